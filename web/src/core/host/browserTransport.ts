@@ -1,0 +1,106 @@
+import { HostCallError, type EventHandler, type HostEvent, type HostTransport } from './transport';
+
+/** One recorded call of the browser stand-in, for tests and for the dev server's console. */
+export interface RecordedCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+type Handler = (args: Record<string, unknown>, transport: BrowserTransport) => unknown;
+
+const CHANNEL = 'qlm-host-events';
+
+/**
+ * The stand-in used in a plain browser (Vite dev server, Playwright, jsdom). It does what a browser can:
+ * BroadcastChannel is the event bus between windows, window.open creates windows, the Notification API
+ * shows notifications; everything else is recorded and answered with null. It is no security boundary.
+ */
+export class BrowserTransport implements HostTransport {
+  readonly kind = 'browser' as const;
+  readonly windowLabel: string;
+  readonly calls: RecordedCall[] = [];
+  private readonly handlers = new Set<EventHandler>();
+  private readonly overrides = new Map<string, Handler>();
+  private readonly channel: BroadcastChannel | null;
+
+  constructor(windowLabel?: string) {
+    const fromUrl =
+      typeof location !== 'undefined' ? new URLSearchParams(location.search).get('qlmWindow') : null;
+    this.windowLabel = windowLabel ?? fromUrl ?? (typeof window !== 'undefined' ? window.name : '') ?? 'main';
+    if (!this.windowLabel) this.windowLabel = 'main';
+    this.channel = typeof BroadcastChannel !== 'undefined' ? new BroadcastChannel(CHANNEL) : null;
+    this.channel?.addEventListener('message', (msg: MessageEvent<HostEvent>) => this.deliver(msg.data));
+  }
+
+  /** Replaces the answer of one command or plug-in operation (tests, dev tools). */
+  handle(name: string, handler: Handler): void {
+    this.overrides.set(name, handler);
+  }
+
+  /** Emits as the host would: to every window, this one included. */
+  emitFromHost(event: string, payload: unknown): void {
+    const message: HostEvent = { event, payload, source: null };
+    this.channel?.postMessage(message);
+    this.deliver(message);
+  }
+
+  async call(name: string, args: Record<string, unknown>): Promise<unknown> {
+    this.calls.push({ name, args });
+    const override = this.overrides.get(name);
+    if (override) return override(args, this);
+    switch (name) {
+      case 'plugin:event|emit': {
+        const message: HostEvent = {
+          event: String(args.event),
+          payload: args.payload ?? null,
+          source: this.windowLabel,
+        };
+        this.channel?.postMessage(message);
+        this.deliver(message);
+        return null;
+      }
+      case 'plugin:webview|create_webview_window': {
+        const label = String(args.label);
+        const url = new URL(String(args.url ?? '/'), location.href);
+        url.searchParams.set('qlmWindow', label);
+        const features = `popup,width=${Number(args.width ?? 400)},height=${Number(args.height ?? 300)}`;
+        if (!window.open(url.toString(), label, features)) throw new HostCallError('window.open was blocked');
+        return null;
+      }
+      case 'plugin:notification|notify': {
+        if (typeof Notification !== 'undefined' && Notification.permission === 'granted') {
+          new Notification(String(args.title ?? ''), { body: String(args.body ?? '') });
+        }
+        return null;
+      }
+      case 'plugin:opener|open_url':
+        window.open(String(args.url), '_blank', 'noopener');
+        return null;
+      case 'plugin:clipboard|write_text':
+        await navigator.clipboard?.writeText(String(args.text ?? ''));
+        return null;
+      case 'plugin:window|close':
+      case 'plugin:window|destroy':
+        if (this.windowLabel !== 'main') window.close();
+        return null;
+      case 'get_log_level':
+        return 'info';
+      case 'take_pending_deep_links':
+        return [];
+      case 'main_window_seen':
+      case 'deep_link_registered':
+        return true;
+      default:
+        return null;
+    }
+  }
+
+  subscribe(handler: EventHandler): () => void {
+    this.handlers.add(handler);
+    return () => this.handlers.delete(handler);
+  }
+
+  private deliver(event: HostEvent): void {
+    for (const handler of [...this.handlers]) handler(event);
+  }
+}
