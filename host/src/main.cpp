@@ -1,0 +1,87 @@
+#include <QApplication>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#ifdef __unix__
+#include <unistd.h>
+#endif
+
+#include "app_config.h"
+#include "asset_table.h"
+#include "deep_link.h"
+#include "host_setup.h"
+#include "qt_app.h"
+#include "scheme_handler.h"
+#include "single_instance.h"
+
+namespace {
+
+constexpr unsigned kContextStackBytes = 8u * 1024u * 1024u;
+
+int run(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+
+    qlm::SchemeHandler::registerScheme();
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(qlm::AppIdentity::productName);
+    QApplication::setOrganizationDomain("quilmo.com");
+    QApplication::setApplicationVersion(qlm::AppIdentity::version);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A later start hands its arguments to the running instance and leaves.
+    qlm::SingleInstance instance(qlm::AppIdentity::identifier);
+    if (!instance.claim(args)) return 0;
+
+    // The context (configuration and embedded assets) is built on a thread of its own.
+    const qlm::AssetTable* assets = nullptr;
+    bool contextFailed = false;
+    QThread* contextThread = QThread::create([&] {
+        const qlm::AssetTable& table = qlm::AssetTable::embedded();
+        if (!table.find("/index.html")) contextFailed = true;
+        assets = &table;
+    });
+    contextThread->setStackSize(kContextStackBytes);
+    contextThread->start();
+    if (!contextThread->isRunning() && !contextThread->isFinished() && !contextThread->wait(0)) {
+        std::cerr << "failed to spawn the context thread with an 8 MiB stack" << std::endl;
+        return 101;
+    }
+    contextThread->wait();
+    delete contextThread;
+    if (contextFailed || !assets) {
+        std::cerr << "the generated context failed during creation" << std::endl;
+        return 101;
+    }
+
+    qlm::QtApp app(*assets, args);
+    qlm::registerPlugins(app);
+    qlm::registerCommands(app);
+    instance.listen([&app](const std::vector<std::string>& argv2, const std::string& cwd) {
+        qlm::handleSecondInstance(app, app.deepLinks(), argv2, cwd);
+    });
+
+    const qlm::WindowConfig mainConfig = qlm::mainWindowConfig();
+    app.createWindow(mainConfig, QStringLiteral("/"));
+
+    std::string error;
+    if (!qlm::setupApp(app, error)) {
+        std::cerr << "error while running the application: " << error << std::endl;
+        return 101;
+    }
+    return qapp.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Replaces any inherited value before anything creates a web view.
+    if (!qputenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--use-fake-ui-for-media-stream")) return 101;
+#ifdef __unix__
+    // Chromium's sandbox refuses to start as root (CI containers); every other user keeps it.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    return run(argc, argv);
+}

@@ -1,0 +1,1 @@
+// Keeps the Linux library non-empty before its first implementation lands.

@@ -1,0 +1,253 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWindow>
+#include <QWebEngineView>
+
+#include "app_config.h"
+#include "capability.h"
+#include "command_error.h"
+#include "host_setup.h"
+#include "qt_app.h"
+#include "qt_window.h"
+
+namespace qlm {
+
+namespace {
+
+QtWindow* target(QtApp& app, PluginCall& call) {
+    const std::string label = call.args.value("label", call.caller ? call.caller->label() : std::string());
+    auto* w = dynamic_cast<QtWindow*>(app.window(label));
+    if (!w) throw CommandError("window not found: " + label);
+    return w;
+}
+
+std::string str(const Json& args, const char* key) {
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string()) throw CommandError(std::string("missing string argument ") + key);
+    return it->get<std::string>();
+}
+
+ScopeDirs scopeDirs() {
+    auto loc = [](QStandardPaths::StandardLocation l) { return QStandardPaths::writableLocation(l).toStdString(); };
+    return {loc(QStandardPaths::DownloadLocation), loc(QStandardPaths::DesktopLocation),
+            loc(QStandardPaths::HomeLocation)};
+}
+
+// Paths the user picked in a save dialog during this run may be written even outside the scope folders.
+std::vector<std::string>& grantedPaths() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+QByteArray bytesOf(const Json& data) {
+    if (data.is_string()) return QByteArray::fromStdString(data.get<std::string>());
+    QByteArray out;
+    if (data.is_array())
+        for (const auto& b : data) out.append(static_cast<char>(b.get<int>() & 0xff));
+    return out;
+}
+
+Plugin windowPlugin(QtApp& app) {
+    Plugin p{"window", {}};
+    auto on = [&app](std::function<Json(QtWindow&, PluginCall&)> fn) {
+        return syncOp([&app, fn](PluginCall& c) { return fn(*target(app, c), c); });
+    };
+    p.ops["show"] = on([](QtWindow& w, PluginCall&) { w.show(); return Json(nullptr); });
+    p.ops["hide"] = on([](QtWindow& w, PluginCall&) { w.hide(); return Json(nullptr); });
+    p.ops["close"] = on([](QtWindow& w, PluginCall&) { w.close(); return Json(nullptr); });
+    p.ops["destroy"] = on([](QtWindow& w, PluginCall&) { w.deleteLater(); return Json(nullptr); });
+    p.ops["minimize"] = on([](QtWindow& w, PluginCall&) { w.showMinimized(); return Json(nullptr); });
+    p.ops["unminimize"] = on([](QtWindow& w, PluginCall&) { w.unminimize(); return Json(nullptr); });
+    p.ops["maximize"] = on([](QtWindow& w, PluginCall&) { w.showMaximized(); return Json(nullptr); });
+    p.ops["unmaximize"] = on([](QtWindow& w, PluginCall&) { w.showNormal(); return Json(nullptr); });
+    auto toggle = on([](QtWindow& w, PluginCall&) {
+        w.isMaximized() ? w.showNormal() : w.showMaximized();
+        return Json(nullptr);
+    });
+    p.ops["toggle_maximize"] = toggle;
+    p.ops["internal_toggle_maximize"] = toggle;
+    p.ops["is_maximized"] = on([](QtWindow& w, PluginCall&) { return Json(w.isMaximized()); });
+    p.ops["is_minimized"] = on([](QtWindow& w, PluginCall&) { return Json(w.isMinimized()); });
+    p.ops["is_visible"] = on([](QtWindow& w, PluginCall&) { return Json(w.isVisible()); });
+    p.ops["is_focused"] = on([](QtWindow& w, PluginCall&) { return Json(w.isActiveWindow()); });
+    p.ops["set_focus"] = on([](QtWindow& w, PluginCall&) { w.setFocus(); return Json(nullptr); });
+    p.ops["title"] = on([](QtWindow& w, PluginCall&) { return Json(w.windowTitle().toStdString()); });
+    p.ops["scale_factor"] = on([](QtWindow& w, PluginCall&) { return Json(w.scaleFactor()); });
+    p.ops["start_dragging"] = on([](QtWindow& w, PluginCall&) {
+        if (QWindow* h = w.windowHandle()) h->startSystemMove();
+        return Json(nullptr);
+    });
+    p.ops["set_always_on_top"] = on([](QtWindow& w, PluginCall& c) {
+        const bool on = c.args.value("value", true);
+        w.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        w.show();
+        return Json(nullptr);
+    });
+    p.ops["inner_size"] = on([](QtWindow& w, PluginCall&) {
+        return Json{{"width", w.width() * w.scaleFactor()}, {"height", w.height() * w.scaleFactor()}};
+    });
+    p.ops["outer_position"] = on([](QtWindow& w, PluginCall&) {
+        return Json{{"x", w.x() * w.scaleFactor()}, {"y", w.y() * w.scaleFactor()}};
+    });
+    p.ops["get_all_windows"] = syncOp([&app](PluginCall&) {
+        Json out = Json::array();
+        for (WindowHandle* w : app.windows()) out.push_back(w->label());
+        return out;
+    });
+    return p;
+}
+
+Plugin webviewPlugin(QtApp& app) {
+    Plugin p{"webview", {}};
+    p.ops["create_webview_window"] = syncOp([&app](PluginCall& c) {
+        WindowConfig cfg;
+        cfg.label = str(c.args, "label");
+        if (cfg.label.empty()) throw CommandError("a window needs a label");
+        if (app.window(cfg.label)) throw CommandError("a window with the label " + cfg.label + " already exists");
+        cfg.page = c.args.value("url", std::string("/"));
+        if (cfg.page.find("://") != std::string::npos) throw CommandError("windows show only the application's pages");
+        cfg.title = c.args.value("title", std::string(AppIdentity::productName));
+        cfg.width = static_cast<int>(c.args.value("width", 400.0));
+        cfg.height = static_cast<int>(c.args.value("height", 300.0));
+        cfg.decorations = c.args.value("decorations", false);
+        cfg.alwaysOnTop = c.args.value("alwaysOnTop", false);
+        cfg.skipTaskbar = c.args.value("skipTaskbar", false);
+        cfg.resizable = c.args.value("resizable", true);
+        cfg.visible = c.args.value("visible", true);
+        cfg.focus = c.args.value("focus", true);
+        cfg.centered = !c.args.contains("x");
+        QtWindow* w = app.createWindow(cfg, QString::fromStdString(cfg.page));
+        if (c.args.contains("x") && c.args.contains("y"))
+            w->move(static_cast<int>(c.args.value("x", 0.0)), static_cast<int>(c.args.value("y", 0.0)));
+        return Json(nullptr);
+    });
+    p.ops["get_all_webviews"] = syncOp([&app](PluginCall&) {
+        Json out = Json::array();
+        for (WindowHandle* w : app.windows()) out.push_back(w->label());
+        return out;
+    });
+    p.ops["internal_toggle_devtools"] = syncOp([](PluginCall&) { return Json(nullptr); });
+    return p;
+}
+
+Plugin eventPlugin(QtApp& app) {
+    Plugin p{"event", {}};
+    p.ops["emit"] = syncOp([&app](PluginCall& c) {
+        app.emitFrom(c.caller->label(), str(c.args, "event"), c.args.value("payload", Json(nullptr)));
+        return Json(nullptr);
+    });
+    p.ops["emit_to"] = syncOp([&app](PluginCall& c) {
+        auto* w = dynamic_cast<QtWindow*>(app.window(str(c.args, "target")));
+        if (w) w->bridge()->deliver(str(c.args, "event"), c.args.value("payload", Json(nullptr)), c.caller->label());
+        return Json(nullptr);
+    });
+    p.ops["listen"] = syncOp([](PluginCall&) { return Json(nullptr); });
+    p.ops["unlisten"] = syncOp([](PluginCall&) { return Json(nullptr); });
+    return p;
+}
+
+void openUrl(const std::string& url) {
+    if (!Capability::openerUrlAllowed(url)) throw CommandError("url not allowed: " + url);
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+        throw CommandError("failed to open " + url);
+}
+
+}  // namespace
+
+void registerPlugins(QtApp& app) {
+    PluginRegistry& r = app.plugins();
+    // Framework plug-ins, in the order start-up fixes.
+    r.add({"single-instance", {}});
+    r.add({"deep-link", {}});
+    r.add({"log", {}});
+    r.add({"notification",
+           {{"is_permission_granted", syncOp([](PluginCall&) { return Json(true); })},
+            {"request_permission", syncOp([](PluginCall&) { return Json("granted"); })},
+            {"permission_state", syncOp([](PluginCall&) { return Json("granted"); })},
+            {"notify", syncOp([](PluginCall&) { return Json(nullptr); })}}});
+    r.add({"shell", {{"open", syncOp([](PluginCall& c) {
+                          openUrl(str(c.args, "path"));
+                          return Json(nullptr);
+                      })}}});
+    r.add({"opener",
+           {{"open_url", syncOp([](PluginCall& c) {
+                 openUrl(str(c.args, "url"));
+                 return Json(nullptr);
+             })},
+            {"open_path", syncOp([](PluginCall& c) {
+                 const QString path = QString::fromStdString(str(c.args, "path"));
+                 if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+                     throw CommandError("failed to open " + path.toStdString());
+                 return Json(nullptr);
+             })},
+            {"reveal_item_in_dir", syncOp([](PluginCall& c) {
+                 const QFileInfo info(QString::fromStdString(str(c.args, "path")));
+                 QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+                 return Json(nullptr);
+             })}}});
+    r.add({"clipboard", {{"write_text", syncOp([](PluginCall& c) {
+                              QApplication::clipboard()->setText(QString::fromStdString(str(c.args, "text")));
+                              return Json(nullptr);
+                          })}}});
+    r.add({"process",
+           {{"exit", syncOp([&app](PluginCall& c) {
+                 app.exit(c.args.value("code", 0));
+                 return Json(nullptr);
+             })},
+            {"restart", syncOp([&app](PluginCall&) {
+                 QProcess::startDetached(QApplication::applicationFilePath(), {});
+                 app.exit(0);
+                 return Json(nullptr);
+             })}}});
+    r.add({"updater", {}});
+    r.add({"dialog",
+           {{"save", syncOp([](PluginCall& c) {
+                 const QString start = QString::fromStdString(c.args.value("defaultPath", std::string()));
+                 const QString path = QFileDialog::getSaveFileName(nullptr, QString(), start);
+                 if (path.isEmpty()) return Json(nullptr);
+                 grantedPaths().push_back(Capability::normalizePath(path.toStdString()));
+                 return Json(path.toStdString());
+             })},
+            {"message", syncOp([](PluginCall& c) {
+                 QMessageBox::information(nullptr, QString::fromStdString(c.args.value("title", std::string())),
+                                          QString::fromStdString(c.args.value("message", std::string())));
+                 return Json(nullptr);
+             })},
+            {"confirm", syncOp([](PluginCall& c) {
+                 return Json(QMessageBox::question(nullptr, QString::fromStdString(c.args.value("title", std::string())),
+                                                   QString::fromStdString(c.args.value("message", std::string()))) ==
+                             QMessageBox::Yes);
+             })}}});
+    r.add({"fs", {{"write_file", syncOp([](PluginCall& c) {
+                       const std::string path = str(c.args, "path");
+                       if (!Capability::fsPathAllowed("write_file", path, scopeDirs(), grantedPaths()))
+                           throw CommandError("forbidden path: " + path);
+                       QFile f(QString::fromStdString(path));
+                       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                           throw CommandError("failed to open file at path: " + path);
+                       const QByteArray data = bytesOf(c.args.value("data", Json(nullptr)));
+                       if (f.write(data) != data.size()) throw CommandError("failed to write " + path);
+                       return Json(nullptr);
+                   })}}});
+    r.add({"autostart", {}});
+    // Framework core.
+    r.add({"app",
+           {{"name", syncOp([](PluginCall&) { return Json(AppIdentity::productName); })},
+            {"version", syncOp([](PluginCall&) { return Json(AppIdentity::version); })},
+            {"identifier", syncOp([](PluginCall&) { return Json(AppIdentity::identifier); })}}});
+    r.add(eventPlugin(app));
+    r.add(windowPlugin(app));
+    r.add(webviewPlugin(app));
+    r.add({"credentials", {}});
+}
+
+}  // namespace qlm

@@ -1,0 +1,30 @@
+#include "host_setup.h"
+
+#include "app_config.h"
+#include "deep_link.h"
+#include "log.h"
+#include "qt_app.h"
+#include "window_ops.h"
+#include "window_size.h"
+
+namespace qlm {
+
+void registerCommands(QtApp& app) {
+    CommandTable& t = app.commands();
+    t.add("get_log_level", RunsOn::MainThread, [](const Json&, CommandContext& ctx) {
+        return Json(logLevelName(ctx.states.logLevel->index.load()));
+    });
+    registerWindowCommands(t);
+    registerDeepLinkCommands(t);
+}
+
+bool setupApp(QtApp& app, std::string& error) {
+    if (!createTray(app, error)) return false;
+    setupDeepLinks(app, app.deepLinks(), app.startArgs());
+    if (log::enabled(log::Level::Info))
+        log::info("quilmo_desktop_lib", std::string(AppIdentity::productName) + " " + AppIdentity::version + " started");
+    if (WindowHandle* main = app.window("main")) applyWindowMinSize(*main);
+    return true;
+}
+
+}  // namespace qlm

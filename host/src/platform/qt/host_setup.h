@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+namespace qlm {
+
+class QtApp;
+
+// The framework plug-ins, in their fixed order, and the framework-core operations the pages use.
+void registerPlugins(QtApp& app);
+// Every command of the table.
+void registerCommands(QtApp& app);
+// Builds the tray icon and its menu; false with `error` set when it cannot.
+bool createTray(QtApp& app, std::string& error);
+// The set-up step, run once when the loop is ready and the main window exists.
+bool setupApp(QtApp& app, std::string& error);
+
+}  // namespace qlm

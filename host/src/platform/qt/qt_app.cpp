@@ -1,0 +1,130 @@
+#include "qt_app.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWebEnginePage>
+
+#include "asset_table.h"
+#include "capability.h"
+#include "qt_window.h"
+#include "scheme_handler.h"
+
+namespace qlm {
+
+namespace {
+QString readResource(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void addScript(QWebEngineProfile* profile, const QString& name, const QString& source) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    profile->scripts()->insert(script);
+}
+}  // namespace
+
+QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
+    : assets_(assets),
+      startArgs_(std::move(startArgs)),
+      commands_([](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); }) {
+    // One profile for every window, so local storage is shared between them.
+    profile_ = new QWebEngineProfile(QStringLiteral("quilmo"), this);
+    profile_->installUrlSchemeHandler("app", new SchemeHandler(assets_, this));
+    profile_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    profile_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    addScript(profile_, QStringLiteral("qwebchannel"), readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+    addScript(profile_, QStringLiteral("qlm-bootstrap"), readResource(QStringLiteral(":/qlm/page_bootstrap.js")));
+}
+
+QtApp::~QtApp() = default;
+
+void QtApp::emitAll(const std::string& event, const Json& payload) { emitFrom("", event, payload); }
+
+void QtApp::emitFrom(const std::string& source, const std::string& event, const Json& payload) {
+    for (auto& [label, w] : windows_)
+        if (w) w->bridge()->deliver(event, payload, source);
+}
+
+WindowHandle* QtApp::window(const std::string& label) {
+    auto it = windows_.find(label);
+    return it != windows_.end() && it->second ? it->second.data() : nullptr;
+}
+
+std::vector<WindowHandle*> QtApp::windows() {
+    std::vector<WindowHandle*> out;
+    for (auto& [label, w] : windows_)
+        if (w) out.push_back(w.data());
+    return out;
+}
+
+void QtApp::exit(int code) { QMetaObject::invokeMethod(qApp, [code] { QApplication::exit(code); }, Qt::QueuedConnection); }
+
+void QtApp::runOnMain(std::function<void()> fn) {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
+    auto* w = new QtWindow(*this, config, url);
+    // The window knows its own label before any of its page's scripts run.
+    Json label = {{"label", config.label}};
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qlm-window"));
+    script.setSourceCode(QStringLiteral("window.__QLM_WINDOW__=") + QString::fromStdString(label.dump()) +
+                         QStringLiteral(";window.__QLM_OPEN_URL__=function(u){window.dispatchEvent(new "
+                                        "CustomEvent('qlm-open-url',{detail:u}))};"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    w->view()->page()->scripts().insert(script);
+    windows_[config.label] = w;
+    connect(w, &QObject::destroyed, this, [this, label = config.label] { windows_.erase(label); });
+    if (config.visible) w->show();
+    return w;
+}
+
+void QtApp::forgetWindow(const std::string& label) { windows_.erase(label); }
+
+void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, const Json& args) {
+    QPointer<Bridge> bridge = caller.bridge();
+    auto answer = [this, bridge, id](bool ok, Json value) {
+        runOnMain([bridge, id, ok, value = std::move(value)] {
+            if (bridge) bridge->answer(id, ok, value);
+        });
+    };
+    if (name.rfind("plugin:", 0) == 0) {
+        const auto bar = name.find('|');
+        const std::string plugin = bar == std::string::npos ? "" : name.substr(7, bar - 7);
+        const std::string op = bar == std::string::npos ? "" : name.substr(bar + 1);
+        if (!Capability::allows(caller.label(), caller.showsOwnPage(), plugin, op)) {
+            answer(false, plugin + "." + op + " not allowed for window " + caller.label());
+            return;
+        }
+        Plugin* p = plugins_.find(plugin);
+        auto it = p ? p->ops.find(op) : decltype(p->ops.end()){};
+        if (!p || it == p->ops.end()) {
+            answer(false, "plugin " + plugin + " has no operation " + op);
+            return;
+        }
+        PluginCall call{&caller, op, args.is_object() ? args : Json::object()};
+        it->second(call, answer);
+        return;
+    }
+    CommandContext ctx{this, states(), caller.label()};
+    const bool handled = commands_.invoke(name, args, ctx, [answer](CommandOutcome out) {
+        answer(out.ok, out.ok ? std::move(out.value) : Json(out.error));
+    });
+    if (!handled) answer(false, CommandTable::notFoundText(name));
+}
+
+}  // namespace qlm

@@ -1,0 +1,39 @@
+#include "scheme_handler.h"
+
+#include <QBuffer>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "asset_table.h"
+
+namespace qlm {
+
+SchemeHandler::SchemeHandler(const AssetTable& assets, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
+
+void SchemeHandler::registerScheme() {
+    QWebEngineUrlScheme scheme("app");
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    if (url.host() != QLatin1String("localhost")) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto served = assets_.serve(url.path().toStdString());
+    if (!served) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray(served->body.data(), static_cast<qsizetype>(served->body.size())));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArray::fromStdString(served->mime), buffer);
+}
+
+}  // namespace qlm
