@@ -46,6 +46,9 @@ QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
     profile_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addScript(profile_, QStringLiteral("qwebchannel"), readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
     addScript(profile_, QStringLiteral("qlm-bootstrap"), readResource(QStringLiteral(":/qlm/page_bootstrap.js")));
+    // Lets the host's own end-to-end checks reach the page's seam; never set in normal use.
+    if (qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1)
+        addScript(profile_, QStringLiteral("qlm-e2e"), QStringLiteral("window.__QLM_E2E__=true;"));
 }
 
 QtApp::~QtApp() = default;

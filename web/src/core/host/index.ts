@@ -100,6 +100,26 @@ export function getCurrentWindow(): HostWindow {
   return windowByLabel(current().windowLabel);
 }
 
+// Links the host's page script diverted from the view open in the system's default handler.
+if (typeof window !== 'undefined') {
+  window.addEventListener('qlm-open-url', (event) => {
+    const url = (event as CustomEvent<string>).detail;
+    if (typeof url === 'string') void pluginCall('opener', 'open_url', { url }).catch(() => undefined);
+  });
+}
+
+// The host sets this flag only when started for its own end-to-end checks, which then drive the page's
+// seam from outside the process.
+declare global {
+  interface Window {
+    __QLM_E2E__?: boolean;
+    __qlmHost?: unknown;
+  }
+}
+if (typeof window !== 'undefined' && window.__QLM_E2E__) {
+  window.__qlmHost = { invoke, pluginCall, listen, emit, kind: () => current().kind };
+}
+
 export async function createWindow(label: string, options: WindowOptions): Promise<HostWindow> {
   await pluginCall('webview', 'create_webview_window', { label, ...options });
   return windowByLabel(label);
