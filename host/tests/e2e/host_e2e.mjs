@@ -88,14 +88,15 @@ try {
   check('inline script outside the policy does not run', !blocked.ran && blocked.violation, JSON.stringify(blocked));
 
   const assets = await page.evaluate(async () => {
-    const probe = async (path) => {
-      try {
-        const r = await fetch(path);
-        return r.status;
-      } catch {
-        return 'failed';
-      }
-    };
+    // fetch() of a custom scheme is not offered by this engine; XHR is.
+    const probe = (path) =>
+      new Promise((resolve) => {
+        const xhr = new XMLHttpRequest();
+        xhr.open('GET', path);
+        xhr.onload = () => resolve(xhr.status);
+        xhr.onerror = () => resolve('failed');
+        xhr.send();
+      });
     return { index: await probe('/index.html'), missing: await probe('/assets/no-such-file.js') };
   });
   check('known asset is served', assets.index === 200, JSON.stringify(assets));

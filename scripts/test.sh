@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and runs every test: host unit tests, formatting and static checks,
+# the Windows compile check, the web's lint, type check and unit tests, the stand-in server's tests, and
+# the end-to-end runs (the real host under Xvfb; the web UI in Chromium against the stand-in server).
+set -uo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ARTIFACTS="${QLM_ARTIFACTS:-$ROOT/test-artifacts}"
+
+if [ -z "${QLM_TEST_SESSION:-}" ]; then
+  "$ROOT/scripts/setup.sh" || exit 1
+  # Everything below runs on a private session bus (the Secret Service lives there).
+  exec dbus-run-session -- env QLM_TEST_SESSION=1 bash "$0" "$@"
+fi
+
+mkdir -p "$ARTIFACTS"
+TMP="$(mktemp -d)"
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+# A throwaway home for the services and the programs under test.
+export HOME="$TMP/home" XDG_RUNTIME_DIR="$TMP/run" XDG_DATA_HOME="$TMP/home/.local/share" XDG_CONFIG_HOME="$TMP/home/.config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+export npm_config_cache="${npm_config_cache:-/root/.npm}"
+
+# Secret Service (the OS credential store on Linux).
+echo -n "qlm-test" | gnome-keyring-daemon --unlock --components=secrets --daemonize >"$TMP/keyring.env" 2>/dev/null || true
+# Audio server with a null sink and source (the microphone commands read and toggle its default source).
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+  -L "module-native-protocol-unix" -L "module-null-sink sink_name=qlm_sink" \
+  -L "module-null-source source_name=qlm_mic description=QLM_Test_Microphone" >"$TMP/pulse.log" 2>&1 &
+PIDS+=($!)
+# A display for the host's windows.
+DISPLAY_NUM=$((90 + RANDOM % 100))
+Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
+PIDS+=($!)
+export DISPLAY=":$DISPLAY_NUM"
+
+FAILED=()
+step() {
+  local name="$1"; shift
+  echo "::: $name"
+  local start=$SECONDS
+  if "$@"; then
+    echo "::: $name: ok ($((SECONDS - start)) s)"
+  else
+    echo "::: $name: FAILED ($((SECONDS - start)) s)"
+    FAILED+=("$name")
+  fi
+}
+
+HOST_BUILD="$ROOT/host/build/default"
+step "host build" "$ROOT/scripts/build.sh" default
+step "host unit tests" ctest --test-dir "$HOST_BUILD" --output-on-failure -j2
+step "host formatting" bash -c "cd '$ROOT/host' && find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror"
+step "host static analysis" bash -c "cd '$ROOT/host' && find src/lib src/logs src/deep_link src/window_size src/tray src/mic_system -name '*.cpp' | xargs -P2 -n4 clang-tidy -p '$HOST_BUILD' --quiet --warnings-as-errors='*' 2>/dev/null"
+step "windows sources (mingw-w64)" "$ROOT/scripts/check-windows.sh"
+step "web lint" bash -c "cd '$ROOT/web' && npx eslint . && npx prettier --check . >/dev/null"
+step "web type check" bash -c "cd '$ROOT/web' && npx tsc --noEmit -p tsconfig.json"
+step "web unit tests" bash -c "cd '$ROOT/web' && npx vitest run"
+if [ -f "$ROOT/web/scripts/check-css.mjs" ]; then
+  step "built CSS holds in Chromium 102" node "$ROOT/web/scripts/check-css.mjs"
+fi
+if compgen -G "$ROOT/devserver/*.test.mjs" >/dev/null; then
+  step "stand-in server tests" bash -c "cd '$ROOT/devserver' && node --test"
+fi
+step "host end-to-end (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/host_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+if compgen -G "$ROOT/web/e2e/*.e2e.ts" >/dev/null; then
+  step "web end-to-end (Chromium)" bash -c "cd '$ROOT/web' && npx playwright test"
+fi
+
+if ((${#FAILED[@]})); then
+  echo "FAILED: ${FAILED[*]}"
+  exit 1
+fi
+echo "all tests passed"
