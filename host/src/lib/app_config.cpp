@@ -26,6 +26,8 @@ std::string ContentSecurityPolicy::render(const std::vector<std::string>& script
            "https://fonts.gstatic.com; media-src 'self' blob:; img-src 'self' data:";
 }
 
-std::string PluginConfig::updaterPubkey() { return QLM_UPDATER_PUBKEY; }
+std::string PluginConfig::updaterPubkey() {
+    return QLM_UPDATER_PUBKEY;
+}
 
 }  // namespace qlm

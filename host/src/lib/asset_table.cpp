@@ -33,8 +33,8 @@ const EmbeddedAsset* AssetTable::resolve(std::string_view path) const {
 std::optional<std::string> AssetTable::decompress(const EmbeddedAsset& asset) {
     std::string out(asset.rawSize, '\0');
     std::size_t decoded = out.size();
-    if (BrotliDecoderDecompress(asset.storedSize, asset.data, &decoded,
-                                reinterpret_cast<std::uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+    if (BrotliDecoderDecompress(asset.storedSize, asset.data, &decoded, reinterpret_cast<std::uint8_t*>(out.data())) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
         decoded != asset.rawSize)
         return std::nullopt;
     return out;

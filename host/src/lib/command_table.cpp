@@ -15,9 +15,13 @@ void CommandTable::add(const std::string& name, RunsOn runs, CommandFn fn) {
     entries_[name] = Entry{runs, std::move(fn)};
 }
 
-bool CommandTable::has(const std::string& name) const { return entries_.count(name) != 0; }
+bool CommandTable::has(const std::string& name) const {
+    return entries_.count(name) != 0;
+}
 
-std::string CommandTable::notFoundText(const std::string& name) { return "Command " + name + " not found"; }
+std::string CommandTable::notFoundText(const std::string& name) {
+    return "Command " + name + " not found";
+}
 
 static CommandOutcome runBody(const CommandFn& fn, const Json& args, CommandContext& ctx) {
     try {
@@ -48,7 +52,9 @@ bool CommandTable::invoke(const std::string& name, const Json& args, CommandCont
     return true;
 }
 
-static std::string typeName(const Json& v) { return v.type_name(); }
+static std::string typeName(const Json& v) {
+    return v.type_name();
+}
 
 const Json& requireValue(const Json& args, const std::string& key, const std::string& command) {
     auto it = args.find(key);
@@ -61,8 +67,8 @@ const Json& requireValue(const Json& args, const std::string& key, const std::st
 std::string requireString(const Json& args, const std::string& key, const std::string& command) {
     const Json& v = requireValue(args, key, command);
     if (!v.is_string())
-        throw ArgumentError("invalid args `" + key + "` for command `" + command + "`: invalid type: " +
-                            typeName(v) + ", expected a string");
+        throw ArgumentError("invalid args `" + key + "` for command `" + command + "`: invalid type: " + typeName(v) +
+                            ", expected a string");
     return v.get<std::string>();
 }
 
@@ -70,8 +76,8 @@ std::optional<std::string> optionalString(const Json& args, const std::string& k
     auto it = args.find(key);
     if (it == args.end() || it->is_null()) return std::nullopt;
     if (!it->is_string())
-        throw ArgumentError("invalid args `" + key + "` for command `" + command + "`: invalid type: " +
-                            typeName(*it) + ", expected a string or null");
+        throw ArgumentError("invalid args `" + key + "` for command `" + command + "`: invalid type: " + typeName(*it) +
+                            ", expected a string or null");
     return it->get<std::string>();
 }
 

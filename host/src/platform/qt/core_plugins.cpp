@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QWindow>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "app_config.h"
 #include "capability.h"
@@ -61,14 +61,38 @@ Plugin windowPlugin(QtApp& app) {
     auto on = [&app](std::function<Json(QtWindow&, PluginCall&)> fn) {
         return syncOp([&app, fn](PluginCall& c) { return fn(*target(app, c), c); });
     };
-    p.ops["show"] = on([](QtWindow& w, PluginCall&) { w.show(); return Json(nullptr); });
-    p.ops["hide"] = on([](QtWindow& w, PluginCall&) { w.hide(); return Json(nullptr); });
-    p.ops["close"] = on([](QtWindow& w, PluginCall&) { w.close(); return Json(nullptr); });
-    p.ops["destroy"] = on([](QtWindow& w, PluginCall&) { w.deleteLater(); return Json(nullptr); });
-    p.ops["minimize"] = on([](QtWindow& w, PluginCall&) { w.showMinimized(); return Json(nullptr); });
-    p.ops["unminimize"] = on([](QtWindow& w, PluginCall&) { w.unminimize(); return Json(nullptr); });
-    p.ops["maximize"] = on([](QtWindow& w, PluginCall&) { w.showMaximized(); return Json(nullptr); });
-    p.ops["unmaximize"] = on([](QtWindow& w, PluginCall&) { w.showNormal(); return Json(nullptr); });
+    p.ops["show"] = on([](QtWindow& w, PluginCall&) {
+        w.show();
+        return Json(nullptr);
+    });
+    p.ops["hide"] = on([](QtWindow& w, PluginCall&) {
+        w.hide();
+        return Json(nullptr);
+    });
+    p.ops["close"] = on([](QtWindow& w, PluginCall&) {
+        w.close();
+        return Json(nullptr);
+    });
+    p.ops["destroy"] = on([](QtWindow& w, PluginCall&) {
+        w.deleteLater();
+        return Json(nullptr);
+    });
+    p.ops["minimize"] = on([](QtWindow& w, PluginCall&) {
+        w.showMinimized();
+        return Json(nullptr);
+    });
+    p.ops["unminimize"] = on([](QtWindow& w, PluginCall&) {
+        w.unminimize();
+        return Json(nullptr);
+    });
+    p.ops["maximize"] = on([](QtWindow& w, PluginCall&) {
+        w.showMaximized();
+        return Json(nullptr);
+    });
+    p.ops["unmaximize"] = on([](QtWindow& w, PluginCall&) {
+        w.showNormal();
+        return Json(nullptr);
+    });
     auto toggle = on([](QtWindow& w, PluginCall&) {
         w.isMaximized() ? w.showNormal() : w.showMaximized();
         return Json(nullptr);
@@ -79,7 +103,10 @@ Plugin windowPlugin(QtApp& app) {
     p.ops["is_minimized"] = on([](QtWindow& w, PluginCall&) { return Json(w.isMinimized()); });
     p.ops["is_visible"] = on([](QtWindow& w, PluginCall&) { return Json(w.isVisible()); });
     p.ops["is_focused"] = on([](QtWindow& w, PluginCall&) { return Json(w.isActiveWindow()); });
-    p.ops["set_focus"] = on([](QtWindow& w, PluginCall&) { w.setFocus(); return Json(nullptr); });
+    p.ops["set_focus"] = on([](QtWindow& w, PluginCall&) {
+        w.setFocus();
+        return Json(nullptr);
+    });
     p.ops["title"] = on([](QtWindow& w, PluginCall&) { return Json(w.windowTitle().toStdString()); });
     p.ops["scale_factor"] = on([](QtWindow& w, PluginCall&) { return Json(w.scaleFactor()); });
     p.ops["start_dragging"] = on([](QtWindow& w, PluginCall&) {
@@ -157,8 +184,7 @@ Plugin eventPlugin(QtApp& app) {
 
 void openUrl(const std::string& url) {
     if (!Capability::openerUrlAllowed(url)) throw CommandError("url not allowed: " + url);
-    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
-        throw CommandError("failed to open " + url);
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) throw CommandError("failed to open " + url);
 }
 
 }  // namespace
@@ -223,9 +249,9 @@ void registerPlugins(QtApp& app) {
                  return Json(nullptr);
              })},
             {"confirm", syncOp([](PluginCall& c) {
-                 return Json(QMessageBox::question(nullptr, QString::fromStdString(c.args.value("title", std::string())),
-                                                   QString::fromStdString(c.args.value("message", std::string()))) ==
-                             QMessageBox::Yes);
+                 return Json(QMessageBox::question(
+                                 nullptr, QString::fromStdString(c.args.value("title", std::string())),
+                                 QString::fromStdString(c.args.value("message", std::string()))) == QMessageBox::Yes);
              })}}});
     r.add({"fs", {{"write_file", syncOp([](PluginCall& c) {
                        const std::string path = str(c.args, "path");

@@ -11,9 +11,8 @@ namespace qlm {
 
 void registerCommands(QtApp& app) {
     CommandTable& t = app.commands();
-    t.add("get_log_level", RunsOn::MainThread, [](const Json&, CommandContext& ctx) {
-        return Json(logLevelName(ctx.states.logLevel->index.load()));
-    });
+    t.add("get_log_level", RunsOn::MainThread,
+          [](const Json&, CommandContext& ctx) { return Json(logLevelName(ctx.states.logLevel->index.load())); });
     registerWindowCommands(t);
     registerDeepLinkCommands(t);
 }
@@ -22,7 +21,8 @@ bool setupApp(QtApp& app, std::string& error) {
     if (!createTray(app, error)) return false;
     setupDeepLinks(app, app.deepLinks(), app.startArgs());
     if (log::enabled(log::Level::Info))
-        log::info("quilmo_desktop_lib", std::string(AppIdentity::productName) + " " + AppIdentity::version + " started");
+        log::info("quilmo_desktop_lib",
+                  std::string(AppIdentity::productName) + " " + AppIdentity::version + " started");
     if (WindowHandle* main = app.window("main")) applyWindowMinSize(*main);
     return true;
 }

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <QWebEnginePage>
 
 #include "asset_table.h"
 #include "capability.h"
@@ -53,7 +53,9 @@ QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
 
 QtApp::~QtApp() = default;
 
-void QtApp::emitAll(const std::string& event, const Json& payload) { emitFrom("", event, payload); }
+void QtApp::emitAll(const std::string& event, const Json& payload) {
+    emitFrom("", event, payload);
+}
 
 void QtApp::emitFrom(const std::string& source, const std::string& event, const Json& payload) {
     for (auto& [label, w] : windows_)
@@ -72,7 +74,10 @@ std::vector<WindowHandle*> QtApp::windows() {
     return out;
 }
 
-void QtApp::exit(int code) { QMetaObject::invokeMethod(qApp, [code] { QApplication::exit(code); }, Qt::QueuedConnection); }
+void QtApp::exit(int code) {
+    QMetaObject::invokeMethod(
+        qApp, [code] { QApplication::exit(code); }, Qt::QueuedConnection);
+}
 
 void QtApp::runOnMain(std::function<void()> fn) {
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
@@ -96,7 +101,9 @@ QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
     return w;
 }
 
-void QtApp::forgetWindow(const std::string& label) { windows_.erase(label); }
+void QtApp::forgetWindow(const std::string& label) {
+    windows_.erase(label);
+}
 
 void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, const Json& args) {
     QPointer<Bridge> bridge = caller.bridge();

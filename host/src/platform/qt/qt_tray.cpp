@@ -3,6 +3,8 @@
 
 namespace qlm {
 
-bool createTray(QtApp&, std::string&) { return true; }
+bool createTray(QtApp&, std::string&) {
+    return true;
+}
 
 }  // namespace qlm

@@ -3,10 +3,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include "qt_app.h"
@@ -23,9 +23,9 @@ public:
                 [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                     const bool own = origin.scheme() == QLatin1String("app");
                     const bool allowed = own && feature == QWebEnginePage::MediaAudioCapture;
-                    setFeaturePermission(origin, feature,
-                                         allowed ? QWebEnginePage::PermissionGrantedByUser
-                                                 : QWebEnginePage::PermissionDeniedByUser);
+                    setFeaturePermission(
+                        origin, feature,
+                        allowed ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
                 });
     }
 
@@ -70,10 +70,16 @@ QtWindow::QtWindow(QtApp& app, const WindowConfig& config, const QString& url) :
     }
 }
 
-bool QtWindow::showsOwnPage() const { return view_->page()->url().scheme() == QLatin1String("app"); }
+bool QtWindow::showsOwnPage() const {
+    return view_->page()->url().scheme() == QLatin1String("app");
+}
 
-void QtWindow::show() { QWidget::show(); }
-void QtWindow::hide() { QWidget::hide(); }
+void QtWindow::show() {
+    QWidget::show();
+}
+void QtWindow::hide() {
+    QWidget::hide();
+}
 void QtWindow::unminimize() {
     if (QWidget::isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
 }
@@ -81,9 +87,15 @@ void QtWindow::setFocus() {
     raise();
     activateWindow();
 }
-bool QtWindow::isVisible() const { return QWidget::isVisible(); }
-bool QtWindow::isMinimized() const { return QWidget::isMinimized(); }
-bool QtWindow::isMaximized() const { return QWidget::isMaximized(); }
+bool QtWindow::isVisible() const {
+    return QWidget::isVisible();
+}
+bool QtWindow::isMinimized() const {
+    return QWidget::isMinimized();
+}
+bool QtWindow::isMaximized() const {
+    return QWidget::isMaximized();
+}
 void QtWindow::setMinSize(Size size) {
     setMinimumSize(static_cast<int>(size.width), static_cast<int>(size.height));
 }
@@ -95,8 +107,12 @@ std::optional<Rect> QtWindow::monitorWorkArea() const {
     return Rect{static_cast<int>(a.x() * f), static_cast<int>(a.y() * f), static_cast<int>(a.width() * f),
                 static_cast<int>(a.height() * f)};
 }
-double QtWindow::scaleFactor() const { return screen() ? screen()->devicePixelRatio() : 1.0; }
-std::uintptr_t QtWindow::nativeId() const { return static_cast<std::uintptr_t>(winId()); }
+double QtWindow::scaleFactor() const {
+    return screen() ? screen()->devicePixelRatio() : 1.0;
+}
+std::uintptr_t QtWindow::nativeId() const {
+    return static_cast<std::uintptr_t>(winId());
+}
 
 void QtWindow::closeEvent(QCloseEvent* event) {
     if (handleWindowEvent(*this, WindowEventKind::CloseRequested)) {
