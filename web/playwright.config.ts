@@ -1,0 +1,48 @@
+import { defineConfig } from '@playwright/test';
+
+// The built UI (../dist) served by Vite's preview server, against the stand-in contact-centre server,
+// in Debian's Chromium.
+const DEVSERVER_PORT = Number(process.env.QLM_DEVSERVER_PORT ?? 4010);
+const PREVIEW_PORT = Number(process.env.QLM_PREVIEW_PORT ?? 4173);
+
+export default defineConfig({
+  testDir: './e2e',
+  testMatch: /.*\.e2e\.ts$/,
+  fullyParallel: false,
+  workers: 1,
+  retries: 0,
+  timeout: 30_000,
+  reporter: [['list']],
+  outputDir: '../test-artifacts/playwright',
+  use: {
+    baseURL: `http://127.0.0.1:${PREVIEW_PORT}`,
+    browserName: 'chromium',
+    launchOptions: {
+      executablePath: '/usr/bin/chromium',
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
+    },
+    screenshot: 'only-on-failure',
+  },
+  webServer: [
+    {
+      command: `node ../devserver/server.mjs --port ${DEVSERVER_PORT}`,
+      port: DEVSERVER_PORT,
+      reuseExistingServer: false,
+      timeout: 20_000,
+    },
+    {
+      command: `npx vite preview --outDir ../dist --host 127.0.0.1 --port ${PREVIEW_PORT} --strictPort`,
+      port: PREVIEW_PORT,
+      reuseExistingServer: false,
+      timeout: 20_000,
+    },
+  ],
+});
