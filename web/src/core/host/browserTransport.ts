@@ -9,6 +9,7 @@ export interface RecordedCall {
 type Handler = (args: Record<string, unknown>, transport: BrowserTransport) => unknown;
 
 const CHANNEL = 'qlm-host-events';
+const CREDENTIALS_KEY = 'qlm-stand-in-credentials';
 
 /**
  * The stand-in used in a plain browser (Vite dev server, Playwright, jsdom). It does what a browser can:
@@ -83,6 +84,10 @@ export class BrowserTransport implements HostTransport {
       case 'plugin:window|destroy':
         if (this.windowLabel !== 'main') window.close();
         return null;
+      case 'plugin:credentials|get':
+      case 'plugin:credentials|set':
+      case 'plugin:credentials|delete':
+        return this.credential(name.slice(name.indexOf('|') + 1), args);
       case 'get_log_level':
         return 'info';
       case 'take_pending_deep_links':
@@ -93,6 +98,23 @@ export class BrowserTransport implements HostTransport {
       default:
         return null;
     }
+  }
+
+  /**
+   * A stand-in for the protected credential store, refused to other windows as the host does. Kept in
+   * session storage so that a reload of the tab behaves like a restart; it protects nothing.
+   */
+  private credential(op: string, args: Record<string, unknown>): unknown {
+    if (this.windowLabel !== 'main')
+      throw new HostCallError(`credentials.${op} not allowed for window ${this.windowLabel}`);
+    const name = String(args.name ?? '');
+    if (!name) throw new HostCallError('missing string argument name');
+    const key = `${CREDENTIALS_KEY}:${name}`;
+    const storage = typeof sessionStorage !== 'undefined' ? sessionStorage : null;
+    if (op === 'get') return storage?.getItem(key) ?? null;
+    if (op === 'set') storage?.setItem(key, String(args.value ?? ''));
+    else storage?.removeItem(key);
+    return null;
   }
 
   subscribe(handler: EventHandler): () => void {
