@@ -33,6 +33,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
   -L "module-native-protocol-unix" -L "module-null-sink sink_name=qlm_sink" \
   -L "module-null-source source_name=qlm_mic description=QLM_Test_Microphone" >"$TMP/pulse.log" 2>&1 &
 PIDS+=($!)
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 # A display for the host's windows.
 DISPLAY_NUM=$((90 + RANDOM % 100))
 Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
@@ -56,7 +57,7 @@ HOST_BUILD="$ROOT/host/build/default"
 step "host build" "$ROOT/scripts/build.sh" default
 step "host unit tests" ctest --test-dir "$HOST_BUILD" --output-on-failure -j2
 step "host formatting" bash -c "cd '$ROOT/host' && find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror"
-step "host static analysis" bash -c "cd '$ROOT/host' && find src/lib src/logs src/deep_link src/window_size src/tray src/mic_system -name '*.cpp' | xargs -P2 -n4 clang-tidy -p '$HOST_BUILD' --quiet --warnings-as-errors='*' 2>/dev/null"
+step "host static analysis" bash -c "cd '$ROOT/host' && find src/lib src/logs src/deep_link src/window_size src/tray src/mic_system -name '*.cpp' 2>/dev/null | xargs -P2 -n4 clang-tidy -p '$HOST_BUILD' --quiet --warnings-as-errors='*' 2>/dev/null"
 step "windows sources (mingw-w64)" "$ROOT/scripts/check-windows.sh"
 step "web lint" bash -c "cd '$ROOT/web' && npx eslint . && npx prettier --check . >/dev/null"
 step "web type check" bash -c "cd '$ROOT/web' && npx tsc --noEmit -p tsconfig.json"

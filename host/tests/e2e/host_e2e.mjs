@@ -102,6 +102,18 @@ try {
   check('known asset is served', assets.index === 200, JSON.stringify(assets));
   check('unknown asset path is not found', assets.missing !== 200, JSON.stringify(assets));
 
+  // Microphone capture is granted to the application's own page without a prompt.
+  const mic = await page.evaluate(async () => {
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+      stream.getTracks().forEach((t) => t.stop());
+      return 'granted';
+    } catch (e) {
+      return e.name;
+    }
+  });
+  check('microphone capture is granted to the application page', mic === 'granted', mic);
+
   // A second start hands its arguments to the first and leaves with 0.
   await page.evaluate(() => {
     window.__qlmLinks = [];
