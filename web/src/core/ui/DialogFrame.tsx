@@ -1,0 +1,90 @@
+import { useId, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { X } from 'lucide-react';
+import { cn } from './cn';
+import { IconButton } from './IconButton';
+import { useEscapeClose } from './useEscapeClose';
+
+export interface DialogFrameProps {
+  open: boolean;
+  onClose: () => void;
+  title?: ReactNode;
+  footer?: ReactNode;
+  className?: string;
+  children?: ReactNode;
+}
+
+const TEXT_INPUT_TYPES = new Set(['', 'text', 'search', 'email', 'password', 'tel', 'url', 'number']);
+
+/** Where the focus goes when a dialog opens: a marked element, else the first field or button. */
+function initialFocusTarget(panel: HTMLElement, closeButton: HTMLElement | null): HTMLElement | null {
+  const marked = panel.querySelector<HTMLElement>('[data-autofocus]');
+  if (marked) return marked;
+  const candidates = panel.querySelectorAll<HTMLElement>('input, textarea, button');
+  for (const el of Array.from(candidates)) {
+    if (el === closeButton) continue;
+    if (
+      el instanceof HTMLInputElement &&
+      !TEXT_INPUT_TYPES.has(el.getAttribute('type')?.toLowerCase() ?? '')
+    ) {
+      continue;
+    }
+    return el;
+  }
+  return null;
+}
+
+export function DialogFrame({ open, onClose, title, footer, className, children }: DialogFrameProps) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  const closeRef = useRef<HTMLButtonElement>(null);
+  const titleId = useId();
+  useEscapeClose(open, onClose);
+
+  useLayoutEffect(() => {
+    if (!open) return undefined;
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const panel = panelRef.current;
+    if (panel) initialFocusTarget(panel, closeRef.current)?.focus();
+    return () => {
+      if (previous && previous.isConnected) previous.focus();
+    };
+  }, [open]);
+
+  if (!open) return null;
+
+  // Pressed, not released, on the layer: a text selection dragged out of the panel must not close it.
+  const onLayerMouseDown = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.target === event.currentTarget) onClose();
+  };
+  return (
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4"
+      onMouseDown={onLayerMouseDown}
+    >
+      <div
+        ref={panelRef}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={title != null ? titleId : undefined}
+        className={cn(
+          'flex max-h-[85vh] w-full max-w-[460px] flex-col rounded-2xl bg-surface shadow-pop',
+          className,
+        )}
+      >
+        <div className="flex shrink-0 items-center justify-between gap-2 px-5 py-4">
+          <h2 id={titleId} className="min-w-0 truncate text-[15px] font-semibold text-fg">
+            {title}
+          </h2>
+          <IconButton ref={closeRef} aria-label="Fechar" title="Fechar" onClick={onClose}>
+            <X size={16} />
+          </IconButton>
+        </div>
+        <div className="min-h-0 flex-1 overflow-y-auto px-5 pb-5">{children}</div>
+        {footer != null && (
+          <div className="flex shrink-0 items-center justify-end gap-2 border-t border-line px-5 py-3">
+            {footer}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,43 @@
+import type { MouseEvent, ReactNode } from 'react';
+import { X } from 'lucide-react';
+import { cn } from './cn';
+import { IconButton } from './IconButton';
+import { useEscapeClose } from './useEscapeClose';
+
+export interface ModalProps {
+  open: boolean;
+  onClose: () => void;
+  title?: ReactNode;
+  className?: string;
+  children?: ReactNode;
+}
+
+/** A bottom sheet over a darkened window, for the compact layout. */
+export function Modal({ open, onClose, title, className, children }: ModalProps) {
+  useEscapeClose(open, onClose);
+  if (!open) return null;
+
+  const onLayerClick = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.target === event.currentTarget) onClose();
+  };
+  return (
+    <div className="fixed inset-0 z-50 flex flex-col justify-end bg-black/40" onClick={onLayerClick}>
+      <div
+        className={cn(
+          'max-h-[85vh] w-full overflow-y-auto rounded-t-2xl bg-surface pb-[env(safe-area-inset-bottom)] shadow-pop',
+          className,
+        )}
+      >
+        {title != null && (
+          <div className="sticky top-0 z-10 flex items-center justify-between gap-2 bg-surface px-4 py-3">
+            <h2 className="min-w-0 truncate text-[15px] font-semibold text-fg">{title}</h2>
+            <IconButton aria-label="Fechar" title="Fechar" onClick={onClose}>
+              <X size={16} />
+            </IconButton>
+          </div>
+        )}
+        {children}
+      </div>
+    </div>
+  );
+}
