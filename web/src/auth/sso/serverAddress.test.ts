@@ -1,0 +1,49 @@
+import { describe, expect, it } from 'vitest';
+import { normalizeServerUrl, normalizeSsoServer } from './serverAddress';
+
+describe('normalizeSsoServer', () => {
+  it.each([
+    ['PBX.Example.COM/', 'https://pbx.example.com'],
+    ['  pbx.example.com  ', 'https://pbx.example.com'],
+    ['https://pbx.example.com', 'https://pbx.example.com'],
+    ['HTTPS://pbx.example.com/', 'https://pbx.example.com'],
+    ['https://pbx.example.com:443', 'https://pbx.example.com'],
+    ['pbx.example.com:443', 'https://pbx.example.com'],
+    ['pbx-1.sub.example.com.br', 'https://pbx-1.sub.example.com.br'],
+    ['pbx.exämple.com', 'https://pbx.xn--exmple-cua.com'],
+    ['http://pbx.example.com', null],
+    ['https://pbx.example.com:8443', null],
+    ['https://pbx.example.com/api', null],
+    ['https://pbx.example.com//', null],
+    ['https://pbx.example.com?x=1', null],
+    ['https://pbx.example.com/?', null],
+    ['https://pbx.example.com#top', null],
+    ['https://user@pbx.example.com', null],
+    ['https://user:pw@pbx.example.com', null],
+    ['10.0.0.1', null],
+    ['https://192.168.0.10', null],
+    ['localhost', null],
+    ['[::1]', null],
+    ['https://[2001:db8::1]', null],
+    ['a.b', null],
+    ['pbx..example.com', null],
+    ['pbx_1.example.com', null],
+    ['wss://pbx.example.com', null],
+    ['', null],
+    ['   ', null],
+    [`${'a'.repeat(290)}.example.com`, null],
+  ])('%j → %j', (text, expected) => {
+    expect(normalizeSsoServer(text)).toBe(expected);
+  });
+});
+
+describe('normalizeServerUrl', () => {
+  it.each([
+    ['pbx.example.com//', 'https://pbx.example.com'],
+    ['  pbx.example.com ', 'https://pbx.example.com'],
+    ['http://10.0.0.5:8080/base/', 'http://10.0.0.5:8080/base'],
+    ['https://pbx.example.com', 'https://pbx.example.com'],
+  ])('%j → %j', (text, expected) => {
+    expect(normalizeServerUrl(text)).toBe(expected);
+  });
+});

@@ -1,0 +1,49 @@
+const MAX_SERVER_TEXT = 300;
+const IPV4_FORM = /^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$/;
+const HOST_CHARACTERS = /^[a-z0-9.-]+$/;
+
+/** A DNS name as single sign-on accepts it: no address literals, no single labels. */
+export function isValidServerHost(host: string): boolean {
+  return (
+    host.length >= 4 &&
+    host.length <= 253 &&
+    host.includes('.') &&
+    !host.startsWith('.') &&
+    !host.endsWith('.') &&
+    !host.includes('..') &&
+    !IPV4_FORM.test(host) &&
+    HOST_CHARACTERS.test(host)
+  );
+}
+
+/**
+ * The strict server origin of single sign-on, "https://" and the lower-cased host, or null. The assertion's
+ * audience decides where the assertion and the PKCE verifier are sent, so anything beyond a bare https host
+ * (another scheme, a port, credentials, a path or query) is refused rather than cleaned up.
+ */
+export function normalizeSsoServer(text: string): string | null {
+  const trimmed = typeof text === 'string' ? text.trim() : '';
+  if (trimmed === '' || trimmed.length > MAX_SERVER_TEXT) return null;
+  if (trimmed.includes('?') || trimmed.includes('#')) return null;
+  const withScheme = trimmed.includes('://') ? trimmed : `https://${trimmed}`;
+  let url: URL;
+  try {
+    url = new URL(withScheme);
+  } catch {
+    return null;
+  }
+  if (url.protocol !== 'https:') return null;
+  if (url.username !== '' || url.password !== '') return null;
+  if (url.search !== '' || url.hash !== '') return null;
+  if (url.pathname !== '' && url.pathname !== '/') return null;
+  if (url.port !== '') return null;
+  const host = url.hostname.toLowerCase();
+  return isValidServerHost(host) ? `https://${host}` : null;
+}
+
+/** The loose form of the password sign-in: a scheme when none is given, no trailing slashes. */
+export function normalizeServerUrl(text: string): string {
+  const trimmed = typeof text === 'string' ? text.trim() : '';
+  const withScheme = trimmed.startsWith('http') ? trimmed : `https://${trimmed}`;
+  return withScheme.replace(/\/+$/, '');
+}
