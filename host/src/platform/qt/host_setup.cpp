@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "deep_link.h"
 #include "log.h"
+#include "mic_system.h"
 #include "qt_app.h"
 #include "window_ops.h"
 #include "window_size.h"
@@ -15,6 +16,7 @@ void registerCommands(QtApp& app) {
           [](const Json&, CommandContext& ctx) { return Json(logLevelName(ctx.states.logLevel->index.load())); });
     registerWindowCommands(t);
     registerDeepLinkCommands(t);
+    registerMicSystemCommands(t, systemMicPlatform());
 }
 
 bool setupApp(QtApp& app, std::string& error) {
