@@ -376,7 +376,10 @@ describe('actions', () => {
       'plugin:credentials|get',
       (args) => new Promise((r) => (release = () => r(secrets.get(String(args.name)) ?? null))),
     );
-    stub.transport.handle('plugin:credentials|delete', (args) => secrets.delete(String(args.name)) && null);
+    stub.transport.handle('plugin:credentials|delete', (args) => {
+      secrets.delete(String(args.name));
+      return null;
+    });
     const { useSessionStore, whenSessionSecretsLoaded } = await import('./sessionStore');
     useSessionStore.getState().logout('refresh_failed');
     release();
