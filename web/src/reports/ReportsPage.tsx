@@ -1,0 +1,7 @@
+import { PendingPage } from '../shell/layout/PendingPage';
+import type { SupervisorScopeView } from '../supervisor/supervisorScopeStore';
+
+/** Stand-in until the reports subsystem's page lands. */
+export function ReportsPage(_props: { scope: SupervisorScopeView }) {
+  return <PendingPage title="Relatórios Históricos" />;
+}
