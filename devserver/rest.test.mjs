@@ -217,3 +217,28 @@ describe('faults and transport', () => {
     assert.equal(badJson.status, 400);
   });
 });
+
+describe('call history', () => {
+  test('pages newest first, counts unseen missed calls, and honours seen and clear', async () => {
+    const s = await signIn(dev);
+    const page = (q = '') => call(dev, 'GET', `/api/v1/portal/call-history${q}`, { token: s.token }).then((r) => r.body.data);
+    const first = await page('?limit=2&include_elsewhere=0');
+    assert.equal(first.entries.length, 2);
+    assert.equal(first.has_more, true);
+    assert.equal(first.filters_applied, false);
+    assert.ok(first.entries[0].started_at > first.entries[1].started_at);
+    assert.equal(first.missed_unseen, 1);
+    const last = first.entries[1];
+    const older = await page(`?limit=2&before=${encodeURIComponent(last.started_at)}&before_id=${last.id}`);
+    assert.deepEqual(older.entries.map((e) => e.status), ['missed']);
+    assert.equal(older.has_more, false);
+    assert.equal((await page('?kind=missed')).filters_applied, true);
+
+    const seen = await call(dev, 'POST', '/api/v1/portal/call-history/seen', { token: s.token, body: {} });
+    assert.ok(seen.body.data.missed_seen_at);
+    assert.equal((await page()).missed_unseen, 0);
+    const cleared = await call(dev, 'DELETE', '/api/v1/portal/call-history', { token: s.token });
+    assert.ok(cleared.body.data.cleared_before);
+    assert.deepEqual((await page()).entries, []);
+  });
+});

@@ -261,32 +261,50 @@ export function buildRestRouter(state, hub, options) {
     ok(res, { control_token: randomToken(24), expires_in: 3600 });
   });
 
-  // Call history of the caller's own extension.
+  // Call history of the caller's own extension: newest first, pages by (before, before_id).
+  const historyOf = (user) => {
+    const ext = user.sip?.extension;
+    const meta = state.historyMeta[ext] ?? (state.historyMeta[ext] = { missedSeenAt: null, clearedBefore: null });
+    const list = state.callHistory
+      .filter((c) => c.extension === ext && (!meta.clearedBefore || c.started_at >= meta.clearedBefore))
+      .sort((a, b) => (a.started_at === b.started_at ? b.id - a.id : a.started_at < b.started_at ? 1 : -1));
+    return { ext, meta, list };
+  };
+
   r.add('GET', '/portal/call-history', ({ req, res, query }) => {
     const { user } = authenticate(state, req);
     requireFeature(user, 'call_history');
-    const ext = user.sip?.extension;
-    let list = state.callHistory.filter((c) => c.extension === ext);
+    const { meta, list: all } = historyOf(user);
+    let list = all;
     const before = query.get('before');
-    const since = query.get('since');
+    const beforeId = Number.parseInt(query.get('before_id') ?? '', 10);
     const kind = query.get('kind');
     const q = query.get('q');
     const number = query.get('number');
-    if (before) list = list.filter((c) => c.started_at < before);
-    if (since) list = list.filter((c) => c.started_at > since);
+    if (before) {
+      list = list.filter((c) => c.started_at < before || (c.started_at === before && Number.isFinite(beforeId) && c.id < beforeId));
+    }
     if (kind === 'missed') list = list.filter((c) => c.status === 'missed');
     if (kind === 'inbound' || kind === 'outbound') list = list.filter((c) => c.direction === kind);
-    if (number) list = list.filter((c) => c.number === number);
-    if (q) list = list.filter((c) => `${c.number} ${c.name ?? ''}`.toLowerCase().includes(q.toLowerCase()));
-    list = [...list].sort((a, b) => (a.started_at < b.started_at ? 1 : -1));
+    if (number) list = list.filter((c) => c.remote_number === number || c.remote_extension_number === number);
+    if (q) list = list.filter((c) => `${c.remote_number} ${c.remote_name ?? ''}`.toLowerCase().includes(q.toLowerCase()));
     const limit = Math.max(1, Math.min(500, Number.parseInt(query.get('limit') ?? '100', 10) || 100));
-    const page = list.slice(0, limit).map(({ extension: _ext, ...rest }) => rest);
-    ok(res, { entries: page, has_more: list.length > limit });
+    const missedUnseen = all.filter((c) => c.status === 'missed' && (!meta.missedSeenAt || c.started_at > meta.missedSeenAt)).length;
+    ok(res, {
+      entries: list.slice(0, limit).map(({ extension: _ext, ...rest }) => rest),
+      has_more: list.length > limit,
+      missed_seen_at: meta.missedSeenAt,
+      missed_unseen: missedUnseen,
+      cleared_before: meta.clearedBefore,
+      filters_applied: Boolean(kind || q || number),
+    });
   });
 
   r.add('POST', '/portal/call-history/seen', ({ req, res, body }) => {
-    authenticate(state, req);
-    ok(res, { until: typeof body?.until === 'string' ? body.until : new Date().toISOString() });
+    const { user } = authenticate(state, req);
+    const { meta } = historyOf(user);
+    meta.missedSeenAt = typeof body?.until === 'string' ? body.until : new Date(state.serverNow()).toISOString();
+    ok(res, { missed_seen_at: meta.missedSeenAt });
   });
 
   r.add('DELETE', '/portal/call-history/:call', ({ req, res, params }) => {
@@ -299,8 +317,9 @@ export function buildRestRouter(state, hub, options) {
 
   r.add('DELETE', '/portal/call-history', ({ req, res }) => {
     const { user } = authenticate(state, req);
-    state.callHistory = state.callHistory.filter((c) => c.extension !== user.sip?.extension);
-    ok(res, { deleted: true });
+    const { meta } = historyOf(user);
+    meta.clearedBefore = new Date(state.serverNow()).toISOString();
+    ok(res, { cleared_before: meta.clearedBefore });
   });
 
   r.add('GET', '/portal/voicemail/messages', ({ req, res }) => {

@@ -182,7 +182,7 @@ function isoMinutesAgo(now, minutes) {
   return new Date(now - minutes * 60_000).toISOString();
 }
 
-/** A few recent calls per extension. */
+/** A few recent calls per extension, as the history answer reports them. */
 export function seedCallHistory(now) {
   const calls = [];
   let id = 5000;
@@ -192,31 +192,35 @@ export function seedCallHistory(now) {
   };
   for (const ext of ['1001', '1002', '1003', '1004']) {
     add(ext, {
-      direction: 'inbound',
-      status: 'answered',
-      number: '11987654321',
-      name: 'Mariana Gomes',
-      started_at: isoMinutesAgo(now, 35),
-      duration: 184,
-      queue: 'Suporte',
-    });
-    add(ext, {
-      direction: 'outbound',
-      status: 'answered',
-      number: '1010',
-      name: 'Paulo Mendes',
-      started_at: isoMinutesAgo(now, 90),
-      duration: 62,
-      queue: null,
-    });
-    add(ext, {
-      direction: 'inbound',
-      status: 'missed',
-      number: '21998877665',
-      name: 'João Carvalho',
       started_at: isoMinutesAgo(now, 240),
-      duration: 0,
-      queue: 'Vendas',
+      status: 'missed',
+      direction: 'inbound',
+      remote_number: '21998877665',
+      remote_name: 'João Carvalho',
+      via_kind: 'queue',
+      via_name: 'Vendas',
+      via_number: '8002',
+      talk_seconds: 0,
+    });
+    add(ext, {
+      started_at: isoMinutesAgo(now, 90),
+      status: 'answered',
+      direction: 'outbound',
+      remote_number: '1010',
+      remote_name: 'Paulo Mendes',
+      remote_extension_number: '1010',
+      talk_seconds: 62,
+    });
+    add(ext, {
+      started_at: isoMinutesAgo(now, 35),
+      status: 'answered',
+      direction: 'inbound',
+      remote_number: '11987654321',
+      remote_name: 'Mariana Gomes',
+      via_kind: 'queue',
+      via_name: 'Suporte',
+      via_number: '8001',
+      talk_seconds: 184,
     });
   }
   return calls;

@@ -40,6 +40,7 @@ export class DevState {
     this.contacts = seedContacts();
     this.presence = seedPresence();
     this.callHistory = seedCallHistory(now);
+    this.historyMeta = {}; // extension -> { missedSeenAt, clearedBefore }
     this.voicemail = seedVoicemail(now);
     this.agentLogins = seedAgentLogins();
     this.chatOffers = [];

@@ -1,19 +1,67 @@
 #include "log.h"
 
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/sink.h>
+
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 
+#include "log_sinks.h"
+
 namespace qlm::log {
 
-// Until the file sink exists the facade writes info and above to standard error.
-bool enabled(Level level) { return static_cast<int>(level) <= static_cast<int>(Level::Info); }
+namespace detail {
+std::atomic<std::uint8_t> maxLevel{3};
+}
+
+namespace {
+
+using SinkList = std::vector<std::shared_ptr<spdlog::sinks::sink>>;
+
+std::atomic<std::shared_ptr<const SinkList>>& installed() {
+    static std::atomic<std::shared_ptr<const SinkList>> sinks{std::make_shared<const SinkList>()};
+    return sinks;
+}
+
+void dispatch(Level level, const std::string& target, const std::string& message) {
+    if (!sinkAccepts(level)) return;
+    const std::shared_ptr<const SinkList> sinks = installed().load();
+    if (sinks->empty()) {
+        static std::mutex m;
+        std::lock_guard lock(m);
+        std::cerr << formatLogRecord(level, message, std::chrono::system_clock::now()) << '\n';
+        return;
+    }
+    const spdlog::details::log_msg msg(spdlog::source_loc{}, target, toSpdLevel(level), message);
+    for (const auto& sink : *sinks) {
+        // Whatever a sink runs into stays inside it: the code that logged must never notice.
+        try {
+            sink->log(msg);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+void setMaxLevel(std::uint8_t index) { detail::maxLevel.store(std::min<std::uint8_t>(index, 5)); }
+
+std::uint8_t maxLevel() { return detail::maxLevel.load(); }
+
+bool sinkAccepts(Level level) {
+    const std::uint8_t threshold = std::max<std::uint8_t>(3, maxLevel());
+    return static_cast<std::uint8_t>(level) <= threshold;
+}
 
 void write(Level level, const std::string& target, const std::string& message) {
     if (!enabled(level)) return;
-    static std::mutex m;
-    std::lock_guard lock(m);
-    static const char* const names[] = {"", "ERROR", "WARN", "INFO", "DEBUG", "TRACE"};
-    std::cerr << "[" << target << "][" << names[static_cast<int>(level)] << "] " << message << std::endl;
+    dispatch(level, target, message);
 }
+
+void writeFromPage(Level level, const std::string& message) { dispatch(level, "webview", message); }
+
+void installSinks(SinkList sinks) { installed().store(std::make_shared<const SinkList>(std::move(sinks))); }
 
 }  // namespace qlm::log

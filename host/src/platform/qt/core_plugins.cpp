@@ -17,7 +17,9 @@
 #include "command_error.h"
 #include "host_setup.h"
 #include "qt_app.h"
+#include "qt_log.h"
 #include "qt_window.h"
+#include "save_dialog_paths.h"
 
 namespace qlm {
 
@@ -43,10 +45,7 @@ ScopeDirs scopeDirs() {
 }
 
 // Paths the user picked in a save dialog during this run may be written even outside the scope folders.
-std::vector<std::string>& grantedPaths() {
-    static std::vector<std::string> paths;
-    return paths;
-}
+std::vector<std::string>& grantedPaths() { return saveDialogPaths(); }
 
 QByteArray bytesOf(const Json& data) {
     if (data.is_string()) return QByteArray::fromStdString(data.get<std::string>());
@@ -195,6 +194,7 @@ void registerPlugins(QtApp& app) {
     r.add({"single-instance", {}});
     r.add({"deep-link", {}});
     r.add({"log", {}});
+    attachLogPlugin(app);
     r.add({"notification",
            {{"is_permission_granted", syncOp([](PluginCall&) { return Json(true); })},
             {"request_permission", syncOp([](PluginCall&) { return Json("granted"); })},

@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "deep_link.h"
 #include "log.h"
+#include "qt_log.h"
 #include "mic_system.h"
 #include "qt_app.h"
 #include "window_ops.h"
@@ -15,6 +16,7 @@ void registerCommands(QtApp& app) {
     t.add("get_log_level", RunsOn::MainThread,
           [](const Json&, CommandContext& ctx) { return Json(logLevelName(ctx.states.logLevel->index.load())); });
     registerWindowCommands(t);
+    registerLogCommands(t, logCommandEnv());
     registerDeepLinkCommands(t);
     registerMicSystemCommands(t, systemMicPlatform());
 }
