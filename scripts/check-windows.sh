@@ -9,7 +9,7 @@ trap 'rm -rf "$OUT"' EXIT
 # Only the header-only JSON library is taken from the Linux include tree.
 mkdir -p "$OUT/include" && ln -s /usr/include/nlohmann "$OUT/include/nlohmann"
 INCLUDES=(-I"$OUT/include")
-for d in lib logs deep_link window_size tray mic_system platform/win32; do INCLUDES+=(-I"$ROOT/host/src/$d"); done
+for d in lib logs deep_link window_size tray mic_system updater platform/win32; do INCLUDES+=(-I"$ROOT/host/src/$d"); done
 mapfile -t SOURCES < <(find "$ROOT/host/src" -path '*/win32/*' -name '*.cpp' | sort)
 if ((${#SOURCES[@]} == 0)); then echo "windows: no sources"; exit 0; fi
 status=0

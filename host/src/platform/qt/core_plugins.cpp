@@ -17,9 +17,9 @@
 #include "command_error.h"
 #include "host_setup.h"
 #include "qt_app.h"
-#include "qt_log.h"
 #include "qt_window.h"
-#include "save_dialog_paths.h"
+#include "relaunch.h"
+#include "updater_plugin.h"
 
 namespace qlm {
 
@@ -45,7 +45,10 @@ ScopeDirs scopeDirs() {
 }
 
 // Paths the user picked in a save dialog during this run may be written even outside the scope folders.
-std::vector<std::string>& grantedPaths() { return saveDialogPaths(); }
+std::vector<std::string>& grantedPaths() {
+    static std::vector<std::string> paths;
+    return paths;
+}
 
 QByteArray bytesOf(const Json& data) {
     if (data.is_string()) return QByteArray::fromStdString(data.get<std::string>());
@@ -194,7 +197,6 @@ void registerPlugins(QtApp& app) {
     r.add({"single-instance", {}});
     r.add({"deep-link", {}});
     r.add({"log", {}});
-    attachLogPlugin(app);
     r.add({"notification",
            {{"is_permission_granted", syncOp([](PluginCall&) { return Json(true); })},
             {"request_permission", syncOp([](PluginCall&) { return Json("granted"); })},
@@ -230,11 +232,11 @@ void registerPlugins(QtApp& app) {
                  return Json(nullptr);
              })},
             {"restart", syncOp([&app](PluginCall&) {
-                 QProcess::startDetached(QApplication::applicationFilePath(), {});
-                 app.exit(0);
+                 relaunchProcess(app);
                  return Json(nullptr);
              })}}});
     r.add({"updater", {}});
+    registerUpdaterPlugin(app);
     r.add({"dialog",
            {{"save", syncOp([](PluginCall& c) {
                  const QString start = QString::fromStdString(c.args.value("defaultPath", std::string()));
@@ -265,6 +267,7 @@ void registerPlugins(QtApp& app) {
                        return Json(nullptr);
                    })}}});
     r.add({"autostart", {}});
+    registerAutostartPlugin(app);
     // Framework core.
     r.add({"app",
            {{"name", syncOp([](PluginCall&) { return Json(AppIdentity::productName); })},

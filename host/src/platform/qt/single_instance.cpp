@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "json.h"
+#include "relaunch.h"
 
 namespace qlm {
 
@@ -24,7 +25,10 @@ SingleInstance::SingleInstance(const QString& id) {
 bool SingleInstance::claim(const std::vector<std::string>& argv) {
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0);
-    if (lock_->tryLock(100)) return true;
+    // A copy started by a relaunch waits for the process it replaces to let go of the lock.
+    const bool relaunched = qEnvironmentVariableIsSet(kRelaunchEnv);
+    qunsetenv(kRelaunchEnv);
+    if (lock_->tryLock(relaunched ? 30000 : 100)) return true;
     Json msg = {{"argv", argv}, {"cwd", QDir::currentPath().toStdString()}};
     QLocalSocket socket;
     socket.connectToServer(serverName_);
