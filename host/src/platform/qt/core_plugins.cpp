@@ -17,6 +17,7 @@
 #include "command_error.h"
 #include "host_setup.h"
 #include "qt_app.h"
+#include "qt_credentials.h"
 #include "qt_window.h"
 #include "relaunch.h"
 #include "updater_plugin.h"
@@ -277,6 +278,7 @@ void registerPlugins(QtApp& app) {
     r.add(windowPlugin(app));
     r.add(webviewPlugin(app));
     r.add({"credentials", {}});
+    registerCredentialPlugin(app);
 }
 
 }  // namespace qlm
