@@ -1,8 +1,10 @@
 /**
  * The hub's built-in consumers that live in the feature subsystems (chat, phone, offers, call history).
- * The realtime client calls them in a fixed order before any listener; each subsystem installs its own
- * functions here when its module loads, so the hub client does not depend on those modules.
+ * The realtime client calls them in a fixed order before any listener. The call history is wired here;
+ * the other subsystems install their functions with `setBuiltinHubHandlers` when their modules load.
  */
+import { useCallHistoryStore } from '../phone/callHistoryStore';
+
 export interface BuiltinHubHandlers {
   /** The chat slice's handling of the "chat." events the hub knows. */
   chatEvent(event: string, data: unknown): void;
@@ -27,8 +29,10 @@ const installed: BuiltinHubHandlers = {
   agentRinging: noop,
   voicemailUpdate: noop,
   omniConversationEvent: noop,
-  callHistoryEvent: noop,
-  refreshCallHistory: noop,
+  callHistoryEvent: (event, data) => useCallHistoryStore.getState().applyEvent(event, data),
+  refreshCallHistory: () => {
+    void useCallHistoryStore.getState().refresh();
+  },
   loadOffers: noop,
 };
 
