@@ -1,0 +1,3 @@
+export function ResetPasswordPage() {
+  return <main className="flex h-screen items-center justify-center" data-page="ResetPasswordPage" />;
+}
