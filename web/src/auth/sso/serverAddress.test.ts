@@ -43,6 +43,12 @@ describe('normalizeServerUrl', () => {
     ['  pbx.example.com ', 'https://pbx.example.com'],
     ['http://10.0.0.5:8080/base/', 'http://10.0.0.5:8080/base'],
     ['https://pbx.example.com', 'https://pbx.example.com'],
+    ['HTTP://pbx.example.com/', 'HTTP://pbx.example.com'],
+    // Host names that merely begin with the letters of a scheme.
+    ['httpbin.example.com', 'https://httpbin.example.com'],
+    ['http-pbx.empresa.com.br/', 'https://http-pbx.empresa.com.br'],
+    ['https-gw.example.com', 'https://https-gw.example.com'],
+    ['http:pbx.example.com', 'https://http:pbx.example.com'],
   ])('%j → %j', (text, expected) => {
     expect(normalizeServerUrl(text)).toBe(expected);
   });

@@ -41,9 +41,25 @@ export function normalizeSsoServer(text: string): string | null {
   return isValidServerHost(host) ? `https://${host}` : null;
 }
 
-/** The loose form of the password sign-in: a scheme when none is given, no trailing slashes. */
+const WEB_SCHEME = /^https?:\/\//i;
+
+/** Whether the text starts with its own "http://" or "https://". */
+function hasWebScheme(text: string): boolean {
+  return WEB_SCHEME.test(text);
+}
+
+/** The server as the page shows it: without a leading "http://" or "https://". */
+export function withoutWebScheme(text: string): string {
+  return typeof text === 'string' ? text.replace(WEB_SCHEME, '') : '';
+}
+
+/**
+ * The loose form of the password sign-in: "https://" unless the text names its own web scheme, no trailing
+ * slashes. A bare "http" at the start is no scheme: "httpbin.example.com" is a host, and treating it as an
+ * address with a scheme would make it relative and send the password to the page's own origin.
+ */
 export function normalizeServerUrl(text: string): string {
   const trimmed = typeof text === 'string' ? text.trim() : '';
-  const withScheme = trimmed.startsWith('http') ? trimmed : `https://${trimmed}`;
+  const withScheme = hasWebScheme(trimmed) ? trimmed : `https://${trimmed}`;
   return withScheme.replace(/\/+$/, '');
 }
