@@ -1,0 +1,26 @@
+export const UPDATE_TEXTS = {
+  download: 'Não foi possível baixar a atualização. Verifique a sua conexão e tente de novo.',
+  signature:
+    'A atualização baixada não passou na conferência de segurança e não foi instalada. Tente de novo mais tarde.',
+  restartNeeded: 'A instalação não começou. Feche o Quilmo e abra de novo para atualizar.',
+  noticeNotStarted:
+    'O Windows não permitiu iniciar a instalação. Tente de novo; se continuar, peça ao suporte de TI para instalar a versão nova.',
+  noticeCancelled:
+    'A instalação não começou porque a pergunta de permissão do Windows foi recusada. Para atualizar, clique em "Atualizar agora" e responda Sim. Se o Windows pedir a senha de um administrador, peça ajuda ao suporte de TI.',
+  noticeStale: 'O Quilmo foi reiniciado para concluir a atualização. Clique em "Atualizar agora".',
+} as const;
+
+/** The kinds of installation failure after which the program is relaunched, so they are remembered. */
+export type RememberedFailureKind = 'not_started' | 'cancelled' | 'stale';
+
+export const UPDATE_FAILURE_NOTICES: Record<RememberedFailureKind, string> = {
+  not_started: UPDATE_TEXTS.noticeNotStarted,
+  cancelled: UPDATE_TEXTS.noticeCancelled,
+  stale: UPDATE_TEXTS.noticeStale,
+};
+
+export function noticeFor(kind: string): string {
+  return Object.prototype.hasOwnProperty.call(UPDATE_FAILURE_NOTICES, kind)
+    ? UPDATE_FAILURE_NOTICES[kind as RememberedFailureKind]
+    : UPDATE_TEXTS.noticeNotStarted;
+}
