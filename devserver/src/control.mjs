@@ -91,6 +91,18 @@ export function buildControlRouter(state, hub) {
     ok(res, { delivered: hub.emit({ event: body.event, data: body.data, to: body.to, force: body.force === true, timestamp: body.timestamp }) });
   });
 
+  // Load generation: `count` events, one message each, as fast as possible or at `rate_per_s`. Each
+  // carries {seq, sent_at} (the wall clock in ms) so a client on this machine can time its dispatch.
+  r.add('POST', '/emit-burst', ({ res, body }) => {
+    const count = Number.isInteger(body.count) && body.count > 0 ? Math.min(body.count, 1_000_000) : 0;
+    if (typeof body.event !== 'string' || body.event === '' || count === 0) {
+      throw new HttpError(400, 'VALIDATION_ERROR', 'event and a positive count are required');
+    }
+    const rate = Number(body.rate_per_s ?? 0) || 0;
+    ok(res, { started: true, count });
+    hub.burst({ event: body.event, count, ratePerS: rate, to: body.to, force: body.force === true });
+  });
+
   // Sends a text message as it is (several frames, blank lines, broken JSON ...).
   r.add('POST', '/send-raw', ({ res, body }) => {
     if (typeof body.text !== 'string') throw new HttpError(400, 'VALIDATION_ERROR', 'text is required');

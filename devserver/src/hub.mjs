@@ -276,6 +276,22 @@ export class Hub {
     return delivered;
   }
 
+  burst({ event, count, ratePerS, to, force }) {
+    const started = performance.now();
+    let seq = 0;
+    const step = () => {
+      // Everything due by now goes out in this turn; the rest waits for the next one.
+      const due = ratePerS > 0 ? Math.min(count, Math.floor(((performance.now() - started) / 1000) * ratePerS) + 1) : count;
+      const turnEnd = performance.now() + 20;
+      while (seq < due && performance.now() < turnEnd) {
+        seq += 1;
+        this.emit({ event, data: { seq, sent_at: Date.now() }, to, force });
+      }
+      if (seq < count) setImmediate(step);
+    };
+    setImmediate(step);
+  }
+
   kick(user, code = 4001, reason = 'logged_out') {
     let closed = 0;
     for (const conn of this.targets(user.id)) {
