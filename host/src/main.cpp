@@ -59,7 +59,7 @@ int run(int argc, char** argv) {
     qlm::registerPlugins(app);
     qlm::registerCommands(app);
     instance.listen([&app](const std::vector<std::string>& argv2, const std::string& cwd) {
-        qlm::handleSecondInstance(app, app.deepLinks(), argv2, cwd);
+        qlm::handleSecondInstance(app, &app.deepLinkPlugin(), argv2, cwd);
     });
 
     const qlm::WindowConfig mainConfig = qlm::mainWindowConfig();

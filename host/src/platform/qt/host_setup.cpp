@@ -3,10 +3,11 @@
 #include "app_config.h"
 #include "deep_link.h"
 #include "log.h"
-#include "qt_log.h"
 #include "mic_system.h"
+#include "qt_log.h"
 #include "qt_app.h"
 #include "window_ops.h"
+#include "window_seen.h"
 #include "window_size.h"
 
 namespace qlm {
@@ -15,15 +16,15 @@ void registerCommands(QtApp& app) {
     CommandTable& t = app.commands();
     t.add("get_log_level", RunsOn::MainThread,
           [](const Json&, CommandContext& ctx) { return Json(logLevelName(ctx.states.logLevel->index.load())); });
-    registerWindowCommands(t);
+    registerWindowCommands(t, isWindowSeenByUser);
     registerLogCommands(t, logCommandEnv());
-    registerDeepLinkCommands(t);
+    registerDeepLinkCommands(t, [] { return deepLinkSchemeRegistered(PluginConfig::deepLinkScheme); });
     registerMicSystemCommands(t, systemMicPlatform());
 }
 
 bool setupApp(QtApp& app, std::string& error) {
     if (!createTray(app, error)) return false;
-    setupDeepLinks(app, app.deepLinks(), app.startArgs());
+    setupDeepLinks(app, app.deepLinks(), app.deepLinkPlugin());
     if (log::enabled(log::Level::Info))
         log::info("quilmo_desktop_lib",
                   std::string(AppIdentity::productName) + " " + AppIdentity::version + " started");

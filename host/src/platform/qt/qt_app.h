@@ -39,6 +39,7 @@ public:
     ManagedStates states() { return {&logLevel_, &deepLinks_}; }
     LogLevelState& logLevel() { return logLevel_; }
     PendingDeepLinks& deepLinks() { return deepLinks_; }
+    DeepLinkPlugin& deepLinkPlugin() { return deepLinkPlugin_; }
     const std::vector<std::string>& startArgs() const { return startArgs_; }
 
     // Creates a window showing `url` (a path of the application, e.g. "/toast?theme=dark").
@@ -58,6 +59,7 @@ private:
     PluginRegistry plugins_;
     LogLevelState logLevel_;
     PendingDeepLinks deepLinks_;
+    DeepLinkPlugin deepLinkPlugin_{PluginConfig::deepLinkScheme, startArgs_};
     QWebEngineProfile* profile_ = nullptr;
     std::map<std::string, QPointer<QtWindow>> windows_;
 };

@@ -1,9 +1,180 @@
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <memory>
+
+#include "command_error.h"
 #include "host_setup.h"
 #include "qt_app.h"
+#include "tray_menu.h"
 
 namespace qlm {
 
-bool createTray(QtApp&, std::string&) {
+namespace {
+
+// The tray icon with its menu; lives as long as the application object.
+class QtTray : public QObject, public TrayFacility {
+public:
+    explicit QtTray(QObject* parent) : QObject(parent) {}
+
+    std::optional<std::string> create(const std::vector<TrayMenuEntry>& entries, MenuHandler onMenu,
+                                      IconHandler onIcon) override {
+        onMenu_ = std::move(onMenu);
+        onIcon_ = std::move(onIcon);
+        menu_ = std::make_unique<QMenu>();
+        fill(*menu_, entries);
+
+        QIcon image = QApplication::windowIcon();
+        if (image.isNull()) image = placeholderIcon();
+        icon_ = new QSystemTrayIcon(image, this);
+        icon_->setContextMenu(menu_.get());
+        connect(icon_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
+        icon_->show();
+        return std::nullopt;
+    }
+
+    QMenu* menu() const { return menu_.get(); }
+    QSystemTrayIcon* icon() const { return icon_; }
+
+private:
+    void fill(QMenu& menu, const std::vector<TrayMenuEntry>& entries) {
+        for (const TrayMenuEntry& e : entries) {
+            const QString label = QString::fromStdString(e.label);
+            switch (e.kind) {
+                case TrayMenuEntry::Kind::Separator:
+                    menu.addSeparator();
+                    break;
+                case TrayMenuEntry::Kind::Submenu: {
+                    QMenu* sub = menu.addMenu(label);
+                    sub->setEnabled(e.enabled);
+                    fill(*sub, e.children);
+                    break;
+                }
+                case TrayMenuEntry::Kind::Item:
+                case TrayMenuEntry::Kind::CheckItem: {
+                    QAction* action = menu.addAction(label);
+                    action->setData(QString::fromStdString(e.id));
+                    action->setEnabled(e.enabled);
+                    if (e.kind == TrayMenuEntry::Kind::CheckItem) {
+                        action->setCheckable(true);
+                        action->setChecked(e.checked);
+                    }
+                    connect(action, &QAction::triggered, this, [this, id = e.id] { onMenu_(id); });
+                    break;
+                }
+            }
+        }
+    }
+
+    void activated(QSystemTrayIcon::ActivationReason reason) {
+        using E = TrayIconEvent;
+        switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                // The menu opens on a left click as well; the window comes forward too.
+                menu_->popup(QCursor::pos());
+                onIcon_({E::Kind::Click, E::Button::Left, E::ButtonState::Up});
+                break;
+            case QSystemTrayIcon::Context:
+                onIcon_({E::Kind::Click, E::Button::Right, E::ButtonState::Up});
+                break;
+            case QSystemTrayIcon::MiddleClick:
+                onIcon_({E::Kind::Click, E::Button::Middle, E::ButtonState::Up});
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                onIcon_({E::Kind::DoubleClick, E::Button::Left, E::ButtonState::Up});
+                break;
+            case QSystemTrayIcon::Unknown:
+                break;
+        }
+    }
+
+    // Until the application has an icon of its own, a plain mark keeps the tray entry visible.
+    static QIcon placeholderIcon() {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x25, 0x63, 0xeb));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(2, 2, 28, 28);
+        return QIcon(pixmap);
+    }
+
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* icon_ = nullptr;
+    MenuHandler onMenu_;
+    IconHandler onIcon_;
+};
+
+QAction* findAction(QMenu& menu, const QString& id) {
+    for (QAction* a : menu.actions()) {
+        if (a->menu()) {
+            if (QAction* found = findAction(*a->menu(), id)) return found;
+        } else if (a->data().toString() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+Json describe(QMenu& menu) {
+    Json out = Json::array();
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator()) {
+            out.push_back({{"kind", "separator"}});
+        } else if (a->menu()) {
+            out.push_back(
+                {{"kind", "submenu"}, {"label", a->text().toStdString()}, {"children", describe(*a->menu())}});
+        } else {
+            Json item = {{"kind", a->isCheckable() ? "check" : "item"},
+                         {"id", a->data().toString().toStdString()},
+                         {"label", a->text().toStdString()},
+                         {"enabled", a->isEnabled()},
+                         {"shortcut", a->shortcut().toString().toStdString()}};
+            if (a->isCheckable()) item["checked"] = a->isChecked();
+            out.push_back(item);
+        }
+    }
+    return out;
+}
+
+// Lets the host's end-to-end run reach the real tray the way a user's clicks would.
+void addEndToEndHooks(QtApp& app, QtTray& tray) {
+    app.commands().add("e2e_tray_menu", RunsOn::MainThread,
+                       [&tray](const Json&, CommandContext&) { return describe(*tray.menu()); });
+    app.commands().add("e2e_tray_choose", RunsOn::MainThread, [&tray](const Json& args, CommandContext&) {
+        const std::string id = requireString(args, "id", "e2e_tray_choose");
+        QAction* action = findAction(*tray.menu(), QString::fromStdString(id));
+        if (!action) throw CommandError("no tray menu item " + id);
+        action->trigger();
+        return Json(nullptr);
+    });
+    app.commands().add("e2e_tray_click", RunsOn::MainThread, [&tray](const Json& args, CommandContext&) {
+        const std::string button = requireString(args, "button", "e2e_tray_click");
+        const auto reason = button == "left"     ? QSystemTrayIcon::Trigger
+                            : button == "right"  ? QSystemTrayIcon::Context
+                            : button == "middle" ? QSystemTrayIcon::MiddleClick
+                            : button == "double" ? QSystemTrayIcon::DoubleClick
+                                                 : throw CommandError("unknown button " + button);
+        emit tray.icon()->activated(reason);
+        tray.menu()->hide();
+        return Json(nullptr);
+    });
+}
+
+}  // namespace
+
+bool createTray(QtApp& app, std::string& error) {
+    auto* tray = new QtTray(&app);
+    if (auto failure = qlm::createTray(*tray, app)) {
+        error = *failure;
+        return false;
+    }
+    if (qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1) addEndToEndHooks(app, *tray);
     return true;
 }
 

@@ -1,7 +1,12 @@
 #include "qt_window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -96,16 +101,38 @@ bool QtWindow::isMinimized() const {
 bool QtWindow::isMaximized() const {
     return QWidget::isMaximized();
 }
-void QtWindow::setMinSize(Size size) {
-    setMinimumSize(static_cast<int>(size.width), static_cast<int>(size.height));
+void QtWindow::maximize() {
+    showMaximized();
 }
-std::optional<Rect> QtWindow::monitorWorkArea() const {
+void QtWindow::setAlwaysOnTop(bool on) {
+    // On the native window: changing the widget's flags would re-create and hide it.
+    QWindow* w = windowHandle();
+    if (!w) throw std::runtime_error("the window has no native window");
+    w->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+PhysicalSize QtWindow::outerSize() const {
+    const QSize s = frameGeometry().size() * devicePixelRatioF();
+    return {static_cast<std::uint32_t>(std::max(0, s.width())), static_cast<std::uint32_t>(std::max(0, s.height()))};
+}
+void QtWindow::setSize(PhysicalSize size) {
+    const double f = devicePixelRatioF();
+    resize(static_cast<int>(std::lround(size.width / f)), static_cast<int>(std::lround(size.height / f)));
+}
+void QtWindow::setMinSize(Size size) {
+    // Whole logical pixels, rounded down so that the window still fits the work area it was fitted to.
+    setMinimumSize(static_cast<int>(std::floor(size.width)), static_cast<int>(std::floor(size.height)));
+}
+std::optional<MonitorInfo> QtWindow::currentMonitor() const {
     QScreen* s = screen();
     if (!s) return std::nullopt;
     const QRect a = s->availableGeometry();
     const double f = s->devicePixelRatio();
-    return Rect{static_cast<int>(a.x() * f), static_cast<int>(a.y() * f), static_cast<int>(a.width() * f),
-                static_cast<int>(a.height() * f)};
+    MonitorInfo m;
+    if (!s->name().isEmpty()) m.name = s->name().toStdString();
+    m.workArea = {static_cast<std::uint32_t>(std::lround(a.width() * f)),
+                  static_cast<std::uint32_t>(std::lround(a.height() * f))};
+    m.scaleFactor = f;
+    return m;
 }
 double QtWindow::scaleFactor() const {
     return screen() ? screen()->devicePixelRatio() : 1.0;
@@ -115,11 +142,38 @@ std::uintptr_t QtWindow::nativeId() const {
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {
-    if (handleWindowEvent(*this, WindowEventKind::CloseRequested)) {
+    if (handleWindowEvent(app_, *this, WindowEventKind::CloseRequested)) {
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void QtWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Only moves the window system reports: Qt also replays the initial placement when a window is first
+    // shown, which is no move of the user's.
+    if (event->spontaneous()) handleWindowEvent(app_, *this, WindowEventKind::Moved);
+}
+
+void QtWindow::watchScreen() {
+    QWindow* w = windowHandle();
+    if (!w || watchedHandle_ == w) return;
+    watchedHandle_ = w;
+    // Another monitor, or a new scale factor on this one, changes what the minimum size should be.
+    connect(w, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        handleWindowEvent(app_, *this, WindowEventKind::ScaleFactorChanged);
+        QObject::disconnect(screenDpiConnection_);
+        if (screen)
+            screenDpiConnection_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] {
+                handleWindowEvent(app_, *this, WindowEventKind::ScaleFactorChanged);
+            });
+    });
+}
+
+bool QtWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) watchScreen();
+    return QWidget::event(event);
 }
 
 Bridge::Bridge(QtApp& app, QtWindow& window) : QObject(&window), app_(app), window_(window) {}

@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include "app_config.h"
 #include "app_handle.h"
@@ -27,8 +29,12 @@ public:
     bool isVisible() const override;
     bool isMinimized() const override;
     bool isMaximized() const override;
+    void maximize() override;
+    void setAlwaysOnTop(bool on) override;
+    PhysicalSize outerSize() const override;
+    void setSize(PhysicalSize size) override;
     void setMinSize(Size size) override;
-    std::optional<Rect> monitorWorkArea() const override;
+    std::optional<MonitorInfo> currentMonitor() const override;
     double scaleFactor() const override;
     std::uintptr_t nativeId() const override;
 
@@ -39,7 +45,9 @@ public:
     const WindowConfig& config() const { return config_; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QtApp& app_;
@@ -47,6 +55,10 @@ private:
     QWebEngineView* view_ = nullptr;
     QWebChannel* channel_ = nullptr;
     Bridge* bridge_ = nullptr;
+    QPointer<QWindow> watchedHandle_;
+    QMetaObject::Connection screenDpiConnection_;
+
+    void watchScreen();
 };
 
 // The object the page reaches through the web channel; JSON travels as text.
