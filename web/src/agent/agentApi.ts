@@ -2,5 +2,9 @@
 import { apiClient, type RestEnvelope } from '../core/api/apiClient';
 
 export const agentApi = {
+  login: (): Promise<RestEnvelope> => apiClient.post('/v1/portal/agent/login'),
   logout: (): Promise<RestEnvelope> => apiClient.post('/v1/portal/agent/logout'),
+  pause: (reasonCode: string): Promise<RestEnvelope> =>
+    apiClient.post('/v1/portal/agent/pause', { reason_code: reasonCode }),
+  unpause: (): Promise<RestEnvelope> => apiClient.post('/v1/portal/agent/unpause'),
 };

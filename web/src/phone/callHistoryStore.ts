@@ -32,8 +32,16 @@ export const useCallHistoryStore = create<CallHistoryState>()((set, get) => {
     set({ loading: true });
     try {
       const answer = await portalApi.callHistory();
-      const data = answer?.data;
+      const data = answer?.data as { entries?: unknown; missed_unseen?: unknown } | unknown[] | undefined;
       if (Array.isArray(data)) set({ entries: data as CallHistoryEntry[], loaded: true });
+      else if (data && Array.isArray(data.entries)) {
+        const missed = Number(data.missed_unseen);
+        set({
+          entries: data.entries as CallHistoryEntry[],
+          missedUnseen: Number.isFinite(missed) && missed > 0 ? missed : 0,
+          loaded: true,
+        });
+      }
     } catch {
       // The next refresh tries again.
     } finally {

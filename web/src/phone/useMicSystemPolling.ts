@@ -22,7 +22,8 @@ export function micProblemOf(state: Partial<MicSystemState> | null | undefined):
   return null;
 }
 
-async function labelOf(deviceId: string): Promise<string | null> {
+/** The label of the chosen input device; nothing for the system's default or an unknown device. */
+export async function labelOf(deviceId: string): Promise<string | null> {
   if (!deviceId || deviceId === 'default' || !navigator.mediaDevices?.enumerateDevices) return null;
   try {
     const devices = await navigator.mediaDevices.enumerateDevices();

@@ -1,0 +1,53 @@
+import { useEffect, useState } from 'react';
+import { MicOff } from 'lucide-react';
+import { cn } from '../../core/ui/cn';
+import { Popover } from '../../core/ui/Popover';
+import { MicWarningBadge } from '../../phone/MicWarningBadge';
+import { MicWarningCard } from '../../phone/MicWarningCard';
+import { useMicGuardStore } from '../../phone/micGuardStore';
+import { usePhoneStore } from '../../phone/phoneStore';
+
+const TOOLTIPS = {
+  muted: 'O microfone está mudo no Windows',
+  volume_zero: 'O microfone está com o volume em zero no Windows',
+} as const;
+
+/** The header's warning while the system microphone is muted or silent. */
+export function MicWarningButton() {
+  const problem = useMicGuardStore((s) => s.problem);
+  const name = useMicGuardStore((s) => s.name);
+  const callState = usePhoneStore((s) => s.callState);
+  const [open, setOpen] = useState(false);
+
+  // A new finding opens the card by itself, but never over a running call.
+  useEffect(() => {
+    setOpen(problem !== null && usePhoneStore.getState().callState === 'idle');
+  }, [problem]);
+
+  if (!problem) return null;
+  return (
+    <div className="relative shrink-0">
+      <button
+        type="button"
+        aria-label="Aviso do microfone"
+        title={TOOLTIPS[problem]}
+        aria-expanded={open}
+        onClick={() => setOpen((v) => !v)}
+        className={cn(
+          'relative inline-flex h-9 w-9 items-center justify-center rounded-full bg-warn-soft text-warn',
+          'hover:brightness-95 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+        )}
+      >
+        <MicOff size={18} />
+        <MicWarningBadge className="absolute -right-1 -top-1" />
+      </button>
+      <Popover open={open} onClose={() => setOpen(false)} align="right">
+        <MicWarningCard
+          block={{ kind: 'system', problem, name }}
+          inCall={callState !== 'idle'}
+          onClose={() => setOpen(false)}
+        />
+      </Popover>
+    </div>
+  );
+}
