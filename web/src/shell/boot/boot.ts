@@ -1,0 +1,41 @@
+import { createElement, StrictMode, type ReactNode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { appLog, installGlobalErrorHooks } from '../../core/log/appLog';
+
+const EDITABLE = 'input, textarea, [contenteditable="true"]';
+
+/** The native menu (copy, paste) stays where text is edited; elsewhere a right click does nothing. */
+export function blockContextMenuOutsideText(event: MouseEvent): void {
+  const target = event.target;
+  if (target instanceof Element && target.closest(EDITABLE)) return;
+  event.preventDefault();
+}
+
+export function logPolicyViolation(event: SecurityPolicyViolationEvent): void {
+  appLog.warn('csp_violation', {
+    directive: event.violatedDirective,
+    blocked_uri: event.blockedURI,
+    source: event.sourceFile,
+    line: event.lineNumber,
+    sample: event.sample,
+  });
+}
+
+let installed = false;
+
+/** Document-wide rules that hold on every path of every window. */
+export function installDocumentRules(): void {
+  if (installed) return;
+  installed = true;
+  document.addEventListener('contextmenu', blockContextMenuOutsideText);
+  installGlobalErrorHooks();
+  document.addEventListener('securitypolicyviolation', logPolicyViolation);
+}
+
+/** The last step of the script module, once every store has been created and restored. */
+export function boot(app: ReactNode, container: HTMLElement | null = document.getElementById('root')): void {
+  installDocumentRules();
+  appLog.info('app_boot');
+  if (!container) throw new Error('missing #root');
+  createRoot(container).render(createElement(StrictMode, null, app));
+}
