@@ -3,9 +3,11 @@
  * over real sockets. Node-only: use it from tests under the "node" environment.
  */
 import { spawn, type ChildProcess } from 'node:child_process';
+import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const SERVER = fileURLToPath(new URL('../../../devserver/server.mjs', import.meta.url));
+// Resolved by path: the build tool would turn `new URL(..., import.meta.url)` into an asset address.
+const SERVER = resolve(dirname(fileURLToPath(import.meta.url)), '../../../devserver/server.mjs');
 
 export const DEMO_PASSWORD = 'Quilmo@2024';
 export const DEMO_AGENT = 'ana.souza@demo.quilmo.test';
