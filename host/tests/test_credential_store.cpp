@@ -2,6 +2,7 @@
 // session); the store tests skip when there is none.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QTimer>
 #include <optional>
-#include <unistd.h>
 
 #include "credential_store.h"
 
@@ -80,7 +80,8 @@ protected:
 TEST_F(SecretServiceTest, SecretsRoundTripAndAreDeleted) {
     const std::string password = "Senh@ \"com\" acentuação ç 🔑";
     const std::string refreshToken(1500, 'r');
-    for (const auto& [name, value] : {std::pair{"saved-password", password}, std::pair{"refresh-token", refreshToken}}) {
+    for (const auto& [name, value] :
+         {std::pair{"saved-password", password}, std::pair{"refresh-token", refreshToken}}) {
         SCOPED_TRACE(name);
         auto missing = op(store, "get", {{"name", name}});
         ASSERT_TRUE(missing && missing->ok);

@@ -591,3 +591,14 @@ if (isMainWindow) {
 export function whenSessionSecretsLoaded(): Promise<void> {
   return secretsLoaded;
 }
+
+// The host's own end-to-end checks (flag set by the host only when started for them) drive the session
+// from outside the process.
+declare global {
+  interface Window {
+    __qlmSession?: unknown;
+  }
+}
+if (typeof window !== 'undefined' && window.__QLM_E2E__) {
+  window.__qlmSession = { store: useSessionStore, secretsLoaded: whenSessionSecretsLoaded };
+}

@@ -54,8 +54,10 @@ void CredentialStore::write(const std::string& name, const std::string& value, D
     job->setBinaryData(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job* j) {
         Result r;
-        if (j->error() == QKeychain::NoError) r.ok = true;
-        else r = failure("write", j);
+        if (j->error() == QKeychain::NoError)
+            r.ok = true;
+        else
+            r = failure("write", j);
         done(std::move(r));
     });
     job->start();
@@ -65,8 +67,10 @@ void CredentialStore::remove(const std::string& name, Done done) const {
     auto* job = newJob<QKeychain::DeletePasswordJob>(service_, name);
     QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job* j) {
         Result r;
-        if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound) r.ok = true;
-        else r = failure("delete", j);
+        if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound)
+            r.ok = true;
+        else
+            r = failure("delete", j);
         done(std::move(r));
     });
     job->start();
