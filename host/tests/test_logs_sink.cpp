@@ -238,6 +238,7 @@ TEST(LogStress, ManyThreadsAcrossManyRotationsLoseAndSplitNothing) {
     {
         FacadeGuard guard({file});
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([t] {
                 for (int i = 0; i < kLines; ++i)

@@ -162,7 +162,11 @@ std::string exportLogsZip(const LogCommandEnv& env, const std::string& targetPat
             fail(std::string("Failed to start zip entry: ") + e.what());
         }
         std::string cause;
-        if (!readWhole(entry.path(), data, cause)) fail("Failed to read " + name + ": " + cause);
+        if (!readWhole(entry.path(), data, cause)) {
+            std::string text = "Failed to read ";
+            text.append(name).append(": ").append(cause);
+            fail(text);
+        }
         try {
             zip.write(data.data(), data.size());
         } catch (const ZipError& e) {

@@ -1,7 +1,7 @@
 // Starts the real host binary under the current X display and checks it from outside the process,
 // through the page's DevTools endpoint.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
@@ -73,6 +73,31 @@ try {
     !unknown.ok && unknown.error === 'Command Get_log_level not found',
     JSON.stringify(unknown),
   );
+
+  // The log file: the start-up line, and a page's line written to it and copied back as "log://log".
+  const logFile = join(home, 'data', 'com.quilmo.desktop', 'logs', 'quilmo.log');
+  const logText = () => {
+    try {
+      return readFileSync(logFile, 'utf8');
+    } catch {
+      return '';
+    }
+  };
+  const startLine = /^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[INFO\] Quilmo Desktop \d+\.\d+\.\d+ started$/m;
+  check('start-up line is in the log file', startLine.test(logText()), logFile);
+  const probe = `e2e_log_probe_${Date.now()}`;
+  await page.evaluate((m) => {
+    window.__qlmLogCopies = [];
+    window.__qlmHost.listen('log://log', (e) => window.__qlmLogCopies.push(e.payload));
+    return window.__qlmHost.pluginCall('log', 'log', { level: 3, message: m });
+  }, probe);
+  const copy = await waitFor(
+    () => page.evaluate((m) => window.__qlmLogCopies.find((p) => p.message.endsWith(`] [INFO] ${m}`)) ?? null, probe),
+    5000,
+    'the log://log copy',
+  ).catch(() => null);
+  check('a page line comes back as log://log', copy?.level === 3, JSON.stringify(copy));
+  check('a page line is written to the log file', logText().includes(`] [INFO] ${probe}\n`));
 
   const blocked = await page.evaluate(
     () =>
