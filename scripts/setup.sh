@@ -8,10 +8,10 @@ APT_PACKAGES=(
   # host build
   cmake ninja-build g++ pkg-config clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
-  nlohmann-json3-dev libzip-dev libsodium-dev libbrotli-dev libspdlog-dev libfmt-dev qtkeychain-qt6-dev libpulse-dev
+  nlohmann-json3-dev zlib1g-dev libzip-dev libsodium-dev libbrotli-dev libspdlog-dev libfmt-dev qtkeychain-qt6-dev libpulse-dev
   libgtest-dev libgmock-dev g++-mingw-w64-x86-64
   # test peers and displays
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji
   # the web UI and the stand-in server
   nodejs npm

@@ -27,6 +27,8 @@ export default defineConfig({
         '--disable-background-networking',
         '--disable-component-update',
         '--disable-sync',
+        // The page (127.0.0.1:4173) talks to the stand-in server on another loopback port.
+        '--disable-features=LocalNetworkAccessChecks',
       ],
     },
     screenshot: 'only-on-failure',
