@@ -9,12 +9,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PIDS=()
 trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
-DEV_PORT="${QLM_DEVSERVER_PORT:-4010}"
-if [ -f "$ROOT/devserver/server.mjs" ]; then
-  node "$ROOT/devserver/server.mjs" --port "$DEV_PORT" &
-  PIDS+=($!)
-  echo "Stand-in server: http://127.0.0.1:$DEV_PORT (enter it as the server address on the sign-in page)"
-fi
+# The stand-in contact-centre server and the SIP server; stack.sh prints the demo users.
+export STACK_PID_FILE="$(mktemp)"
+PORT="${QLM_DEVSERVER_PORT:-4010}" bash "$ROOT/devserver/stack.sh" --background
+mapfile -t PIDS <"$STACK_PID_FILE"
 
 APP="$ROOT/host/build/default/quilmo-desktop"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
