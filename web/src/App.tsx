@@ -1,9 +1,18 @@
-import { LOGO_URL } from './core/config';
+import { BrowserRouter } from 'react-router';
+import { useThemeAttribute } from './core/theme/useThemeAttribute';
+import { useDeepLinkIntake, useQuitListener } from './shell/boot/rootListeners';
+import { AppRoutes } from './shell/routes/AppRoutes';
+import { TrayLogsActionHandler } from './shell/tray/TrayLogsActionHandler';
 
+/** The root of every window: what must live as long as the window's document. */
 export function App() {
+  useThemeAttribute();
+  useQuitListener();
+  useDeepLinkIntake();
   return (
-    <main className="flex h-screen items-center justify-center" data-testid="app-root">
-      <img src={LOGO_URL} alt="Quilmo Desktop" className="h-16 w-16" />
-    </main>
+    <BrowserRouter>
+      <TrayLogsActionHandler />
+      <AppRoutes />
+    </BrowserRouter>
   );
 }

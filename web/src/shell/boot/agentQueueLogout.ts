@@ -5,17 +5,24 @@ import { withTimeLimit } from './timeLimit';
 /** How long leaving (quit or sign-out) waits for the queue logout of an agent. */
 export const AGENT_LOGOUT_LIMIT_MS = 3_000;
 
+// One attempt per session: the shell's sign-out and the sign-out it calls both ask, and a second request
+// (with a second wait) would gain nothing.
+let attempt: { token: string; done: Promise<void> } | null = null;
+
 /**
  * Takes a signed-in agent out of the call queues before the session ends, so queue calls stop going to
  * nobody. A stalled server must not keep the user from leaving: the wait is bounded and every failure is
  * swallowed.
  */
-export async function logoutAgentFromQueues(): Promise<void> {
+export function logoutAgentFromQueues(): Promise<void> {
   const store = useSessionStore.getState();
-  if (!store.accessToken || !store.hasFeature('agent')) return;
-  try {
-    await withTimeLimit(agentApi.logout(), AGENT_LOGOUT_LIMIT_MS);
-  } catch {
-    // Leaving goes on whatever the server did.
-  }
+  const token = store.accessToken;
+  if (!token || !store.hasFeature('agent')) return Promise.resolve();
+  if (attempt?.token === token) return attempt.done;
+  const done = withTimeLimit(agentApi.logout(), AGENT_LOGOUT_LIMIT_MS).then(
+    () => undefined,
+    () => undefined,
+  );
+  attempt = { token, done };
+  return done;
 }
