@@ -27,63 +27,61 @@ class FakeMedia extends EventTarget {
 }
 
 function installMedia(media: FakeMedia) {
-  {
-    vi.stubGlobal('navigator', {
-      ...navigator,
-      mediaDevices: {
-        enumerateDevices: async () => media.devices.map((d) => ({ ...d, groupId: '', toJSON: () => d })),
-        getUserMedia: async (constraints: MediaStreamConstraints) => {
-          if (media.refuse) throw new DOMException('Permission denied', 'NotAllowedError');
-          if (media.holding) await new Promise<void>((r) => (media.hold = r));
-          const record = { constraints, stopped: 0, tracks: 1 };
-          media.opened.push(record);
-          return { getTracks: () => [{ stop: () => (record.stopped += 1) }] };
-        },
-        addEventListener: (t: string, l: EventListener) => media.addEventListener(t, l),
-        removeEventListener: (t: string, l: EventListener) => media.removeEventListener(t, l),
+  vi.stubGlobal('navigator', {
+    ...navigator,
+    mediaDevices: {
+      enumerateDevices: async () => media.devices.map((d) => ({ ...d, groupId: '', toJSON: () => d })),
+      getUserMedia: async (constraints: MediaStreamConstraints) => {
+        if (media.refuse) throw new DOMException('Permission denied', 'NotAllowedError');
+        if (media.holding) await new Promise<void>((r) => (media.hold = r));
+        const record = { constraints, stopped: 0, tracks: 1 };
+        media.opened.push(record);
+        return { getTracks: () => [{ stop: () => (record.stopped += 1) }] };
       },
-      permissions:
-        media.permission === 'none'
-          ? undefined
-          : {
-              query: async () => {
-                if (media.permission === 'fails') throw new TypeError('microphone is not a permission name');
-                return { state: media.permission };
-              },
+      addEventListener: (t: string, l: EventListener) => media.addEventListener(t, l),
+      removeEventListener: (t: string, l: EventListener) => media.removeEventListener(t, l),
+    },
+    permissions:
+      media.permission === 'none'
+        ? undefined
+        : {
+            query: async () => {
+              if (media.permission === 'fails') throw new TypeError('microphone is not a permission name');
+              return { state: media.permission };
             },
-    });
-    class FakeContext {
-      record = { closed: false };
-      constructor() {
-        media.contexts.push(this.record);
-      }
-      resume = async () => undefined;
-      close = async () => {
-        this.record.closed = true;
-      };
-      createMediaStreamSource = () => ({ connect: () => undefined });
-      createAnalyser = () => ({
-        fftSize: 0,
-        smoothingTimeConstant: 0,
-        getFloatTimeDomainData: (out: Float32Array) => {
-          // A square wave of amplitude rms has exactly that root mean square.
-          for (let i = 0; i < out.length; i++) out[i] = i % 2 ? media.rms : -media.rms;
-        },
-      });
+          },
+  });
+  class FakeContext {
+    record = { closed: false };
+    constructor() {
+      media.contexts.push(this.record);
     }
-    vi.stubGlobal('AudioContext', FakeContext);
-    let frames: FrameRequestCallback[] = [];
-    vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
-    vi.stubGlobal('cancelAnimationFrame', () => undefined);
-    return {
-      frame: () =>
-        act(() => {
-          const run = frames;
-          frames = [];
-          for (const cb of run) cb(0);
-        }),
+    resume = async () => undefined;
+    close = async () => {
+      this.record.closed = true;
     };
+    createMediaStreamSource = () => ({ connect: () => undefined });
+    createAnalyser = () => ({
+      fftSize: 0,
+      smoothingTimeConstant: 0,
+      getFloatTimeDomainData: (out: Float32Array) => {
+        // A square wave of amplitude rms has exactly that root mean square.
+        for (let i = 0; i < out.length; i++) out[i] = i % 2 ? media.rms : -media.rms;
+      },
+    });
   }
+  vi.stubGlobal('AudioContext', FakeContext);
+  let frames: FrameRequestCallback[] = [];
+  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
+  vi.stubGlobal('cancelAnimationFrame', () => undefined);
+  return {
+    frame: () =>
+      act(() => {
+        const run = frames;
+        frames = [];
+        for (const cb of run) cb(0);
+      }),
+  };
 }
 
 const flush = () => act(() => new Promise<void>((r) => setTimeout(r, 0)));
