@@ -1,14 +1,43 @@
 /**
- * The user's own sign-out. Least form until the sign-in completion module lands there: it does not yet
- * hold the automatic sign-in back for the rest of the run.
+ * The user's own sign-out (the session shell's menu and the settings page). Unlike the forced sign-outs
+ * (failed refresh, session kicked by the hub) it holds the automatic sign-in back for the rest of the run
+ * and ends the session on the server too.
  */
+import { logoutAgentFromQueues } from '../shell/boot/agentQueueLogout';
 import { serverLogout } from './authApi';
+import { suppressAutoLogin } from './autoLogin';
 import { useSessionStore } from './sessionStore';
 
-export function signOut(source: string): void {
+let running: Promise<void> | null = null;
+
+function endSession(source: string): void {
+  // Read after the queue logout: a token refresh during that wait has replaced the pair.
   const { apiBaseUrl, accessToken, refreshToken } = useSessionStore.getState();
   useSessionStore.getState().logout(source);
   if (apiBaseUrl && accessToken) {
     void serverLogout(apiBaseUrl, accessToken, refreshToken ?? '').catch(() => undefined);
   }
+}
+
+/**
+ * Signs the user out. An agent is first taken out of the call queues (bounded, failures ignored), or queue
+ * calls would go on being offered to nobody; that needs the session, so the store is cleared after it.
+ * Without the agent feature the session is cleared before this returns. Callers navigate to "/login" once
+ * the promise settles.
+ */
+export function signOut(source: string): Promise<void> {
+  if (running) return running;
+  suppressAutoLogin();
+  const state = useSessionStore.getState();
+  if (!state.accessToken || !state.hasFeature('agent')) {
+    endSession(source);
+    return Promise.resolve();
+  }
+  running = logoutAgentFromQueues()
+    .catch(() => undefined)
+    .then(() => endSession(source))
+    .finally(() => {
+      running = null;
+    });
+  return running;
 }

@@ -72,6 +72,8 @@ export interface HostWindow {
   hide(): Promise<void>;
   close(): Promise<void>;
   minimize(): Promise<void>;
+  maximize(): Promise<void>;
+  unmaximize(): Promise<void>;
   toggleMaximize(): Promise<void>;
   isMaximized(): Promise<boolean>;
   setFocus(): Promise<void>;
@@ -89,6 +91,8 @@ export function windowByLabel(label: string): HostWindow {
     hide: op('hide'),
     close: op('close'),
     minimize: op('minimize'),
+    maximize: op('maximize'),
+    unmaximize: op('unmaximize'),
     toggleMaximize: op('toggle_maximize'),
     isMaximized: op<boolean>('is_maximized'),
     setFocus: op('set_focus'),
