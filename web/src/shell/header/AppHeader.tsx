@@ -27,7 +27,8 @@ export function AppHeader({ sip, onLogout }: AppHeaderProps) {
     >
       <div {...dragRegionProps} className="h-full min-w-4 flex-1" />
       <GlobalSearch sip={sip} />
-      <div className="flex h-full min-w-0 flex-1 items-center justify-end gap-2">
+      {/* Never narrower than its controls: the search field gives way first. */}
+      <div className="flex h-full flex-1 items-center justify-end gap-2">
         <div {...dragRegionProps} className="h-full min-w-2 flex-1" />
         <MicWarningButton />
         <AgentStatusControl />
