@@ -5,6 +5,7 @@ import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
 import { buildRestRouter } from './rest.mjs';
 import { DevState } from './state.mjs';
+import { addUpdateControl, UpdateServer } from './updates.mjs';
 
 const API_PREFIX = '/api/v1';
 const CONTROL_PREFIX = '/__control';
@@ -32,6 +33,8 @@ export function createDevServer(options = {}) {
   const hub = new Hub(state, log);
   const rest = buildRestRouter(state, hub, opts);
   const control = buildControlRouter(state, hub);
+  const updates = new UpdateServer();
+  addUpdateControl(control, updates);
 
   async function handle(req, res) {
     const started = Date.now();
@@ -44,6 +47,7 @@ export function createDevServer(options = {}) {
       res.end();
       return;
     }
+    if (updates.handle(req, res, url)) return;
     const isControl = path === CONTROL_PREFIX || path.startsWith(`${CONTROL_PREFIX}/`);
     let entry = null;
     try {
@@ -122,6 +126,7 @@ export function createDevServer(options = {}) {
   const api = {
     state,
     hub,
+    updates,
     server,
     get port() {
       const address = server.address();
