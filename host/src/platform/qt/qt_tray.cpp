@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <memory>
 
 #include "command_error.h"
@@ -142,8 +145,43 @@ Json describe(QMenu& menu) {
     return out;
 }
 
+// Records, in every page, the calls it makes to the host with their answers and the events it is sent,
+// so that the end-to-end run can see what reached a page even before it could attach to it.
+const char* const kWireTap = R"js((function () {
+  var Original = window.QWebChannel;
+  if (!Original || window.__qlmWire) return;
+  var wire = (window.__qlmWire = { names: {}, replies: [], events: [] });
+  window.QWebChannel = function (transport, ready) {
+    return new Original(transport, function (channel) {
+      var bridge = channel.objects.qlmBridge;
+      var call = bridge.call;
+      bridge.call = function (request) {
+        try { var r = JSON.parse(request); wire.names[r.id] = r.name; } catch (e) {}
+        return call.apply(bridge, arguments);
+      };
+      bridge.reply.connect(function (json) {
+        var r = JSON.parse(json);
+        wire.replies.push({ name: wire.names[r.id], ok: r.ok, value: r.value, error: r.error });
+      });
+      bridge.event.connect(function (json) { wire.events.push(JSON.parse(json)); });
+      ready(channel);
+    });
+  };
+})();)js";
+
+void addWireTap(QtApp& app) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qlm-e2e-wire"));
+    script.setSourceCode(QString::fromUtf8(kWireTap));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    app.profile()->scripts()->insert(script);
+}
+
 // Lets the host's end-to-end run reach the real tray the way a user's clicks would.
 void addEndToEndHooks(QtApp& app, QtTray& tray) {
+    addWireTap(app);
     app.commands().add("e2e_tray_menu", RunsOn::MainThread,
                        [&tray](const Json&, CommandContext&) { return describe(*tray.menu()); });
     app.commands().add("e2e_tray_choose", RunsOn::MainThread, [&tray](const Json& args, CommandContext&) {

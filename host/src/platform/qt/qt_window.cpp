@@ -138,7 +138,10 @@ double QtWindow::scaleFactor() const {
     return screen() ? screen()->devicePixelRatio() : 1.0;
 }
 std::uintptr_t QtWindow::nativeId() const {
-    return static_cast<std::uintptr_t>(winId());
+    // The native window is re-created after a cancelled close, and the widget's own cached id goes stale
+    // then; the window handle always has the current one.
+    if (QWindow* w = windowHandle(); w && w->handle()) return static_cast<std::uintptr_t>(w->winId());
+    return 0;
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {

@@ -1,0 +1,403 @@
+// The main window, the tray and the deep-link hand-over of the real host, checked from outside the process
+// through the pages' DevTools endpoints. Needs an X display (Xvfb) and the built host binary.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+
+const binary = process.argv[2];
+const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
+mkdirSync(artifacts, { recursive: true });
+
+let failures = 0;
+function check(name, ok, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
+  if (!ok) failures++;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+// One running instance in a throwaway home, with the starts that follow it.
+function instance() {
+  const port = 9800 + Math.floor(Math.random() * 150);
+  const home = mkdtempSync(join(tmpdir(), 'qlm-e2e-window-'));
+  const runtime = join(home, 'run');
+  mkdirSync(runtime, { mode: 0o700 });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    QLM_E2E_HOOKS: '1',
+  };
+  const procs = [];
+  const start = (args = []) => {
+    const child = spawn(binary, args, {
+      env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let output = '';
+    child.stdout.on('data', (d) => (output += d));
+    child.stderr.on('data', (d) => (output += d));
+    const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    const proc = { child, exited, output: () => output };
+    procs.push(proc);
+    return proc;
+  };
+  const holdsLock = () => existsSync(join(runtime, 'com.quilmo.desktop.lock'));
+
+  async function attach(label, path) {
+    await waitFor(
+      async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok,
+      30000,
+      'DevTools endpoint',
+    );
+    const target = await waitFor(
+      async () =>
+        (await listPages(port)).find(
+          (p) =>
+            p.url.startsWith('app://localhost/') && new URL(p.url).pathname + new URL(p.url).search === path,
+        ),
+      20000,
+      `the ${label} page`,
+    );
+    const page = await CdpPage.attach(target.webSocketDebuggerUrl);
+    // An evaluation sent while the page is still navigating may never be answered: each try has its own limit.
+    const ready = () =>
+      Promise.race([page.evaluate(() => !!window.__qlmHost && !!window.__qlmWire), sleep(1000)]);
+    await waitFor(ready, 20000, `the ${label} seam`);
+    page.call = (name, args = {}) =>
+      page.evaluate(
+        async ([n, a]) => {
+          try {
+            return { ok: true, value: await window.__qlmHost.invoke(n, a) };
+          } catch (e) {
+            return { ok: false, error: String(e.message ?? e) };
+          }
+        },
+        [name, args],
+      );
+    page.plugin = (plugin, op, args = {}) => page.call(`plugin:${plugin}|${op}`, args);
+    page.wire = () => page.evaluate(() => window.__qlmWire);
+    page.visible = async (l) => (await page.plugin('window', 'is_visible', { label: l })).value === true;
+    // The events of one name this page heard after `from` events in all.
+    page.heard = async (event, from = 0) =>
+      (await page.wire()).events
+        .slice(from)
+        .filter((e) => e.event === event)
+        .map((e) => e.payload);
+    return page;
+  }
+
+  async function stop(logName) {
+    for (const p of procs) p.child.kill('SIGTERM');
+    await Promise.race([Promise.all(procs.map((p) => p.exited)), sleep(5000)]);
+    for (const p of procs) p.child.kill('SIGKILL');
+    writeFileSync(join(artifacts, logName), procs[0]?.output() ?? '');
+  }
+  return { start, holdsLock, attach, stop };
+}
+
+const exitCode = (proc, ms) => Promise.race([proc.exited, sleep(ms).then(() => 'still running')]);
+
+// What a page was handed as deep links: the answers of its takes and the "deep-link" batches, in order.
+async function linksReceived(page) {
+  const wire = await page.wire();
+  return {
+    taken: wire.replies.filter((r) => r.name === 'take_pending_deep_links' && r.ok).map((r) => r.value),
+    emitted: wire.events.filter((e) => e.event === 'deep-link').map((e) => e.payload),
+  };
+}
+
+const expectedMenu = [
+  { kind: 'item', id: 'show', label: 'Mostrar', enabled: true, shortcut: '' },
+  {
+    kind: 'submenu',
+    label: 'Logs',
+    children: [
+      {
+        kind: 'item',
+        id: 'logs:open-folder',
+        label: 'Abrir pasta de logs',
+        enabled: true,
+        shortcut: '',
+      },
+      {
+        kind: 'item',
+        id: 'logs:export-zip',
+        label: 'Exportar logs (.zip)',
+        enabled: true,
+        shortcut: '',
+      },
+      {
+        kind: 'item',
+        id: 'logs:copy-diagnostic',
+        label: 'Copiar diagnóstico',
+        enabled: true,
+        shortcut: '',
+      },
+      {
+        kind: 'item',
+        id: 'logs:clear',
+        label: 'Limpar logs',
+        enabled: true,
+        shortcut: '',
+      },
+      { kind: 'separator' },
+      {
+        kind: 'submenu',
+        label: 'Nível de log',
+        children: [
+          {
+            kind: 'check',
+            id: 'logs:level:info',
+            label: 'Info (recomendado)',
+            enabled: true,
+            shortcut: '',
+            checked: true,
+          },
+          {
+            kind: 'check',
+            id: 'logs:level:debug',
+            label: 'Debug',
+            enabled: true,
+            shortcut: '',
+            checked: false,
+          },
+          {
+            kind: 'check',
+            id: 'logs:level:trace',
+            label: 'Trace',
+            enabled: true,
+            shortcut: '',
+            checked: false,
+          },
+        ],
+      },
+    ],
+  },
+  { kind: 'separator' },
+  { kind: 'item', id: 'quit', label: 'Sair', enabled: true, shortcut: '' },
+];
+// Its centre lands on the main window's bottom-right corner, so it covers the point probed there.
+const toastAtCorner = {
+  label: 'toast-9',
+  url: '/toast?e2e=1',
+  width: 360,
+  height: 160,
+  x: 0,
+  y: 0,
+  focus: true,
+};
+
+// Run 1: links, close and show, the tray's own items, the visibility probe, and the quit request.
+{
+  const host = instance();
+  const first = host.start(['QUILMO://open?from=start']);
+  let main;
+  let toast;
+  try {
+    // Started as soon as the first holds its lock, long before its page can ask for links: the running
+    // instance has to keep the link until the page's take.
+    await waitFor(host.holdsLock, 20000, 'the first start to hold its lock');
+    const early = host.start(['quilmo://dial?number=111']);
+    const earlyCode = await exitCode(early, 20000);
+    check(
+      'a start while the first is still starting exits with code 0',
+      earlyCode === 0,
+      `code ${earlyCode}`,
+    );
+    main = await host.attach('main', '/');
+
+    const booted = await waitFor(
+      async () => {
+        const { taken } = await linksReceived(main);
+        return taken.length ? taken : null;
+      },
+      20000,
+      "the page's take",
+    );
+    check(
+      'links of the first start and of a start before the take reach the page by its take, in order',
+      same(booted, [['quilmo://open?from=start', 'quilmo://dial?number=111']]),
+      JSON.stringify(booted),
+    );
+
+    // After the take: one batch, emitted to the page, and the hidden window comes forward.
+    await main.plugin('window', 'hide', { label: 'main' });
+    const late = host.start(['quilmo://dial?number=222']);
+    check('a later start with a link exits with code 0', (await exitCode(late, 20000)) === 0);
+    const batches = await waitFor(
+      async () => {
+        const { emitted } = await linksReceived(main);
+        return emitted.length ? emitted : null;
+      },
+      10000,
+      'the emitted link',
+    );
+    check(
+      'a link after the take arrives as one "deep-link" batch',
+      same(batches, [['quilmo://dial?number=222']]),
+      JSON.stringify(batches),
+    );
+    check('the later start brought the main window back', await main.visible('main'));
+    const plain = host.start([]);
+    check('a later start without a link exits with code 0', (await exitCode(plain, 20000)) === 0);
+    const again = await main.call('take_pending_deep_links');
+    check('a second take is empty', again.ok && same(again.value, []), JSON.stringify(again));
+
+    // A close request hides the window; the process lives on and show_main_window brings it back.
+    await main.plugin('window', 'close', { label: 'main' });
+    await sleep(300);
+    check('closing the main window hides it', !(await main.visible('main')));
+    check('the process lives on after the close', (await exitCode(first, 500)) === 'still running');
+    check('show_main_window answers null', (await main.call('show_main_window')).value === null);
+    check('show_main_window brings it back', await main.visible('main'));
+
+    const menu = (await main.call('e2e_tray_menu')).value;
+    check(
+      'the tray menu holds the items, submenus and check marks as built',
+      same(menu, expectedMenu),
+      JSON.stringify(menu),
+    );
+    for (const [how, action] of [
+      ['"Mostrar"', () => main.call('e2e_tray_choose', { id: 'show' })],
+      ['a left click on the icon', () => main.call('e2e_tray_click', { button: 'left' })],
+    ]) {
+      await main.plugin('window', 'hide', { label: 'main' });
+      await action();
+      check(`${how} shows the main window`, await main.visible('main'));
+    }
+    await main.plugin('window', 'hide', { label: 'main' });
+    await main.call('e2e_tray_click', { button: 'right' });
+    check('a right click on the icon leaves the main window hidden', !(await main.visible('main')));
+    await main.call('show_main_window');
+
+    // Seen by the user: a main window that is not active, with a toast over its bottom-right corner, is not.
+    const box = await main.evaluate(() => ({
+      x: window.screenX,
+      y: window.screenY,
+      w: window.outerWidth,
+      h: window.outerHeight,
+    }));
+    await main.plugin('webview', 'create_webview_window', {
+      ...toastAtCorner,
+      x: box.x + box.w - toastAtCorner.width / 2,
+      y: box.y + box.h - toastAtCorner.height / 2,
+    });
+    toast = await host.attach('toast-9', toastAtCorner.url);
+    await toast.plugin('window', 'set_focus', { label: 'toast-9' });
+    await sleep(300);
+    const seenCovered = await main.call('main_window_seen');
+    check(
+      'main_window_seen is false while a toast covers the bottom-right corner',
+      seenCovered.value === false,
+      JSON.stringify(seenCovered),
+    );
+    await toast.plugin('window', 'hide', { label: 'toast-9' });
+    await sleep(300);
+    const seenClear = await main.call('main_window_seen');
+    check(
+      'main_window_seen is true once the corner is clear',
+      seenClear.value === true,
+      JSON.stringify(seenClear),
+    );
+    await main.plugin('window', 'hide', { label: 'main' });
+    const seenHidden = await main.call('main_window_seen');
+    check(
+      'main_window_seen is false while the main window is hidden',
+      seenHidden.value === false,
+      JSON.stringify(seenHidden),
+    );
+    await main.call('show_main_window');
+    // A page that was hidden and shown again may not hand out a frame at once; the picture is only an aid.
+    const shot = await Promise.race([main.screenshot(), sleep(3000).then(() => null)]);
+    if (shot) writeFileSync(join(artifacts, 'host-window-tray.png'), shot);
+
+    // "Sair" with the main window present only asks the pages; the main page then ends the process itself,
+    // so the toast reports what it heard over the DevTools connection as it hears it.
+    const quit = [];
+    toast.ws.on('message', (data) => {
+      const msg = JSON.parse(String(data));
+      const text = msg.method === 'Runtime.consoleAPICalled' ? msg.params.args[0]?.value : undefined;
+      if (typeof text === 'string' && text.startsWith('qlm-heard ')) quit.push(JSON.parse(text.slice(10)));
+    });
+    await toast.evaluate(() => {
+      window.__qlmHost.listen('request-quit', (e) => console.log('qlm-heard ' + JSON.stringify(e.payload)));
+    });
+    // Not awaited: the process may end before the answer comes back.
+    void toast.call('e2e_tray_choose', { id: 'quit' });
+    const code = await exitCode(first, 15000);
+    check(
+      '"Sair" sends "request-quit" with a null payload to every window',
+      same(quit, [null]),
+      JSON.stringify(quit),
+    );
+    check('the page ends the process with code 0 after "request-quit"', code === 0, `code ${code}`);
+  } catch (e) {
+    check('window, tray and deep-link run', false, e.stack ?? e.message);
+  } finally {
+    main?.close();
+    toast?.close();
+    await host.stop('host-window-tray.log');
+  }
+}
+
+// Run 2: with no main window left, the log items still reach the other windows and "Sair" ends the process.
+// The main page is gone, so nothing answers the log items with dialogs.
+{
+  const host = instance();
+  const first = host.start([]);
+  let main;
+  let toast;
+  try {
+    main = await host.attach('main', '/');
+    await main.plugin('webview', 'create_webview_window', toastAtCorner);
+    toast = await host.attach('toast-9', toastAtCorner.url);
+    await toast.plugin('window', 'destroy', { label: 'main' });
+    await waitFor(
+      async () => !(await toast.plugin('window', 'get_all_windows')).value.includes('main'),
+      5000,
+      'the main window to go',
+    );
+
+    const ids = [
+      'logs:open-folder',
+      'logs:export-zip',
+      'logs:copy-diagnostic',
+      'logs:clear',
+      'logs:level:info',
+      'logs:level:debug',
+      'logs:level:trace',
+    ];
+    const before = (await toast.wire()).events.length;
+    for (const id of ids) await toast.call('e2e_tray_choose', { id });
+    const heard = await waitFor(
+      async () => {
+        const h = await toast.heard('tray-logs-action', before);
+        return h.length >= ids.length ? h : null;
+      },
+      5000,
+      'the log items',
+    ).catch(() => null);
+    check(
+      'every log item sends exactly its id as "tray-logs-action"',
+      same(heard, ids),
+      JSON.stringify(heard),
+    );
+
+    void toast.call('e2e_tray_choose', { id: 'quit' });
+    const code = await exitCode(first, 10000);
+    check('"Sair" without a main window ends the process with code 0', code === 0, `code ${code}`);
+  } catch (e) {
+    check('tray without a main window', false, e.stack ?? e.message);
+  } finally {
+    main?.close();
+    toast?.close();
+    await host.stop('host-window-tray-no-main.log');
+  }
+}
+process.exit(failures ? 1 : 0);
