@@ -5,6 +5,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/setup.sh"
 "$ROOT/scripts/build.sh" default
+# quilmo: links (the return of a single sign-on among them) open this build.
+"$ROOT/scripts/install-desktop-entry.sh" "$ROOT/host/build/default/quilmo-desktop"
 
 PIDS=()
 trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done' EXIT

@@ -1,6 +1,6 @@
 // The main window, the tray and the deep-link hand-over of the real host, checked from outside the process
 // through the pages' DevTools endpoints. Needs an X display (Xvfb) and the built host binary.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -98,7 +98,7 @@ function instance() {
     for (const p of procs) p.child.kill('SIGKILL');
     writeFileSync(join(artifacts, logName), procs[0]?.output() ?? '');
   }
-  return { start, holdsLock, attach, stop };
+  return { env, start, holdsLock, attach, stop };
 }
 
 const exitCode = (proc, ms) => Promise.race([proc.exited, sleep(ms).then(() => 'still running')]);
@@ -355,6 +355,25 @@ const toastAtCorner = {
   let toast;
   try {
     main = await host.attach('main', '/');
+
+    // The scheme counts as registered only once the set-up has installed this executable as its handler.
+    const unregistered = await main.call('deep_link_registered');
+    check(
+      'deep_link_registered is false before the desktop entry is installed',
+      unregistered.value === false,
+      JSON.stringify(unregistered),
+    );
+    execFileSync(
+      join(import.meta.dirname, '..', '..', '..', 'scripts', 'install-desktop-entry.sh'),
+      [binary],
+      {
+        env: host.env,
+        stdio: 'ignore',
+      },
+    );
+    const after = await main.call('deep_link_registered');
+    check('deep_link_registered is true once it is', after.value === true, JSON.stringify(after));
+
     await main.plugin('webview', 'create_webview_window', toastAtCorner);
     toast = await host.attach('toast-9', toastAtCorner.url);
     await toast.plugin('window', 'destroy', { label: 'main' });

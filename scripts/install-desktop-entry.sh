@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Registers the built desktop app as the current user's handler of quilmo: links (the freedesktop way:
+# a desktop entry plus the default association). The app itself only ever reads this registration.
+# Usage: scripts/install-desktop-entry.sh [path/to/quilmo-desktop]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+APP="$(realpath "${1:-$ROOT/host/build/default/quilmo-desktop}")"
+[ -x "$APP" ] || { echo "not an executable: $APP" >&2; exit 1; }
+
+DATA="${XDG_DATA_HOME:-$HOME/.local/share}"
+CONFIG="${XDG_CONFIG_HOME:-$HOME/.config}"
+ID=quilmo-desktop.desktop
+mkdir -p "$DATA/applications" "$CONFIG"
+
+# Exec quoting: inside double quotes, backslash, double quote, backquote and dollar are escaped; then the
+# value itself doubles every backslash.
+quoted="$(printf '%s' "$APP" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')"
+cat >"$DATA/applications/$ID" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Quilmo Desktop
+Comment=Quilmo Desktop - Unified Communications
+Exec="$quoted" %u
+Terminal=false
+NoDisplay=true
+MimeType=x-scheme-handler/quilmo;
+ENTRY
+
+# The default association, in the user's mimeapps.list, replacing an older one for the scheme.
+LIST="$CONFIG/mimeapps.list"
+touch "$LIST"
+awk -v entry="x-scheme-handler/quilmo=$ID;" '
+  /^\[/ { if (inDefault && !done) { print entry; done = 1 } inDefault = ($0 == "[Default Applications]") }
+  inDefault && /^x-scheme-handler\/quilmo=/ { next }
+  { print }
+  END {
+    if (!done) { if (!inDefault) print "[Default Applications]"; print entry }
+  }' "$LIST" >"$LIST.tmp" && mv "$LIST.tmp" "$LIST"
+command -v update-desktop-database >/dev/null && update-desktop-database "$DATA/applications" 2>/dev/null || true
+echo "quilmo: links now open $APP"
