@@ -152,7 +152,8 @@ try {
     async () => {
       const taken = (await call('take_pending_deep_links')).value ?? [];
       const heard = await page.evaluate(() => window.__qlmLinks);
-      return [...taken, ...heard].includes(link) ? true : null;
+      // Each "deep-link" event carries one batch: a list of links.
+      return [...taken, ...heard.flat()].includes(link) ? true : null;
     },
     10000,
     'the handed-over link',

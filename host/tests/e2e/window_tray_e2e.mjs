@@ -1,7 +1,7 @@
 // The main window, the tray and the deep-link hand-over of the real host, checked from outside the process
 // through the pages' DevTools endpoints. Needs an X display (Xvfb) and the built host binary.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
@@ -97,6 +97,7 @@ function instance() {
     await Promise.race([Promise.all(procs.map((p) => p.exited)), sleep(5000)]);
     for (const p of procs) p.child.kill('SIGKILL');
     writeFileSync(join(artifacts, logName), procs[0]?.output() ?? '');
+    rmSync(home, { recursive: true, force: true });
   }
   return { env, start, holdsLock, attach, stop };
 }
