@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev g++-mingw-w64-x86-64
   # test peers and displays
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium openssl
-  kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji
+  kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji openbox wmctrl x11-utils
   # the web UI and the stand-in server
   nodejs npm
 )
