@@ -1,0 +1,222 @@
+// Starts the real host under the current X display and checks the UI's boot, its routes and the signed-in
+// shell inside the embedded Chromium, through the page's DevTools endpoint. The stand-in server is reached
+// through a local TLS front (the page's policy allows only secure connections to other origins), and the
+// run ends with the tray's quit while the server stalls the agent's queue logout.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import tls from 'node:tls';
+import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+
+const binary = process.argv[2];
+const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
+mkdirSync(artifacts, { recursive: true });
+const root = join(import.meta.dirname, '..', '..', '..');
+const home = mkdtempSync(join(tmpdir(), 'qlm-boot-e2e-'));
+const runtime = join(home, 'run');
+mkdirSync(runtime, { mode: 0o700 });
+const pick = (base) => base + Math.floor(Math.random() * 400);
+const debugPort = pick(9800);
+const serverPort = pick(14200);
+
+let failures = 0;
+function check(name, ok, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
+  if (!ok) failures++;
+}
+
+// --- the stand-in server behind TLS ---------------------------------------------------------------------
+
+const server = spawn(process.execPath, [join(root, 'devserver', 'server.mjs'), '--port', String(serverPort), '--quiet'], {
+  stdio: ['ignore', 'pipe', 'pipe'],
+});
+let serverOutput = '';
+server.stdout.on('data', (d) => (serverOutput += d));
+server.stderr.on('data', (d) => (serverOutput += d));
+const devserver = `http://127.0.0.1:${serverPort}`;
+
+execFileSync('openssl', [
+  'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+  '-addext', 'subjectAltName=IP:127.0.0.1',
+  '-keyout', join(home, 'key.pem'), '-out', join(home, 'cert.pem'),
+], { stdio: 'ignore' });
+const front = tls.createServer(
+  { key: readFileSync(join(home, 'key.pem')), cert: readFileSync(join(home, 'cert.pem')) },
+  (client) => {
+    const upstream = net.connect(serverPort, '127.0.0.1');
+    client.pipe(upstream).pipe(client);
+    const end = () => {
+      client.destroy();
+      upstream.destroy();
+    };
+    client.on('error', end);
+    upstream.on('error', end);
+  },
+);
+await new Promise((resolve) => front.listen(0, '127.0.0.1', resolve));
+const secure = `https://127.0.0.1:${front.address().port}`;
+
+const control = (path, body) =>
+  fetch(`${devserver}/__control${path}`, {
+    method: body === undefined ? 'GET' : 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  }).then((r) => r.json());
+
+// --- the host -------------------------------------------------------------------------------------------
+
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_RUNTIME_DIR: runtime,
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CONFIG_HOME: join(home, 'config'),
+  QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+  // The TLS front's certificate is made up for this run.
+  QTWEBENGINE_CHROMIUM_FLAGS: `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors`.trim(),
+  QLM_E2E_HOOKS: '1',
+};
+const host = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+let hostOutput = '';
+host.stdout.on('data', (d) => (hostOutput += d));
+host.stderr.on('data', (d) => (hostOutput += d));
+const hostExit = new Promise((resolve) => host.on('exit', (code) => resolve({ code, at: Date.now() })));
+
+function hostLog() {
+  const dir = join(home, 'data', 'com.quilmo.desktop', 'logs');
+  try {
+    return readdirSync(dir)
+      .filter((f) => f.endsWith('.log'))
+      .map((f) => readFileSync(join(dir, f), 'utf8'))
+      .join('');
+  } catch {
+    return '';
+  }
+}
+
+let page;
+try {
+  await waitFor(async () => (await fetch(`${devserver}/__control/state`)).ok, 15000, 'the stand-in server');
+  await waitFor(async () => (await fetch(`http://127.0.0.1:${debugPort}/json/version`)).ok, 30000, 'DevTools endpoint');
+  const target = await waitFor(
+    async () => (await listPages(debugPort)).find((p) => p.url.startsWith('app://localhost/')),
+    15000,
+    'the main page',
+  );
+  page = await CdpPage.attach(target.webSocketDebuggerUrl);
+  const booted = () => page.evaluate(() => document.getElementById('root')?.childElementCount > 0);
+  const at = () => page.evaluate(() => location.pathname);
+  const reload = async () => {
+    await page.evaluate(() => setTimeout(() => location.reload(), 0));
+    await new Promise((r) => setTimeout(r, 500));
+    await waitFor(booted, 20000, 'the UI to boot again');
+  };
+  const settle = () => new Promise((r) => setTimeout(r, 1500));
+
+  // Signed out: the guard sends the start page to the sign-in page.
+  await waitFor(booted, 20000, 'the UI to boot');
+  check('engine is the embedded Chromium 102', /Chrome\/102\./.test(await page.evaluate(() => navigator.userAgent)));
+  await waitFor(async () => (await at()) === '/login', 10000, 'the sign-in page').catch(() => null);
+  check('a signed-out start lands on the sign-in page', (await at()) === '/login', await at());
+  check(
+    'the main page carries no toast style',
+    (await page.evaluate(() => [...document.head.querySelectorAll('style')].some((s) => s.textContent.includes('#root{')))) ===
+      false,
+  );
+  const blocked = await page.evaluate(() => {
+    const p = document.createElement('p');
+    p.textContent = 'texto';
+    document.body.appendChild(p);
+    const onText = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    p.dispatchEvent(onText);
+    const input = document.createElement('input');
+    document.body.appendChild(input);
+    const inField = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    input.dispatchEvent(inField);
+    p.remove();
+    input.remove();
+    return [onText.defaultPrevented, inField.defaultPrevented];
+  });
+  check('the context menu is kept for text fields only', blocked[0] === true && blocked[1] === false, JSON.stringify(blocked));
+  await settle();
+  writeFileSync(join(artifacts, 'host-sign-in-light.png'), await page.screenshot());
+  await page.evaluate(() => localStorage.setItem('qev-uc-auth', JSON.stringify({ state: { theme: 'dark' }, version: 2 })));
+  await reload();
+  const signInTheme = await page.evaluate(() => document.documentElement.getAttribute('data-theme'));
+  check('the sign-in page follows the stored theme', signInTheme === 'dark', String(signInTheme));
+  await settle();
+  writeFileSync(join(artifacts, 'host-sign-in-dark.png'), await page.screenshot());
+
+  // A stored session of an agent, as a restart after a sign-in finds it.
+  const login = await fetch(`${devserver}/api/v1/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024', client_type: 'desktop' }),
+  }).then((r) => r.json());
+  const context = login.data.current_context;
+  const record = (theme) =>
+    JSON.stringify({
+      state: {
+        theme,
+        apiBaseUrl: secure,
+        accessToken: login.data.token,
+        userName: login.data.identity.display_name,
+        userEmail: login.data.identity.email,
+        sipExtension: '1001',
+        sipServer: 'ws://127.0.0.1:8080',
+        features: context.features,
+        tenantFeatures: Object.keys(context.tenant_features).filter((k) => context.tenant_features[k] === true),
+        agentNumber: context.agent_number,
+        coordinationWS: `${secure.replace('https', 'wss')}/ws`,
+      },
+      version: 2,
+    });
+  for (const theme of ['light', 'dark']) {
+    await page.evaluate((text) => localStorage.setItem('qev-uc-auth', text), record(theme));
+    await reload();
+    await waitFor(
+      () => page.evaluate(() => !!document.querySelector('[data-testid="session-shell"]')),
+      15000,
+      'the signed-in shell',
+    ).catch(() => null);
+    check(`a stored session opens the signed-in shell (${theme})`, (await at()) === '/', await at());
+    const attribute = await page.evaluate(() => document.documentElement.getAttribute('data-theme'));
+    check(`the document carries the ${theme} theme`, attribute === theme, String(attribute));
+    await settle();
+    writeFileSync(join(artifacts, `host-shell-${theme}.png`), await page.screenshot());
+  }
+  const loads = (await control('/requests?path=/api/v1/portal/contacts')).data ?? [];
+  check('the shell loads through the secure front', loads.length > 0, `${loads.length} contact loads`);
+
+  // The tray's quit while the server never answers the queue logout: the exit comes after the bound, with 0.
+  await control('/fault', { path: '/api/v1/portal/agent/logout', method: 'POST', delay_ms: 60000 });
+  const asked = Date.now();
+  await page.evaluate(() => window.__qlmHost.emit('request-quit', null)).catch(() => null);
+  const exit = await Promise.race([hostExit, new Promise((r) => setTimeout(() => r(null), 15000))]);
+  const waited = exit ? exit.at - asked : null;
+  check('the quit exits with code 0', exit?.code === 0, `code ${exit?.code}`);
+  check('the quit waits for the queue logout, bounded', waited !== null && waited >= 2800 && waited < 10000, `${waited} ms`);
+  const logouts = (await control('/requests?path=/api/v1/portal/agent/logout')).data ?? [];
+  check('the queue logout was sent', logouts.some((r) => r.method === 'POST'));
+
+  check('no console error in the page', page.consoleErrors.length === 0, page.consoleErrors.join(' | '));
+  const log = hostLog();
+  check('the boot is in the log', log.includes('app_boot'));
+  check('the quit is in the log', log.includes('app_quit_requested {"source":"tray"}'));
+  const violations = log.split('\n').filter((l) => l.includes('csp_violation'));
+  check('no policy violation', violations.length === 0, violations.join(' | '));
+} catch (e) {
+  check('boot end-to-end run', false, e.message);
+  console.log(hostOutput);
+} finally {
+  page?.close();
+  host.kill('SIGTERM');
+  await Promise.race([hostExit, new Promise((r) => setTimeout(r, 5000))]);
+  host.kill('SIGKILL');
+  server.kill('SIGTERM');
+  front.close();
+}
+writeFileSync(join(artifacts, 'host-boot-e2e.log'), `${hostOutput}\n--- log file ---\n${hostLog()}\n--- server ---\n${serverOutput}`);
+process.exit(failures ? 1 : 0);
