@@ -86,6 +86,18 @@ export function useTwoFactorStep(options: TwoFactorOptions) {
     setCodeError('');
   }, []);
 
+  // One steady tick per countdown run (a new challenge or a successful resend starts a run).
+  const [countdownRun, setCountdownRun] = useState(0);
+  const startCountdown = useCallback(() => {
+    setCountdown(RESEND_COUNTDOWN_S);
+    setCountdownRun((n) => n + 1);
+  }, []);
+  useEffect(() => {
+    if (!challenge) return;
+    const timer = setInterval(() => setCountdown((s) => Math.max(0, s - 1)), 1000);
+    return () => clearInterval(timer);
+  }, [challenge, countdownRun]);
+
   const open = useCallback(
     (token: string, base: string, provider: SsoProvider | null) => {
       const next = { token, base, sso: provider };
@@ -93,17 +105,11 @@ export function useTwoFactorStep(options: TwoFactorOptions) {
       setChallenge(next);
       setDigits(EMPTY);
       setCodeError('');
-      setCountdown(RESEND_COUNTDOWN_S);
+      startCountdown();
       focusBox(0);
     },
-    [focusBox],
+    [focusBox, startCountdown],
   );
-
-  useEffect(() => {
-    if (!challenge || countdown <= 0) return;
-    const timer = setTimeout(() => setCountdown((s) => Math.max(0, s - 1)), 1000);
-    return () => clearTimeout(timer);
-  }, [challenge, countdown]);
 
   const refuseCode = (text: string) => {
     setCodeError(text);
@@ -178,7 +184,7 @@ export function useTwoFactorStep(options: TwoFactorOptions) {
       if (result.ok) {
         if (ch.sso) appLog.info('sso_code_resent');
         setDigits(EMPTY);
-        setCountdown(RESEND_COUNTDOWN_S);
+        startCountdown();
         focusBox(0);
       } else if (result.status === 0) {
         if (ch.sso) appLog.warn('sso_no_connection', { step: 'resend' });
