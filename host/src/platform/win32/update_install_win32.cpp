@@ -1,7 +1,9 @@
 // On Windows an update is an installer package, run by the Windows Installer in passive mode: it shows its
 // progress and asks nothing, except the elevation prompt when the system requires one.
-#include <shellapi.h>
 #include <windows.h>
+
+// shellapi.h builds on the declarations of windows.h.
+#include <shellapi.h>
 
 #include <stdexcept>
 #include <string>
