@@ -9,7 +9,11 @@ import { installHostStub } from '../../test/hostStub';
 vi.setConfig({ testTimeout: 20_000 });
 
 const BASE = 'https://pbx.test';
-const server = setupServer();
+// Single sign-on is off on these servers and the hub offers nothing: the page shows the password form only.
+const server = setupServer(
+  http.get('*/api/v1/auth/sso/config', () => HttpResponse.json({ success: true, data: { enabled: false } })),
+  http.get('*/providers', () => HttpResponse.json({ providers: {} })),
+);
 
 interface Call {
   path: string;

@@ -7,11 +7,15 @@ import { cn } from '../../core/ui/cn';
 import { shouldAutoLogin, suppressAutoLogin } from '../autoLogin';
 import { TitleBarButtons } from '../login/TitleBarButtons';
 import { WaveBackground } from '../login/WaveBackground';
-import { ssoCodeOutcome, usePasswordOnlySignIn } from '../login/ssoSlot';
 import { passwordSignIn, type PasswordForm } from '../passwordSignIn';
 import { useSessionStore, whenSessionSecretsLoaded, type SsoProvider } from '../sessionStore';
 import { finishSignIn, type SignInPage } from '../signIn';
+import { AddressText } from '../sso/AddressText';
+import { SsoButtons } from '../sso/SsoButtons';
+import { SsoPanel } from '../sso/SsoPanel';
+import { ssoCodeErrorOutcome } from '../sso/ssoMessages';
 import { SSO_TEXTS } from '../sso/ssoTexts';
+import { useSsoSignIn } from '../sso/useSsoSignIn';
 import { withoutWebScheme } from '../sso/serverAddress';
 import { CODE_LENGTH, useTwoFactorStep } from '../twoFactor';
 
@@ -135,14 +139,18 @@ export function LoginPage() {
     [pageFor],
   );
 
-  const twoFactor = useTwoFactorStep({ finish, showPageError: setPageError, ssoCodeOutcome });
+  const twoFactor = useTwoFactorStep({
+    finish,
+    showPageError: setPageError,
+    ssoCodeOutcome: ssoCodeErrorOutcome,
+  });
 
   const clearAttemptTexts = () => {
     setPageError('');
     useSessionStore.getState().setSessionKickedMessage(null);
   };
 
-  const sso = usePasswordOnlySignIn({
+  const sso = useSsoSignIn({
     serverField: server,
     onStart: clearAttemptTexts,
     onSignedIn: (answer, base, provider) => finish(answer, base, provider),
@@ -398,8 +406,11 @@ export function LoginPage() {
               Logar automaticamente na inicialização
             </label>
             {kicked && <Notice tone="amber">{kicked}</Notice>}
-            {/* Server and e-mail addresses in the error keep together once single sign-on words them. */}
-            {pageError && <Notice tone="red">{pageError}</Notice>}
+            {pageError && (
+              <Notice tone="red">
+                <AddressText text={pageError} />
+              </Notice>
+            )}
             <button type="submit" className={PRIMARY_BUTTON} disabled={submitting}>
               {submitting ? (
                 <>
@@ -413,7 +424,13 @@ export function LoginPage() {
             <Link to="/forgot-password" className={cn('text-center text-[13px]', link)}>
               Esqueci minha senha
             </Link>
-            {/* Single sign-on buttons go here (disabled while submitting). */}
+            <SsoButtons
+              providers={sso.providers}
+              isDark={dark}
+              disabled={submitting}
+              movedTo={sso.movedTo}
+              onStart={sso.start}
+            />
           </form>
         </Card>
         <div className={cn('mt-6 text-[10px]', muted)}>v{APP_VERSION}</div>
@@ -421,7 +438,15 @@ export function LoginPage() {
     );
   } else {
     // The single sign-on panel takes the form's place while an attempt runs.
-    content = null;
+    content = (
+      <SsoPanel
+        phase={sso.phase}
+        isDark={dark}
+        onReopen={sso.reopen}
+        onConfirm={sso.confirmServer}
+        onCancel={sso.cancel}
+      />
+    );
   }
 
   return (
