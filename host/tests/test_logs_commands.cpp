@@ -228,9 +228,11 @@ TEST(SetLogLevel, AcceptsAnyCaseRefusesOtherTextAndLogsRaisedLevels) {
     EXPECT_EQ(log::maxLevel(), 4);
     EXPECT_EQ(capture->records().size(), 1u);
 
-    const std::vector<std::tuple<std::string, int, const char*>> changes = {
-        {"Trace", 5, "Log level changed to TRACE"}, {"info", 3, "Log level changed to INFO"},
-        {"warn", 2, nullptr},  {"ERROR", 1, nullptr}, {"off", 0, nullptr}};
+    const std::vector<std::tuple<std::string, int, const char*>> changes = {{"Trace", 5, "Log level changed to TRACE"},
+                                                                            {"info", 3, "Log level changed to INFO"},
+                                                                            {"warn", 2, nullptr},
+                                                                            {"ERROR", 1, nullptr},
+                                                                            {"off", 0, nullptr}};
     for (const auto& [word, index, line] : changes) {
         const std::size_t before = capture->records().size();
         setLogLevel(state, word);
@@ -301,8 +303,7 @@ TEST(ClearLogs, AFileThatCouldNotBeDeletedIsNotCounted) {
     // Nobody may delete entries of this folder, but the current file may still be emptied.
     fs::permissions(logs, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const std::string result =
-        runUnprivileged([&] { return std::to_string(clearLogs(envFor(logs))); });
+    const std::string result = runUnprivileged([&] { return std::to_string(clearLogs(envFor(logs))); });
     EXPECT_EQ(result, "1");
     EXPECT_EQ(readFile(logs / "notes.txt"), "kept\n");
     EXPECT_EQ(fs::file_size(logs / "quilmo.log"), 0u);
@@ -434,9 +435,9 @@ TEST(LogPluginOp, PageLinesKeepTheirLevelAndPassOnlyTheSink) {
     EXPECT_EQ(recs[0].level, log::Level::Info);
     EXPECT_EQ(recs[0].message, "app_boot");
     EXPECT_EQ(recs[1].level, log::Level::Error);
-    for (const Json& bad : {Json{{"message", "x"}}, Json{{"level", 0}, {"message", "x"}},
-                            Json{{"level", 6}, {"message", "x"}}, Json{{"level", "3"}, {"message", "x"}},
-                            Json{{"level", 3.5}, {"message", "x"}}, Json{{"level", 3}}})
+    for (const Json& bad :
+         {Json{{"message", "x"}}, Json{{"level", 0}, {"message", "x"}}, Json{{"level", 6}, {"message", "x"}},
+          Json{{"level", "3"}, {"message", "x"}}, Json{{"level", 3.5}, {"message", "x"}}, Json{{"level", 3}}})
         EXPECT_THROW(logFromPage(bad), CommandError) << bad.dump();
 }
 

@@ -61,9 +61,8 @@ TEST(DiagnosticText, FullContextInTheFixedOrder) {
                       {"extension", "2041"},
                       {"user_email", "ana@example.com"},
                       {"api_base_url", "https://pbx.example.com"}};
-    const std::string text =
-        diagnosticText(parseDiagnosticContext(ctx, "get_diagnostic_snippet"), "3.43.2", "windows x86_64",
-                       exampleMoment(), kWinLogs);
+    const std::string text = diagnosticText(parseDiagnosticContext(ctx, "get_diagnostic_snippet"), "3.43.2",
+                                            "windows x86_64", exampleMoment(), kWinLogs);
     EXPECT_EQ(text,
               "--- Quilmo Desktop \xE2\x80\x94 Diagn\xC3\xB3stico ---\n"
               "Vers\xC3\xA3o: 3.43.2\n"
@@ -169,6 +168,10 @@ TEST(DiagnosticSnippet, UsesTheRunningBuildTheClockAndTheLogFolder) {
     EXPECT_EQ(buildOsWords(), "linux x86_64");
 #endif
     // A folder name that is not text still gives a text.
-    env.resolveDir = [&] { return dir / "l\xff" "gs"; };
+    env.resolveDir = [&] {
+        return dir /
+               "l\xff"
+               "gs";
+    };
     EXPECT_NE(diagnosticSnippet(env, DiagnosticContext{}).find("/l\xEF\xBF\xBDgs\n"), std::string::npos);
 }

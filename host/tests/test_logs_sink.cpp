@@ -57,7 +57,8 @@ TEST(LogLine, TimeLevelAndMessageOnlyInLocalTime) {
         EXPECT_EQ(log::formatLogRecord(level, "x", localTime(2001, 1, 2, 3, 4, 5)),
                   std::string("[2001-01-02 03:04:05] [") + name + "] x");
     // No escaping: a message with line breaks continues on further lines.
-    EXPECT_EQ(log::formatLogRecord(log::Level::Warn, "a\nb\r\n\"c\"", when), "[2026-03-05 14:07:09] [WARN] a\nb\r\n\"c\"");
+    EXPECT_EQ(log::formatLogRecord(log::Level::Warn, "a\nb\r\n\"c\"", when),
+              "[2026-03-05 14:07:09] [WARN] a\nb\r\n\"c\"");
     EXPECT_EQ(log::rotatedFileName("quilmo", wallClock(2026, 3, 5, 4, 7, 9)), "quilmo_2026-03-05_04-07-09.log");
 }
 
@@ -83,8 +84,7 @@ TEST(LogGates, HostLinesPassBothGatesPageLinesOnlyTheSink) {
             if (idx <= std::max<int>(3, inForce)) want.insert({"page", idx});
         }
         EXPECT_EQ(got, want) << "level in force " << int(inForce);
-        for (log::Level l : levels)
-            EXPECT_EQ(log::enabled(l), static_cast<int>(l) <= inForce) << int(inForce);
+        for (log::Level l : levels) EXPECT_EQ(log::enabled(l), static_cast<int>(l) <= inForce) << int(inForce);
     }
 }
 
@@ -96,8 +96,9 @@ TEST(LogFile, AppendsLinesWithLineFeedsAndCountsBytes) {
     const auto when = localTime(2026, 3, 5, 14, 7, 9);
     logTo(sink, log::Level::Info, "Quilmo Desktop 3.43.2 started", when);
     logTo(sink, log::Level::Error, "two\nlines", when);
-    const std::string want = "earlier\n[2026-03-05 14:07:09] [INFO] Quilmo Desktop 3.43.2 started\n"
-                             "[2026-03-05 14:07:09] [ERROR] two\nlines\n";
+    const std::string want =
+        "earlier\n[2026-03-05 14:07:09] [INFO] Quilmo Desktop 3.43.2 started\n"
+        "[2026-03-05 14:07:09] [ERROR] two\nlines\n";
     EXPECT_EQ(readFile(dir / "quilmo.log"), want);
     EXPECT_EQ(sink.sizeCount(), want.size());
 }
@@ -157,7 +158,7 @@ TEST(LogFile, ALineLongerThanTheLimitGoesWholeIntoAFreshFile) {
     logTo(sink, log::Level::Info, huge);
     logTo(sink, log::Level::Info, "after");
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"quilmo.log", "quilmo_2026-03-05_14-00-00.log",
-                                                              "quilmo_2026-03-05_14-00-01.log"}));
+                                                             "quilmo_2026-03-05_14-00-01.log"}));
     EXPECT_EQ(fs::file_size(dir / "quilmo_2026-03-05_14-00-00.log"), kInfoOverhead + 6);
     EXPECT_EQ(fs::file_size(dir / "quilmo_2026-03-05_14-00-01.log"), kInfoOverhead + huge.size());
     EXPECT_EQ(fs::file_size(dir / "quilmo.log"), kInfoOverhead + 5);
@@ -172,7 +173,7 @@ TEST(LogFile, TwoRotationsInOneSecondKeepTheFirstUnderBak) {
     logTo(sink, log::Level::Info, b, when);  // first rotation: a moves aside
     logTo(sink, log::Level::Info, c, when);  // second rotation within the same second
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"quilmo.log", "quilmo_2026-03-05_14-07-09.log",
-                                                              "quilmo_2026-03-05_14-07-09.log.bak"}));
+                                                             "quilmo_2026-03-05_14-07-09.log.bak"}));
     EXPECT_EQ(readFile(dir / "quilmo_2026-03-05_14-07-09.log.bak"), "[2026-03-05 14:07:09] [INFO] " + a + "\n");
     EXPECT_EQ(readFile(dir / "quilmo_2026-03-05_14-07-09.log"), "[2026-03-05 14:07:09] [INFO] " + b + "\n");
     EXPECT_EQ(readFile(dir / "quilmo.log"), "[2026-03-05 14:07:09] [INFO] " + c + "\n");

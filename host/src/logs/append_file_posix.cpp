@@ -10,7 +10,9 @@
 
 namespace qlm {
 
-AppendFile::~AppendFile() { close(); }
+AppendFile::~AppendFile() {
+    close();
+}
 
 bool AppendFile::open(const std::filesystem::path& path, std::uint64_t& sizeAtOpen, std::string& cause) {
     close();

@@ -14,8 +14,8 @@ namespace {
 const char* const kMembers[] = {"api_base_url", "user_email", "extension", "identity_id", "last_error"};
 
 ArgumentError wrongType(const std::string& key, const std::string& command, const std::string& expected) {
-    return ArgumentError("invalid args `ctx` for command `" + command + "`: invalid type for `" + key +
-                         "`, expected " + expected);
+    return ArgumentError("invalid args `ctx` for command `" + command + "`: invalid type for `" + key + "`, expected " +
+                         expected);
 }
 
 std::optional<std::string> textMember(const Json& v, const std::string& key, const std::string& command) {
@@ -88,17 +88,16 @@ LocalMoment localMoment(std::chrono::system_clock::time_point when) {
     m.second = tm.tm_sec;
     m.nanos = static_cast<std::uint32_t>(nanos);
     // The offset is what the local wall clock reads minus what UTC reads, at this moment.
-    const std::int64_t wall = daysFromCivil(m.year, static_cast<unsigned>(m.month), static_cast<unsigned>(m.day)) *
-                                  86400 +
-                              m.hour * 3600 + m.minute * 60 + m.second;
+    const std::int64_t wall =
+        daysFromCivil(m.year, static_cast<unsigned>(m.month), static_cast<unsigned>(m.day)) * 86400 + m.hour * 3600 +
+        m.minute * 60 + m.second;
     m.offsetSeconds = static_cast<int>(wall - static_cast<std::int64_t>(t));
     return m;
 }
 
 std::string formatRfc3339(const LocalMoment& m) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute,
-                  m.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
     std::string out = buf;
     if (m.nanos != 0) {
         if (m.nanos % 1'000'000 == 0)

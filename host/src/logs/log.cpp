@@ -46,9 +46,13 @@ void dispatch(Level level, const std::string& target, const std::string& message
 
 }  // namespace
 
-void setMaxLevel(std::uint8_t index) { detail::maxLevel.store(std::min<std::uint8_t>(index, 5)); }
+void setMaxLevel(std::uint8_t index) {
+    detail::maxLevel.store(std::min<std::uint8_t>(index, 5));
+}
 
-std::uint8_t maxLevel() { return detail::maxLevel.load(); }
+std::uint8_t maxLevel() {
+    return detail::maxLevel.load();
+}
 
 bool sinkAccepts(Level level) {
     const std::uint8_t threshold = std::max<std::uint8_t>(3, maxLevel());
@@ -60,8 +64,12 @@ void write(Level level, const std::string& target, const std::string& message) {
     dispatch(level, target, message);
 }
 
-void writeFromPage(Level level, const std::string& message) { dispatch(level, "webview", message); }
+void writeFromPage(Level level, const std::string& message) {
+    dispatch(level, "webview", message);
+}
 
-void installSinks(SinkList sinks) { installed().store(std::make_shared<const SinkList>(std::move(sinks))); }
+void installSinks(SinkList sinks) {
+    installed().store(std::make_shared<const SinkList>(std::move(sinks)));
+}
 
 }  // namespace qlm::log

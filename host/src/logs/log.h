@@ -40,11 +40,21 @@ void write(Level level, const std::string& target, const std::string& message);
 // A line from a web page: handed to the sink directly, past the facade's maximum.
 void writeFromPage(Level level, const std::string& message);
 
-inline void error(const std::string& target, const std::string& m) { write(Level::Error, target, m); }
-inline void warn(const std::string& target, const std::string& m) { write(Level::Warn, target, m); }
-inline void info(const std::string& target, const std::string& m) { write(Level::Info, target, m); }
-inline void debug(const std::string& target, const std::string& m) { write(Level::Debug, target, m); }
-inline void trace(const std::string& target, const std::string& m) { write(Level::Trace, target, m); }
+inline void error(const std::string& target, const std::string& m) {
+    write(Level::Error, target, m);
+}
+inline void warn(const std::string& target, const std::string& m) {
+    write(Level::Warn, target, m);
+}
+inline void info(const std::string& target, const std::string& m) {
+    write(Level::Info, target, m);
+}
+inline void debug(const std::string& target, const std::string& m) {
+    write(Level::Debug, target, m);
+}
+inline void trace(const std::string& target, const std::string& m) {
+    write(Level::Trace, target, m);
+}
 
 // Replaces the sinks that accepted records go to. With none installed, lines go to standard error.
 void installSinks(std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks);

@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* kTarget = "quilmo_desktop_lib::logs";
 
-std::string lastSystemError() { return errno ? std::strerror(errno) : std::string("input/output error"); }
+std::string lastSystemError() {
+    return errno ? std::strerror(errno) : std::string("input/output error");
+}
 
 // Reads a whole file; false with the cause when it cannot be opened or read.
 bool readWhole(const fs::path& path, std::string& data, std::string& cause) {
@@ -30,7 +32,8 @@ bool readWhole(const fs::path& path, std::string& data, std::string& cause) {
     }
     data.clear();
     char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         cause = lastSystemError();
         return false;

@@ -11,7 +11,7 @@ namespace qlm {
 namespace {
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
-constexpr std::uint16_t kVersionNeeded = 20;  // 2.0: deflate
+constexpr std::uint16_t kVersionNeeded = 20;             // 2.0: deflate
 constexpr std::uint16_t kVersionMadeBy = (3 << 8) | 20;  // Unix, so the mode in the external attributes counts
 constexpr std::uint16_t kUtf8Name = 1 << 11;
 constexpr std::size_t kChunk = 1 << 16;

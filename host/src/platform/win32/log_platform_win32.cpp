@@ -1,6 +1,8 @@
 // The Windows side of the log file and the log folder: the shared-for-deletion append handle, the Local
 // AppData folder and Explorer.
 #include <windows.h>
+
+// These build on the declarations of windows.h.
 #include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -26,20 +28,24 @@ std::string utf8(const wchar_t* text, int length) {
 // The system's own description of an error code, without the trailing line break.
 std::string systemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text = n ? utf8(buffer, static_cast<int>(n)) : "error " + std::to_string(code);
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;
 }
 
-HANDLE handleOf(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE handleOf(std::intptr_t h) {
+    return reinterpret_cast<HANDLE>(h);
+}
 
 }  // namespace
 
-AppendFile::~AppendFile() { close(); }
+AppendFile::~AppendFile() {
+    close();
+}
 
 bool AppendFile::open(const std::filesystem::path& path, std::uint64_t& sizeAtOpen, std::string& cause) {
     close();
