@@ -66,6 +66,9 @@ export function buildControlRouter(state, hub) {
     if (body.refresh_ttl_s != null) state.config.refreshTtlMs = Number(body.refresh_ttl_s) * 1000;
     if (body.two_factor_ttl_s != null) state.config.twoFactorTtlMs = Number(body.two_factor_ttl_s) * 1000;
     if (body.clock_skew_ms != null) state.config.clockSkewMs = Number(body.clock_skew_ms);
+    if (body.two_factor_resend_cooldown_s != null) {
+      state.config.twoFactorResendCooldownMs = Number(body.two_factor_resend_cooldown_s) * 1000;
+    }
     ok(res, state.config);
   });
 

@@ -2,6 +2,7 @@
 import { randomToken, wrapSipPassword } from './crypto.mjs';
 import { HttpError, ok, Router } from './http.mjs';
 import { PASSWORD_POLICY } from './seed.mjs';
+import { admitLogin, admitResend, clearLoginFailures, noteLoginFailure } from './signinLimits.mjs';
 
 function requireString(body, field) {
   const value = body?.[field];
@@ -104,7 +105,12 @@ export function buildRestRouter(state, hub, options) {
       throw new HttpError(400, 'VALIDATION_ERROR', 'Validation failed', [{ field: 'client_type', message: 'client_type is required' }]);
     }
     const user = state.userByEmail(email);
-    if (!user || user.password !== password) throw new HttpError(401, 'INVALID_CREDENTIALS', 'Invalid email or password');
+    admitLogin(user);
+    if (!user || user.password !== password) {
+      noteLoginFailure(user);
+      throw new HttpError(401, 'INVALID_CREDENTIALS', 'Invalid email or password');
+    }
+    clearLoginFailures(user);
     checkAccountStatus(user);
     if (user.twoFactor) {
       const challenge = state.createChallenge(user);
@@ -137,6 +143,7 @@ export function buildRestRouter(state, hub, options) {
     const token = requireString(body, 'two_factor_token');
     const challenge = state.challenges.get(token);
     if (!challenge) throw new HttpError(400, 'INVALID_TOKEN', 'Invalid two-factor token');
+    admitResend(state, challenge);
     state.resendChallenge(challenge);
     ok(res, { sent: true });
   });

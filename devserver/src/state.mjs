@@ -30,6 +30,7 @@ export class DevState {
       accessTtlMs: this.options.accessTtlMs ?? 15 * 60_000,
       refreshTtlMs: this.options.refreshTtlMs ?? 7 * 24 * 3_600_000,
       twoFactorTtlMs: this.options.twoFactorTtlMs ?? 5 * 60_000,
+      twoFactorResendCooldownMs: 0,
       clockSkewMs: 0,
     };
     this.users = USERS.map((u) => ({ ...u, password: DEMO_PASSWORD, failedCodes: 0 }));
@@ -75,7 +76,14 @@ export class DevState {
 
   createChallenge(user) {
     const token = randomToken(24);
-    const challenge = { token, userId: user.id, code: randomDigits(6), expiresAt: Date.now() + this.config.twoFactorTtlMs, failures: 0 };
+    const challenge = {
+      token,
+      userId: user.id,
+      code: randomDigits(6),
+      expiresAt: Date.now() + this.config.twoFactorTtlMs,
+      failures: 0,
+      lastSentAt: Date.now(),
+    };
     this.challenges.set(token, challenge);
     this.log(`código de verificação para ${user.email}: ${challenge.code}`);
     return challenge;
