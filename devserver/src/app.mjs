@@ -1,9 +1,11 @@
 // The stand-in contact-centre server: REST under /api/v1, the hub on /ws, the control API on /__control.
 import { createServer } from 'node:http';
+import { createServer as createTlsServer } from 'node:https';
 import { buildControlRouter } from './control.mjs';
 import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
 import { buildRestRouter } from './rest.mjs';
+import { createSso } from './sso.mjs';
 import { DevState } from './state.mjs';
 import { addUpdateControl, UpdateServer } from './updates.mjs';
 
@@ -18,7 +20,8 @@ function delay(ms) {
 
 /**
  * options: port (0 picks a free one), host ("127.0.0.1"), quiet, accessTtlMs, refreshTtlMs,
- * sipServer, sipDomain, hubUrl (what the profile hands out; by default ws://<Host header>/ws).
+ * sipServer, sipDomain, hubUrl (what the profile hands out; by default ws://<Host header>/ws), tls ({key, cert}:
+ * serve https and wss), ssoHub and ssoDiscoveryServer (see sso.mjs).
  */
 export function createDevServer(options = {}) {
   const opts = {
@@ -27,12 +30,15 @@ export function createDevServer(options = {}) {
     sipServer: options.sipServer ?? 'ws://127.0.0.1:8080',
     sipDomain: options.sipDomain ?? '127.0.0.1',
     hubUrl: options.hubUrl ?? null,
+    tls: Boolean(options.tls),
   };
   const log = options.quiet ? () => {} : (line) => console.log(`[devserver] ${line}`);
   const state = new DevState({ ...options, log });
   const hub = new Hub(state, log);
-  const rest = buildRestRouter(state, hub, opts);
+  const sso = createSso(state, { hubUrl: options.ssoHub, discoveryOrigin: options.ssoDiscoveryServer });
+  const rest = buildRestRouter(state, hub, { ...opts, sso });
   const control = buildControlRouter(state, hub);
+  sso.addControlRoutes(control);
   const updates = new UpdateServer();
   addUpdateControl(control, updates);
 
@@ -90,6 +96,8 @@ export function createDevServer(options = {}) {
       } else if (path.startsWith(`${API_PREFIX}/`)) {
         sub = path.slice(API_PREFIX.length);
         match = rest.match(req.method, sub);
+      } else {
+        match = sso.hub.match(req.method, path);
       }
       if (!match) throw new HttpError(404, 'NOT_FOUND', `No route for ${req.method} ${path}`);
       if (match.methodNotAllowed) throw new HttpError(405, 'METHOD_NOT_ALLOWED', `Method ${req.method} not allowed`);
@@ -106,11 +114,12 @@ export function createDevServer(options = {}) {
     }
   }
 
-  const server = createServer((req, res) => {
+  const onRequest = (req, res) => {
     handle(req, res).catch(() => {
       if (!res.writableEnded) fail(res, 500, 'INTERNAL_ERROR', 'Internal server error');
     });
-  });
+  };
+  const server = options.tls ? createTlsServer(options.tls, onRequest) : createServer(onRequest);
 
   server.on('upgrade', (req, socket, head) => {
     const url = new URL(req.url ?? '/', 'http://localhost');
@@ -133,10 +142,10 @@ export function createDevServer(options = {}) {
       return address && typeof address === 'object' ? address.port : opts.port;
     },
     get url() {
-      return `http://${opts.host}:${api.port}`;
+      return `${opts.tls ? 'https' : 'http'}://${opts.host}:${api.port}`;
     },
     get hubUrl() {
-      return `ws://${opts.host}:${api.port}${HUB_PATH}`;
+      return `${opts.tls ? 'wss' : 'ws'}://${opts.host}:${api.port}${HUB_PATH}`;
     },
     start() {
       return new Promise((resolve, reject) => {

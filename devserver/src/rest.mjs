@@ -76,7 +76,7 @@ function checkAccountStatus(user) {
 
 function hubUrl(options, req) {
   if (options.hubUrl) return options.hubUrl;
-  return `ws://${req.headers.host ?? `127.0.0.1:${options.port}`}/ws`;
+  return `${options.tls ? 'wss' : 'ws'}://${req.headers.host ?? `127.0.0.1:${options.port}`}/ws`;
 }
 
 function requireFeature(user, feature) {
@@ -189,7 +189,7 @@ export function buildRestRouter(state, hub, options) {
 
   r.add('GET', '/auth/password-policy', ({ res }) => ok(res, { ...PASSWORD_POLICY }));
 
-  r.add('GET', '/auth/sso/config', ({ res }) => ok(res, { enabled: false, providers: {} }));
+  options.sso?.addServerRoutes(r, { afterFirstFactors });
 
   r.add('POST', '/auth/forgot-password', ({ res, body }) => {
     const email = requireString(body, 'email');
