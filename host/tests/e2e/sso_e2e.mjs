@@ -9,10 +9,10 @@
 //
 //   node host/tests/e2e/sso_e2e.mjs [artifacts dir]
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
 
 const root = join(import.meta.dirname, '..', '..', '..');
@@ -278,6 +278,7 @@ try {
     server.child.kill('SIGTERM');
     writeFileSync(join(artifacts, 'sso-e2e-server.log'), server.output());
   }
+  rmSync(work, { recursive: true, force: true });
 }
 console.log(failures ? `${failures} check(s) failed` : 'single sign-on end-to-end: all checks passed');
 process.exit(failures ? 1 : 0);
