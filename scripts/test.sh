@@ -74,6 +74,9 @@ for e2e in boot credentials window window_tray updater; do
     step "host end-to-end: $e2e (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/${e2e}_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
   fi
 done
+if [ -f "$ROOT/host/tests/e2e/sso_e2e.mjs" ]; then
+  step "host end-to-end: single sign-on (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/sso_e2e.mjs '$ARTIFACTS'"
+fi
 if compgen -G "$ROOT/web/e2e/*.e2e.ts" >/dev/null; then
   step "web end-to-end (Chromium)" bash -c "cd '$ROOT/web' && npx playwright test"
 fi
