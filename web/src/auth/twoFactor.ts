@@ -75,9 +75,12 @@ export function useTwoFactorStep(options: TwoFactorOptions) {
   const optionsRef = useRef(options);
   optionsRef.current = options;
 
-  const focusBox = useCallback((index: number) => {
-    nextTick(() => boxes.current[index]?.focus());
-  }, []);
+  // Focus moves once the view has been drawn: the boxes may not exist yet when the request is made.
+  const [focusRequest, setFocusRequest] = useState<{ index: number } | null>(null);
+  const focusBox = useCallback((index: number) => setFocusRequest({ index }), []);
+  useEffect(() => {
+    if (focusRequest) boxes.current[focusRequest.index]?.focus();
+  }, [focusRequest]);
 
   const drop = useCallback(() => {
     challengeRef.current = null;
