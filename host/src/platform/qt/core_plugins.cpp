@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineView>
@@ -18,8 +19,10 @@
 #include "host_setup.h"
 #include "qt_app.h"
 #include "qt_credentials.h"
+#include "qt_log.h"
 #include "qt_window.h"
 #include "relaunch.h"
+#include "save_dialog_paths.h"
 #include "updater_plugin.h"
 
 namespace qlm {
@@ -47,8 +50,7 @@ ScopeDirs scopeDirs() {
 
 // Paths the user picked in a save dialog during this run may be written even outside the scope folders.
 std::vector<std::string>& grantedPaths() {
-    static std::vector<std::string> paths;
-    return paths;
+    return saveDialogPaths();
 }
 
 QByteArray bytesOf(const Json& data) {
@@ -198,6 +200,7 @@ void registerPlugins(QtApp& app) {
     r.add({"single-instance", {}});
     r.add({"deep-link", {}});
     r.add({"log", {}});
+    attachLogPlugin(app);
     r.add({"notification",
            {{"is_permission_granted", syncOp([](PluginCall&) { return Json(true); })},
             {"request_permission", syncOp([](PluginCall&) { return Json("granted"); })},
@@ -240,8 +243,22 @@ void registerPlugins(QtApp& app) {
     registerUpdaterPlugin(app);
     r.add({"dialog",
            {{"save", syncOp([](PluginCall& c) {
-                 const QString start = QString::fromStdString(c.args.value("defaultPath", std::string()));
-                 const QString path = QFileDialog::getSaveFileName(nullptr, QString(), start);
+                 QString start = QString::fromStdString(c.args.value("defaultPath", std::string()));
+                 // A bare file name is offered in the user's download folder.
+                 if (!start.isEmpty() && QFileInfo(start).isRelative())
+                     start = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath(start);
+                 QStringList filters;
+                 for (const auto& f : c.args.value("filters", Json::array())) {
+                     if (!f.is_object()) continue;
+                     QStringList patterns;
+                     for (const auto& e : f.value("extensions", Json::array()))
+                         if (e.is_string()) patterns << "*." + QString::fromStdString(e.get<std::string>());
+                     if (!patterns.isEmpty())
+                         filters << QString::fromStdString(f.value("name", std::string())) + " (" + patterns.join(' ') +
+                                        ")";
+                 }
+                 const QString path = QFileDialog::getSaveFileName(
+                     nullptr, QString::fromStdString(c.args.value("title", std::string())), start, filters.join(";;"));
                  if (path.isEmpty()) return Json(nullptr);
                  grantedPaths().push_back(Capability::normalizePath(path.toStdString()));
                  return Json(path.toStdString());
@@ -250,6 +267,22 @@ void registerPlugins(QtApp& app) {
                  QMessageBox::information(nullptr, QString::fromStdString(c.args.value("title", std::string())),
                                           QString::fromStdString(c.args.value("message", std::string())));
                  return Json(nullptr);
+             })},
+            {"ask", syncOp([](PluginCall& c) {
+                 const std::string kind = c.args.value("kind", std::string("info"));
+                 QMessageBox box(kind == "warning" ? QMessageBox::Warning
+                                 : kind == "error" ? QMessageBox::Critical
+                                                   : QMessageBox::Information,
+                                 QString::fromStdString(c.args.value("title", std::string())),
+                                 QString::fromStdString(c.args.value("message", std::string())));
+                 QAbstractButton* yes = box.addButton(
+                     QString::fromStdString(c.args.value("okLabel", std::string("Sim"))), QMessageBox::AcceptRole);
+                 QAbstractButton* no = box.addButton(
+                     QString::fromStdString(c.args.value("cancelLabel", std::string("Não"))), QMessageBox::RejectRole);
+                 box.setDefaultButton(static_cast<QPushButton*>(no));
+                 box.setEscapeButton(no);
+                 box.exec();
+                 return Json(box.clickedButton() == yes);
              })},
             {"confirm", syncOp([](PluginCall& c) {
                  return Json(QMessageBox::question(
