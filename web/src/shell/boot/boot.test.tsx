@@ -1,7 +1,8 @@
 import { act } from '@testing-library/react';
 import { useEffect } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installHostStub } from '../../test/hostStub';
+import type { Root } from 'react-dom/client';
 import { boot } from './boot';
 
 let host: ReturnType<typeof installHostStub>;
@@ -15,15 +16,27 @@ function Probe() {
   return <p id="text">Texto comum</p>;
 }
 
+const roots: Root[] = [];
+const bootRoot = (...args: Parameters<typeof boot>) => {
+  const root = boot(...args);
+  roots.push(root);
+  return root;
+};
+
 beforeEach(() => {
   host = installHostStub();
+});
+
+// A root left mounted would keep rendering after the test environment is gone.
+afterEach(() => {
+  act(() => roots.splice(0).forEach((r) => r.unmount()));
 });
 
 describe('boot', () => {
   it('logs the boot and renders the root in strict mode', async () => {
     const container = document.createElement('div');
     document.body.appendChild(container);
-    await act(async () => boot(<Probe />, container));
+    await act(async () => void bootRoot(<Probe />, container));
     expect(host.find('app_boot')).toEqual([{ level: 3, message: 'app_boot' }]);
     expect(container.querySelector('#text')?.textContent).toBe('Texto comum');
     // Strict mode runs every effect twice in development: a root outside it would mount once.
@@ -39,7 +52,7 @@ describe('boot', () => {
     ['<div contenteditable="false"><b>fixo</b></div>', 'b', true],
     ['<label><input /></label>', 'label', true],
   ])('a right click on %s is blocked: %s', (html, target, blocked) => {
-    boot(null, document.createElement('div'));
+    bootRoot(null, document.createElement('div'));
     document.body.innerHTML = html;
     const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
     document.body.querySelector(target)!.dispatchEvent(event);
@@ -47,7 +60,7 @@ describe('boot', () => {
   });
 
   it('logs a policy violation with what was blocked and where', () => {
-    boot(null, document.createElement('div'));
+    bootRoot(null, document.createElement('div'));
     const event = new Event('securitypolicyviolation', { bubbles: true });
     Object.assign(event, {
       violatedDirective: 'script-src-elem',

@@ -1,5 +1,5 @@
 import { createElement, StrictMode, type ReactNode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { createRoot, type Root } from 'react-dom/client';
 import { appLog, installGlobalErrorHooks } from '../../core/log/appLog';
 
 const EDITABLE = 'input, textarea, [contenteditable="true"]';
@@ -33,9 +33,11 @@ export function installDocumentRules(): void {
 }
 
 /** The last step of the script module, once every store has been created and restored. */
-export function boot(app: ReactNode, container: HTMLElement | null = document.getElementById('root')): void {
+export function boot(app: ReactNode, container: HTMLElement | null = document.getElementById('root')): Root {
   installDocumentRules();
   appLog.info('app_boot');
   if (!container) throw new Error('missing #root');
-  createRoot(container).render(createElement(StrictMode, null, app));
+  const root = createRoot(container);
+  root.render(createElement(StrictMode, null, app));
+  return root;
 }
