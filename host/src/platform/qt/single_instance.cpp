@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -32,8 +33,15 @@ bool SingleInstance::claim(const std::vector<std::string>& argv) {
     lock_->setStaleLockTime(0);
     // A copy started by a relaunch waits for the process it replaces to let go of the lock.
     const bool relaunched = qEnvironmentVariableIsSet(kRelaunchEnv);
+    const qint64 replaced = qEnvironmentVariableIntValue(kRelaunchEnv);
     qunsetenv(kRelaunchEnv);
-    if (lock_->tryLock(relaunched ? 30000 : 100)) return true;
+    if (lock_->tryLock(relaunched ? 30000 : 100)) {
+        // The lock goes before the old process has finished ending; its web engine may still hold sockets.
+        for (int i = 0;
+             relaunched && replaced > 0 && i < 100 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(replaced)); ++i)
+            QThread::msleep(100);
+        return true;
+    }
     Json msg = {{"argv", argv}, {"cwd", QDir::currentPath().toStdString()}};
     // Arguments need not be UTF-8; a byte that is not becomes U+FFFD rather than ending this process.
     const QByteArray line = QByteArray::fromStdString(msg.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");

@@ -1,0 +1,186 @@
+// The self-update through the real host against the stand-in update server: a broken-off download and a
+// tampered archive are refused and change nothing; a good archive is downloaded with progress, verified,
+// swapped into the running copy's folder, and the relaunched host reports the new version.
+// Needs a display; the host must be built with the test update key (the default preset).
+import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createDevServer } from '../../../devserver/src/app.mjs';
+import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+
+const binary = process.argv[2];
+const OLD = '3.43.2';
+const NEW = '3.44.0';
+const port = 9950 + Math.floor(Math.random() * 40);
+const home = mkdtempSync(join(tmpdir(), 'qlm-upd-e2e-'));
+const runtime = join(home, 'run');
+mkdirSync(runtime, { mode: 0o700 });
+
+let failures = 0;
+function check(name, ok, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
+  if (!ok) failures++;
+}
+
+// The installed copy: the program alone in a folder of its own.
+const appDir = join(home, 'opt', 'quilmo-desktop');
+mkdirSync(appDir, { recursive: true });
+const installed = join(appDir, 'quilmo-desktop');
+copyFileSync(binary, installed);
+chmodSync(installed, 0o755);
+const digest = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
+const before = digest(installed);
+
+// The next release is this very build with its version text changed: all the check needs to tell the
+// two apart. The texts have the same length, so nothing else in the program moves.
+const program = readFileSync(binary);
+const from = Buffer.from(OLD);
+let replaced = 0;
+for (let at = program.indexOf(from); at >= 0; at = program.indexOf(from, at + from.length)) {
+  Buffer.from(NEW).copy(program, at);
+  replaced++;
+}
+const nextProgram = join(home, 'next-quilmo-desktop');
+writeFileSync(nextProgram, program);
+check('the next release differs only in its version text', replaced > 0, `${replaced} place(s)`);
+
+const dev = await createDevServer({ port: 0, quiet: true }).start();
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_RUNTIME_DIR: runtime,
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CONFIG_HOME: join(home, 'config'),
+  XDG_CACHE_HOME: join(home, 'cache'),
+  QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  QLM_E2E_HOOKS: '1',
+  QLM_UPDATER_ENDPOINT: `${dev.url}/updates/v1/desktop/{{target}}/{{arch}}/{{current_version}}`,
+};
+
+async function publish(artifact) {
+  const r = await fetch(`${dev.url}/__control/updates`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      version: NEW,
+      notes: 'Correções',
+      artifact,
+      files: [{ name: 'quilmo-desktop', path: nextProgram, mode: 0o755 }],
+    }),
+  });
+  if (!r.ok) throw new Error(`publish ${artifact}: ${r.status}`);
+}
+
+async function attach() {
+  const target = await waitFor(
+    async () => (await listPages(port)).find((p) => p.url.startsWith('app://localhost/')),
+    40000,
+    'the main page',
+  );
+  const page = await CdpPage.attach(target.webSocketDebuggerUrl);
+  await waitFor(() => page.evaluate(() => !!window.__qlmHost), 20000, 'the seam');
+  return page;
+}
+
+const plugin = (page, op, args = {}, name = 'updater') =>
+  page.evaluate(
+    async ([n, o, a]) => {
+      try {
+        return { ok: true, value: await window.__qlmHost.pluginCall(n, o, a) };
+      } catch (e) {
+        return { ok: false, error: String(e?.message ?? e) };
+      }
+    },
+    [name, op, args],
+  );
+
+/** Checks, downloads and installs whatever is offered; the progress events are collected in the page. */
+async function tryUpdate(page) {
+  const offer = await plugin(page, 'check', { headers: { 'X-Quilmo-Channel': 'stable' }, timeout: 15000 });
+  if (!offer.ok || !offer.value) return { offer };
+  await page.evaluate(() => {
+    if (!window.__qlmProgress)
+      window.__qlmHost.listen('updater-download-progress', (e) => window.__qlmProgress.push(e.payload.event));
+    window.__qlmProgress = [];
+  });
+  const download = await plugin(page, 'download', { rid: offer.value.rid });
+  const events = await page.evaluate(() => window.__qlmProgress);
+  const install = download.ok ? await plugin(page, 'install', { rid: offer.value.rid }) : null;
+  return { offer, download, events, install };
+}
+
+const child = spawn(installed, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+let output = '';
+child.stdout.on('data', (d) => (output += d));
+child.stderr.on('data', (d) => (output += d));
+const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+let relaunched = null;
+try {
+  const page = await attach();
+
+  await publish('broken');
+  const broken = await tryUpdate(page);
+  check('the offer names the new version', broken.offer.value?.version === NEW, JSON.stringify(broken.offer));
+  check(
+    'a download that breaks off fails as a download',
+    broken.download && !broken.download.ok && /^download failed/.test(broken.download.error),
+    JSON.stringify(broken.download),
+  );
+  check('a broken download never reports Finished', !broken.events?.includes('Finished'), String(broken.events));
+
+  await publish('tampered');
+  const tampered = await tryUpdate(page);
+  check('a tampered archive downloads in full', tampered.download?.ok && tampered.events?.at(-1) === 'Finished');
+  check(
+    'a tampered archive is refused with the signature failure',
+    tampered.install && !tampered.install.ok && tampered.install.error === 'update signature does not match the downloaded file',
+    JSON.stringify(tampered.install),
+  );
+  check('nothing of a refused update reaches the installed copy', digest(installed) === before);
+  check('no staging is left beside the installed copy', readdirSync(appDir).join() === 'quilmo-desktop');
+
+  await publish('good');
+  const good = await tryUpdate(page);
+  check(
+    'a good archive downloads with progress',
+    good.events?.[0] === 'Started' && good.events.includes('Progress') && good.events.at(-1) === 'Finished',
+    String(good.events?.slice(0, 3)),
+  );
+  check('a good archive is verified and installed', good.install?.ok === true, JSON.stringify(good.install));
+  check('the new program is in place', digest(installed) === digest(nextProgram));
+
+  // The answer may never come: the process ends right after it.
+  void plugin(page, 'restart', {}, 'process').catch(() => null);
+  const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('still running'), 20000))]);
+  page.close();
+  check('the old host ends with exit code 0', code === 0, String(code));
+
+  relaunched = await attach();
+  const version = await plugin(relaunched, 'version', {}, 'app');
+  check('the relaunched host runs the new version', version.value === NEW, JSON.stringify(version));
+  const again = await plugin(relaunched, 'check', { headers: { 'X-Quilmo-Channel': 'stable' }, timeout: 15000 });
+  check('the new version is not offered itself again', again.ok && again.value === null, JSON.stringify(again));
+} catch (e) {
+  check('the update run completes', false, e.message);
+  console.log(output.slice(-3000));
+} finally {
+  if (relaunched) {
+    void plugin(relaunched, 'exit', { code: 0 }, 'process').catch(() => null);
+    relaunched.close();
+  }
+  child.kill('SIGKILL');
+  // The relaunched copy is no child of this script: end it by the process id its lock file holds.
+  await new Promise((r) => setTimeout(r, 1500));
+  try {
+    const pid = Number(readFileSync(join(runtime, 'com.quilmo.desktop.lock'), 'utf8').split('\n')[0]);
+    if (pid > 0) process.kill(pid, 'SIGKILL');
+  } catch {
+    // Already gone.
+  }
+  await dev.close();
+}
+
+console.log(failures ? `${failures} failed` : 'updater end-to-end: all passed');
+process.exit(failures ? 1 : 0);
