@@ -22,18 +22,23 @@ function endSession(source: string): void {
 /**
  * Signs the user out. An agent is first taken out of the call queues (bounded, failures ignored), or queue
  * calls would go on being offered to nobody; that needs the session, so the store is cleared after it.
- * Without the agent feature the session is cleared before this returns. Callers navigate to "/login" once
- * the promise settles.
+ * `beforeEnd` is the caller's own wind-down (the shell's phone): it runs after the queue logout, so no queue
+ * call is offered to a phone that is already going, and before the session is cleared; its failure does not
+ * stop the sign-out. With nothing to wait for, the session is cleared before this returns. Callers navigate
+ * to "/login" once the promise settles.
  */
-export function signOut(source: string): Promise<void> {
+export function signOut(source: string, beforeEnd?: () => Promise<unknown>): Promise<void> {
   if (running) return running;
   suppressAutoLogin();
   const state = useSessionStore.getState();
-  if (!state.accessToken || !state.hasFeature('agent')) {
+  const agent = Boolean(state.accessToken) && state.hasFeature('agent');
+  if (!agent && !beforeEnd) {
     endSession(source);
     return Promise.resolve();
   }
-  running = logoutAgentFromQueues()
+  running = (agent ? logoutAgentFromQueues() : Promise.resolve())
+    .catch(() => undefined)
+    .then(() => beforeEnd?.())
     .catch(() => undefined)
     .then(() => endSession(source))
     .finally(() => {

@@ -5,7 +5,7 @@ import { withTimeLimit } from './timeLimit';
 /** How long leaving (quit or sign-out) waits for the queue logout of an agent. */
 export const AGENT_LOGOUT_LIMIT_MS = 3_000;
 
-// One attempt per session: the shell's sign-out and the sign-out it calls both ask, and a second request
+// One attempt per session: a quit from the tray while a sign-out waits asks again, and a second request
 // (with a second wait) would gain nothing.
 let attempt: { token: string; done: Promise<void> } | null = null;
 

@@ -5,7 +5,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { agentApi } from '../../agent/agentApi';
 import { portalApi } from '../../auth/portalApi';
 import { defaultSessionFields, useSessionStore } from '../../auth/sessionStore';
-import { signOut } from '../../auth/signOut';
 import { refreshSipCredentials } from '../../core/api/apiClient';
 import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/audioDevices';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
@@ -101,10 +100,6 @@ vi.mock('../../auth/portalApi', () => ({
   },
 }));
 vi.mock('../../agent/agentApi', () => ({ agentApi: { logout: vi.fn() } }));
-vi.mock('../../auth/signOut', async () => {
-  const { useSessionStore: store } = await import('../../auth/sessionStore');
-  return { signOut: vi.fn(async (source: string) => store.getState().logout(source)) };
-});
 
 const contacts = vi.mocked(portalApi.contacts);
 const conversations = vi.mocked(portalApi.chatConversations);
@@ -163,7 +158,6 @@ beforeEach(() => {
   for (const fn of [contacts, conversations, voicemail]) fn.mockReset().mockResolvedValue({ success: true });
   hydrate.mockClear();
   agentLogout.mockReset().mockResolvedValue({ success: true });
-  vi.mocked(signOut).mockClear();
   vi.mocked(refreshSipCredentials).mockClear();
   vi.mocked(routeCallAudioOutput).mockClear();
   vi.mocked(pruneStaleAudioDevices).mockClear();
@@ -381,7 +375,15 @@ describe('session shell while it lives', () => {
 });
 
 describe('sign-out from the shell', () => {
-  it('bounds the queue logout of an agent, then disconnects the phone, signs out and ends on the sign-in page', async () => {
+  /** Notes the moment the session is cleared, alongside the other steps. */
+  function noteSessionEnd(steps: string[]) {
+    return useSessionStore.subscribe((now, before) => {
+      if (before.accessToken && !now.accessToken) steps.push('session-cleared');
+    });
+  }
+  const signOutSources = () => host.find('app_logout').map((l) => l.message);
+
+  it('bounds the queue logout of an agent, then disconnects the phone, clears the session and ends on the sign-in page', async () => {
     vi.useFakeTimers();
     signIn(['softphone', 'agent'], false);
     const steps: string[] = [];
@@ -390,29 +392,34 @@ describe('sign-out from the shell', () => {
       return new Promise(() => undefined);
     });
     phone.disconnect = async () => void steps.push('disconnect');
-    vi.mocked(signOut).mockImplementationOnce(async (source) => {
-      steps.push(`sign-out:${source}`);
-      useSessionStore.getState().logout(source);
-    });
+    const stop = noteSessionEnd(steps);
     renderShell();
 
     fireEvent.click(screen.getByText('Sair da conta'));
     await act(() => vi.advanceTimersByTimeAsync(2_999));
     expect(steps).toEqual(['queue-logout']);
+    expect(path()).toBe('/');
 
     await act(() => vi.advanceTimersByTimeAsync(1));
-    expect(steps).toEqual(['queue-logout', 'disconnect', 'sign-out:app_layout_button']);
+    stop();
+    expect(steps).toEqual(['queue-logout', 'disconnect', 'session-cleared']);
+    expect(agentLogout).toHaveBeenCalledTimes(1);
+    expect(signOutSources()).toEqual(['app_logout {"source":"app_layout_button"}']);
     expect(path()).toBe('/login');
-    expect(useSessionStore.getState().accessToken).toBeNull();
   });
 
-  it('signs out at once, without a queue logout, for a user without the agent feature', async () => {
+  it('disconnects the phone before the session is cleared, without a queue logout, for a user without the agent feature', async () => {
     signIn(['softphone'], false);
+    const steps: string[] = [];
+    phone.disconnect = async () => void steps.push('disconnect');
+    const stop = noteSessionEnd(steps);
     renderShell();
     fireEvent.click(screen.getByText('Sair da conta'));
     await flush();
+    stop();
     expect(agentLogout).not.toHaveBeenCalled();
-    expect(signOut).toHaveBeenCalledWith('app_layout_button');
+    expect(steps).toEqual(['disconnect', 'session-cleared']);
+    expect(signOutSources()).toEqual(['app_logout {"source":"app_layout_button"}']);
     expect(path()).toBe('/login');
   });
 
@@ -423,7 +430,9 @@ describe('sign-out from the shell', () => {
     renderShell();
     fireEvent.click(screen.getByText('Sair da conta'));
     await flush();
-    expect(signOut).toHaveBeenCalledWith('app_layout_button');
+    expect(agentLogout).toHaveBeenCalledTimes(1);
+    expect(useSessionStore.getState().accessToken).toBeNull();
+    expect(signOutSources()).toEqual(['app_logout {"source":"app_layout_button"}']);
     expect(path()).toBe('/login');
   });
 });

@@ -27,7 +27,6 @@ import type { Contact } from '../../phone/types';
 import { RealtimeEventRouter } from '../../realtime/RealtimeEventRouter';
 import { SupervisorScopeLoader } from '../../supervisor/SupervisorScopeLoader';
 import { useDashboardsStore } from '../../supervisor/dashboardsStore';
-import { logoutAgentFromQueues } from '../boot/agentQueueLogout';
 import { AppHeader } from '../header/AppHeader';
 import { BottomBar } from '../nav/BottomBar';
 import { SideRail } from '../nav/SideRail';
@@ -161,14 +160,9 @@ export function SessionShell() {
     loadSessionData();
   }, []);
 
+  // The sign-out takes an agent out of the queues first, then lets the phone go, then clears the session.
   const onLogout = useCallback(async () => {
-    await logoutAgentFromQueues();
-    try {
-      await sipRef.current.disconnect();
-    } catch {
-      // Signing out goes on without the phone.
-    }
-    await signOut('app_layout_button');
+    await signOut('app_layout_button', () => sipRef.current.disconnect());
     navigate('/login');
   }, [navigate]);
 
