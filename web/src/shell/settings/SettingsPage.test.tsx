@@ -221,6 +221,34 @@ describe('SettingsPage theme, account, connection and version', () => {
     expect(host.find('app_logout')[0]?.message).toContain('settings_button');
   });
 
+  it('leaves for "/login" only once the sign-out of an agent, queue logout included, has finished', async () => {
+    let queueLogouts = 0;
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    server.use(
+      http.post(`${BASE}/api/v1/portal/agent/logout`, async () => {
+        queueLogouts += 1;
+        await held;
+        return HttpResponse.json({ success: true });
+      }),
+      http.post(`${BASE}/api/v1/auth/logout`, () => HttpResponse.json({ success: true })),
+    );
+    useSessionStore.setState({ accessToken: 'agent-tok', features: ['softphone', 'agent', 'settings'] });
+    renderPage();
+    open('Conta');
+    fireEvent.click(screen.getByRole('button', { name: 'Sair da conta' }));
+
+    await waitFor(() => expect(queueLogouts).toBe(1));
+    await act(async () => undefined);
+    expect(useSessionStore.getState().accessToken).toBe('agent-tok');
+    expect(screen.queryByText('login page')).toBeNull();
+
+    release();
+    expect(await screen.findByText('login page')).toBeInTheDocument();
+    expect(useSessionStore.getState().accessToken).toBeNull();
+    expect(queueLogouts).toBe(1);
+  });
+
   it('shows the hub state and the update channel', () => {
     renderPage(true);
     open('Conexão');

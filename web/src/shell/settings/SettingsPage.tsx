@@ -97,6 +97,11 @@ function AccountSection() {
   const sipExtension = useSessionStore((s) => s.sipExtension);
   const apiBaseUrl = useSessionStore((s) => s.apiBaseUrl);
   const navigate = useNavigate();
+  // An agent's sign-out waits for the queue logout; the sign-in page comes once the session is gone.
+  const leave = async () => {
+    await signOut('settings_button');
+    navigate('/login');
+  };
   return (
     <div>
       <SettingsInfoRow label="Nome" value={userName} />
@@ -107,9 +112,7 @@ function AccountSection() {
         variant="soft-danger"
         className="mt-3 w-full"
         icon={<LogOut size={16} aria-hidden="true" />}
-        onClick={() => {
-          void Promise.resolve(signOut('settings_button')).finally(() => navigate('/login'));
-        }}
+        onClick={() => void leave()}
       >
         Sair da conta
       </Button>
