@@ -146,6 +146,28 @@ describe('single sign-on', () => {
     assert.equal(asked.body.data.requires_2fa, true);
   });
 
+  test('the code step after single sign-on refuses in its own codes: a wrong code may be retried, too many or a late one may not', async () => {
+    const verify = (token, code) => send('POST', '/api/v1/auth/verify-2fa', { body: { two_factor_token: token, code } });
+    const refusal = (res) => [res.status, res.body.error.code, res.body.error.details.map((d) => `${d.field}:${d.message}`)];
+    const challenge = async () => {
+      const { verifier, path } = attempt();
+      return (await ssoLogin((await browse(path, BEATRIZ)).get('assertion'), verifier)).body.data.two_factor_token;
+    };
+
+    const token = await challenge();
+    assert.deepEqual(refusal(await verify(token, '000000')), [400, 'SSO_CODE_INVALID', []]);
+    for (let i = 0; i < 3; i += 1) await verify(token, '000000');
+    assert.deepEqual(refusal(await verify(token, '000000')), [400, 'SSO_CODE_OVER', ['detail:attempts']]);
+
+    const retried = await challenge();
+    await verify(retried, '000000');
+    const { code } = (await call(dev, 'GET', `/__control/two-factor-code?email=${BEATRIZ}`)).body.data;
+    assert.equal((await verify(retried, code)).body.data.identity.email, BEATRIZ, 'a wrong code leaves the challenge open');
+
+    await control(dev, '/config', { two_factor_ttl_s: 0 });
+    assert.deepEqual(refusal(await verify(await challenge(), '000000')), [400, 'SSO_CODE_OVER', ['detail:expired']]);
+  });
+
   test('errors come back on the link; a server with single sign-on off says so', async () => {
     const cancelled = await browse(attempt().path, '');
     assert.equal(cancelled.get('error'), 'cancelled');

@@ -93,6 +93,21 @@ function passwordProblems(password) {
   return problems;
 }
 
+// A refused code. The password flow tells the cases apart by the message; a challenge opened by a single
+// sign-on answers with that flow's own codes, from which the sign-in page decides whether the user may try
+// the code again or must start over.
+const CODE_REFUSALS = {
+  invalid: { password: ['INVALID_CODE', 'Invalid verification code'], sso: ['SSO_CODE_INVALID', 'Invalid verification code'] },
+  expired: { password: ['CODE_EXPIRED', 'Verification code expired'], sso: ['SSO_CODE_OVER', 'Verification code expired'] },
+  attempts: { password: ['TOO_MANY_ATTEMPTS', 'Too many invalid codes'], sso: ['SSO_CODE_OVER', 'Too many invalid codes'] },
+};
+
+function codeRefusal(challenge, why) {
+  const [code, message] = CODE_REFUSALS[why][challenge.sso ? 'sso' : 'password'];
+  const details = challenge.sso && why !== 'invalid' ? [{ field: 'detail', message: why }] : [];
+  return new HttpError(400, code, message, details);
+}
+
 export function buildRestRouter(state, hub, options) {
   const r = new Router();
 
@@ -125,14 +140,14 @@ export function buildRestRouter(state, hub, options) {
     const code = requireString(body, 'code');
     const challenge = state.challenges.get(token);
     if (!challenge) throw new HttpError(400, 'INVALID_TOKEN', 'Invalid two-factor token');
-    if (Date.now() >= challenge.expiresAt) throw new HttpError(400, 'CODE_EXPIRED', 'Verification code expired');
+    if (Date.now() >= challenge.expiresAt) throw codeRefusal(challenge, 'expired');
     if (code !== challenge.code) {
       challenge.failures += 1;
       if (challenge.failures >= 5) {
         state.challenges.delete(token);
-        throw new HttpError(400, 'TOO_MANY_ATTEMPTS', 'Too many invalid codes');
+        throw codeRefusal(challenge, 'attempts');
       }
-      throw new HttpError(400, 'INVALID_CODE', 'Invalid verification code');
+      throw codeRefusal(challenge, 'invalid');
     }
     state.challenges.delete(token);
     const user = state.userById(challenge.userId);
