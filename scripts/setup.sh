@@ -13,6 +13,7 @@ APT_PACKAGES=(
   # test peers and displays
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji openbox wmctrl x11-utils
+  dunst xclip
   # the web UI and the stand-in server
   nodejs npm
 )

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWindow>
@@ -16,6 +17,7 @@
 #include "app_config.h"
 #include "capability.h"
 #include "command_error.h"
+#include "desktop_notification.h"
 #include "host_setup.h"
 #include "qt_app.h"
 #include "qt_credentials.h"
@@ -205,7 +207,17 @@ void registerPlugins(QtApp& app) {
            {{"is_permission_granted", syncOp([](PluginCall&) { return Json(true); })},
             {"request_permission", syncOp([](PluginCall&) { return Json("granted"); })},
             {"permission_state", syncOp([](PluginCall&) { return Json("granted"); })},
-            {"notify", syncOp([](PluginCall&) { return Json(nullptr); })}}});
+            {"notify", syncOp([&app](PluginCall& c) {
+                 const std::string title = c.args.value("title", std::string(AppIdentity::productName));
+                 const std::string body = c.args.value("body", std::string());
+                 if (auto why = showServiceNotification(AppIdentity::productName, title, body)) {
+                     auto* tray = app.findChild<QSystemTrayIcon*>();
+                     if (!tray || !QSystemTrayIcon::supportsMessages())
+                         throw CommandError("notification not shown: " + *why);
+                     tray->showMessage(QString::fromStdString(title), QString::fromStdString(body));
+                 }
+                 return Json(nullptr);
+             })}}});
     r.add({"shell", {{"open", syncOp([](PluginCall& c) {
                           openUrl(str(c.args, "path"));
                           return Json(nullptr);
@@ -244,9 +256,13 @@ void registerPlugins(QtApp& app) {
     r.add({"dialog",
            {{"save", syncOp([](PluginCall& c) {
                  QString start = QString::fromStdString(c.args.value("defaultPath", std::string()));
-                 // A bare file name is offered in the user's download folder.
-                 if (!start.isEmpty() && QFileInfo(start).isRelative())
-                     start = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath(start);
+                 // A bare file name is offered in the user's download folder, or at home when there is none
+                 // (the dialog would otherwise open wherever the process was started).
+                 if (!start.isEmpty() && QFileInfo(start).isRelative()) {
+                     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+                     if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+                     start = QDir(folder).filePath(start);
+                 }
                  QStringList filters;
                  for (const auto& f : c.args.value("filters", Json::array())) {
                      if (!f.is_object()) continue;

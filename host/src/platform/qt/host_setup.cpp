@@ -1,5 +1,7 @@
 #include "host_setup.h"
 
+#include <QtGlobal>
+
 #include "app_config.h"
 #include "deep_link.h"
 #include "log.h"
@@ -24,6 +26,7 @@ void registerCommands(QtApp& app) {
 
 bool setupApp(QtApp& app, std::string& error) {
     if (!createTray(app, error)) return false;
+    if (qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1) addDialogEndToEndHooks(app);
     setupDeepLinks(app, app.deepLinks(), app.deepLinkPlugin());
     if (log::enabled(log::Level::Info))
         log::info("quilmo_desktop_lib",

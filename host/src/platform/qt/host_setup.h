@@ -11,6 +11,8 @@ void registerPlugins(QtApp& app);
 void registerCommands(QtApp& app);
 // Builds the tray icon and its menu; false with `error` set when it cannot.
 bool createTray(QtApp& app, std::string& error);
+// End-to-end runs only: commands that see and answer the modal dialogs the pages open.
+void addDialogEndToEndHooks(QtApp& app);
 // The set-up step, run once when the loop is ready and the main window exists.
 bool setupApp(QtApp& app, std::string& error);
 

@@ -1,0 +1,126 @@
+// Lets the host's end-to-end run see and answer the modal dialogs the way a user would: the dialogs are the
+// real ones the pages open; a watcher finds each when it shows, records what it says and answers it with
+// the next answer the run queued beforehand (a dialog with no answer queued stays open until one comes).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <vector>
+
+#include "command_error.h"
+#include "host_setup.h"
+#include "qt_app.h"
+
+namespace qlm {
+
+namespace {
+
+class DialogAnswerer : public QObject {
+public:
+    explicit DialogAnswerer(QObject* parent) : QObject(parent) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        connect(timer, &QTimer::timeout, this, [this] { poll(); });
+        timer->start();
+    }
+
+    void queue(const Json& answers) {
+        for (const auto& a : answers) answers_.push_back(a);
+    }
+    Json seen() const { return seen_; }
+
+private:
+    void poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            auto* file = qobject_cast<QFileDialog*>(w);
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!file && !box) continue;
+            if (!isKnown(w)) {
+                known_.emplace_back(w);
+                seen_.push_back(describe(file, box));
+            }
+            if (answers_.empty()) return;
+            const Json answer = answers_.front();
+            answers_.pop_front();
+            if (file)
+                answerFile(*file, answer);
+            else
+                answerBox(*box, answer);
+            return;  // one dialog per tick: the next one may open from this answer
+        }
+    }
+
+    bool isKnown(QWidget* w) {
+        for (const auto& k : known_)
+            if (k == w) return true;
+        return false;
+    }
+
+    static Json describe(QFileDialog* file, QMessageBox* box) {
+        if (file) {
+            return {{"kind", "save"},
+                    {"title", file->windowTitle().toStdString()},
+                    {"directory", file->directory().absolutePath().toStdString()},
+                    {"file", file->selectedFiles().value(0).toStdString()},
+                    {"filter", file->nameFilters().join(";;").toStdString()}};
+        }
+        Json buttons = Json::array();
+        for (QAbstractButton* b : box->buttons()) buttons.push_back(b->text().toStdString());
+        return {{"kind", "question"},
+                {"title", box->windowTitle().toStdString()},
+                {"text", box->text().toStdString()},
+                {"icon", box->icon() == QMessageBox::Warning    ? "warning"
+                         : box->icon() == QMessageBox::Critical ? "error"
+                                                                : "info"},
+                {"buttons", buttons},
+                {"default", box->defaultButton() ? box->defaultButton()->text().toStdString() : ""}};
+    }
+
+    static void answerFile(QFileDialog& dialog, const Json& answer) {
+        const std::string path = answer.value("path", std::string());
+        if (path.empty()) {
+            dialog.reject();
+            return;
+        }
+        dialog.selectFile(QString::fromStdString(path));
+        // Through the base class: the file dialog's own check of the name (and its overwrite question) runs.
+        static_cast<QDialog&>(dialog).accept();
+    }
+
+    static void answerBox(QMessageBox& box, const Json& answer) {
+        const QString label = QString::fromStdString(answer.value("button", std::string()));
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == label) {
+                b->click();
+                return;
+            }
+        box.reject();
+    }
+
+    std::deque<Json> answers_;
+    std::vector<QPointer<QWidget>> known_;
+    Json seen_ = Json::array();
+};
+
+}  // namespace
+
+void addDialogEndToEndHooks(QtApp& app) {
+    auto* answerer = new DialogAnswerer(&app);
+    // {answers: [{path}|{button}|{}]}: a path accepts a file dialog with it, a button label clicks that
+    // button, anything else closes the dialog as the user would with Escape.
+    app.commands().add("e2e_dialog_answers", RunsOn::MainThread, [answerer](const Json& args, CommandContext&) {
+        auto it = args.find("answers");
+        if (it == args.end() || !it->is_array()) throw CommandError("answers must be a list");
+        answerer->queue(*it);
+        return Json(nullptr);
+    });
+    app.commands().add("e2e_dialogs_seen", RunsOn::MainThread,
+                       [answerer](const Json&, CommandContext&) { return answerer->seen(); });
+}
+
+}  // namespace qlm
