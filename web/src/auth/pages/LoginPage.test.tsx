@@ -4,6 +4,14 @@ import { setupServer } from 'msw/node';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installHostStub } from '../../test/hostStub';
+import { signAssertion, TEST_HUB } from '../sso/testdata/signAssertion';
+
+// This build trusts the throwaway hub of the tests.
+vi.mock('../sso/ssoSettings', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../sso/ssoSettings')>();
+  const keys = (await import('../sso/testdata/hubTestKeys.json')).default;
+  return { ...actual, SSO_HUB_URL: keys.hub, SSO_ASSERTION_KEYS: keys.keys.map((k) => k.public) };
+});
 
 // Each test evaluates the page's whole module graph afresh, which takes seconds on a loaded machine.
 vi.setConfig({ testTimeout: 20_000 });
@@ -357,6 +365,74 @@ describe('second factor', () => {
     fireEvent.click(screen.getByRole('button', { name: /Voltar/ }));
     expect(screen.getByLabelText('Email')).toHaveValue('bia@x');
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('second factor after single sign-on', () => {
+  /** Signs in with Microsoft at BASE; the server asks for a code, whose checks get `answers` in turn. */
+  async function openSsoCodeStep(answers: Response[]) {
+    server.use(
+      http.get(`${BASE}/api/v1/auth/sso/config`, () =>
+        HttpResponse.json({
+          success: true,
+          data: { enabled: true, hub_url: TEST_HUB, server: BASE, providers: { microsoft: true } },
+        }),
+      ),
+      http.post(`${BASE}/api/v1/auth/sso/login`, () =>
+        HttpResponse.json({ success: true, data: { requires_2fa: true, two_factor_token: 'tf-sso' } }),
+      ),
+      http.post(`${BASE}/api/v1/auth/verify-2fa`, () => answers.shift() ?? HttpResponse.error()),
+    );
+    const t = await mount();
+    const opened: string[] = [];
+    t.stub.transport.handle('plugin:opener|open_url', (a) => {
+      opened.push(String(a.url));
+      return null;
+    });
+    t.stub.transport.handle('deep_link_registered', () => true);
+    fireEvent.change(screen.getByLabelText('Servidor'), { target: { value: 'pbx.test' } });
+    fireEvent.click(await screen.findByRole('button', { name: 'Entrar com Microsoft' }, { timeout: 5_000 }));
+    await waitFor(() => expect(opened).toHaveLength(1));
+
+    // The hub's answer comes back as a deep link to this run's modules.
+    const { useSsoAttemptStore } = await import('../sso/attemptStore');
+    const { handleDeepLink } = await import('../../core/deepLink/deepLink');
+    const attempt = useSsoAttemptStore.getState().attempt!;
+    const assertion = await signAssertion({ payload: { cnf: attempt.challenge, aud: BASE } });
+    act(() => handleDeepLink(`quilmo://sso?state=${attempt.state}&assertion=${assertion}`));
+    expect(
+      await screen.findByText(/o e-mail do seu usuário no Tolm QEV/, undefined, { timeout: 5_000 }),
+    ).toBeInTheDocument();
+    return t;
+  }
+
+  const refused = (code: string, details: unknown[] = []) =>
+    HttpResponse.json(
+      { success: false, error: { code, message: 'Invalid verification code', details } },
+      { status: 400 },
+    );
+
+  it('keeps the step open for a wrong code, and closes it with its own text after too many', async () => {
+    const t = await openSsoCodeStep([
+      refused('SSO_CODE_INVALID'),
+      refused('SSO_CODE_OVER', [{ field: 'detail', message: 'attempts' }]),
+    ]);
+    paste('111111');
+    expect(await screen.findByRole('alert')).toHaveTextContent('Código inválido. Tente novamente.');
+    expect(screen.getByText('Verificação em duas etapas')).toBeInTheDocument();
+    expect(boxes().map((b) => b.value)).toEqual(['', '', '', '', '', '']);
+
+    paste('222222');
+    await waitFor(() => expect(screen.queryByText('Verificação em duas etapas')).toBeNull());
+    expect(screen.getByRole('alert')).toHaveTextContent('Muitos códigos errados. Comece o login de novo.');
+    expect(callsTo('/auth/verify-2fa').map((c) => c.body)).toEqual([
+      { two_factor_token: 'tf-sso', code: '111111' },
+      { two_factor_token: 'tf-sso', code: '222222' },
+    ]);
+    expect(t.stub.find('sso_code_refused').map((l) => l.message)).toEqual([
+      'sso_code_refused {"status":400,"code":"SSO_CODE_INVALID"}',
+      'sso_code_refused {"status":400,"code":"SSO_CODE_OVER"}',
+    ]);
   });
 });
 
