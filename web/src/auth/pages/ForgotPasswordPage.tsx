@@ -1,25 +1,18 @@
 import { useState, type FormEvent } from 'react';
-import { CircleCheckBig, LoaderCircle, Mail } from 'lucide-react';
+import { CircleCheckBig, Mail } from 'lucide-react';
 import { authApi } from '../authApi';
 import {
-  RECOVERY_BUTTON,
   RECOVERY_INPUT,
   RecoveryError,
   RecoveryFrame,
   RecoveryHeading,
   RecoveryLink,
+  RecoverySubmit,
 } from '../recovery/RecoveryFrame';
+import { sendRecoveryRequest } from '../recovery/recoveryRequest';
 import { useSessionStore } from '../sessionStore';
 
 export const NO_SERVER_TEXT = 'Servidor não configurado. Volte ao login e informe o endereço do servidor.';
-export const RECOVERY_CONNECT_TEXT = 'Erro ao conectar ao servidor. Verifique sua conexão.';
-
-function refusalMessage(envelope: unknown, fallback: string): string | null {
-  if (typeof envelope !== 'object' || envelope === null) return null;
-  const env = envelope as { success?: unknown; error?: { message?: unknown } };
-  if (env.success !== false) return null;
-  return typeof env.error?.message === 'string' && env.error.message ? env.error.message : fallback;
-}
 
 /** Asks the stored server to e-mail the recovery instructions. */
 export function ForgotPasswordPage() {
@@ -32,25 +25,19 @@ export function ForgotPasswordPage() {
     event.preventDefault();
     if (sending) return;
     setError('');
-    setSending(true);
-    try {
-      if (!useSessionStore.getState().apiBaseUrl) {
-        setError(NO_SERVER_TEXT);
-        return;
-      }
-      const envelope = await authApi.forgotPassword(email);
-      const refused = refusalMessage(envelope, 'Erro ao enviar e-mail de recuperação.');
-      if (refused !== null) {
-        setError(refused);
-        return;
-      }
-      // The same view whether or not the server knows the address.
-      setSent(true);
-    } catch {
-      setError(RECOVERY_CONNECT_TEXT);
-    } finally {
-      setSending(false);
+    if (!useSessionStore.getState().apiBaseUrl) {
+      setError(NO_SERVER_TEXT);
+      return;
     }
+    setSending(true);
+    const taken = await sendRecoveryRequest(
+      () => authApi.forgotPassword(email),
+      'Erro ao enviar e-mail de recuperação.',
+      setError,
+    );
+    setSending(false);
+    // The same view whether or not the server knows the address.
+    if (taken) setSent(true);
   };
 
   if (sent) {
@@ -93,16 +80,9 @@ export function ForgotPasswordPage() {
           />
         </label>
         {error && <RecoveryError>{error}</RecoveryError>}
-        <button type="submit" className={RECOVERY_BUTTON} disabled={sending}>
-          {sending ? (
-            <>
-              <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />
-              Enviando...
-            </>
-          ) : (
-            'Enviar'
-          )}
-        </button>
+        <RecoverySubmit busy={sending} busyText="Enviando...">
+          Enviar
+        </RecoverySubmit>
       </form>
       <RecoveryLink to="/login">Voltar ao login</RecoveryLink>
     </RecoveryFrame>

@@ -10,15 +10,15 @@ import {
   type PasswordPolicy,
 } from '../recovery/passwordPolicy';
 import {
-  RECOVERY_BUTTON,
   RECOVERY_INPUT,
   RecoveryError,
   RecoveryFrame,
   RecoveryHeading,
   RecoveryLink,
+  RecoverySubmit,
 } from '../recovery/RecoveryFrame';
+import { sendRecoveryRequest } from '../recovery/recoveryRequest';
 import { useSessionStore } from '../sessionStore';
-import { RECOVERY_CONNECT_TEXT } from './ForgotPasswordPage';
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -143,19 +143,13 @@ export function ResetPasswordPage() {
       return;
     }
     setSubmitting(true);
-    try {
-      const envelope: unknown = await authApi.resetPassword(token, password);
-      if (isRecord(envelope) && envelope.success === false) {
-        const message = isRecord(envelope.error) ? envelope.error.message : undefined;
-        setError(typeof message === 'string' && message ? message : 'Erro ao redefinir a senha.');
-        return;
-      }
-      setDone(true);
-    } catch {
-      setError(RECOVERY_CONNECT_TEXT);
-    } finally {
-      setSubmitting(false);
-    }
+    const taken = await sendRecoveryRequest(
+      () => authApi.resetPassword(token, password),
+      'Erro ao redefinir a senha.',
+      setError,
+    );
+    setSubmitting(false);
+    if (taken) setDone(true);
   };
 
   let content: ReactNode;
@@ -245,16 +239,9 @@ export function ResetPasswordPage() {
             disabled={submitting}
           />
           {error && <RecoveryError>{error}</RecoveryError>}
-          <button type="submit" className={RECOVERY_BUTTON} disabled={submitting}>
-            {submitting ? (
-              <>
-                <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />
-                Redefinindo...
-              </>
-            ) : (
-              'Redefinir senha'
-            )}
-          </button>
+          <RecoverySubmit busy={submitting} busyText="Redefinindo...">
+            Redefinir senha
+          </RecoverySubmit>
         </form>
         <RecoveryLink to="/login">Voltar ao login</RecoveryLink>
       </>

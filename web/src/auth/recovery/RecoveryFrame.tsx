@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
-import { ArrowLeft, Phone } from 'lucide-react';
+import { ArrowLeft, LoaderCircle, Phone } from 'lucide-react';
 import { APP_VERSION } from '../../core/config';
 import { cn } from '../../core/ui/cn';
 
@@ -24,7 +24,7 @@ export function RecoveryFrame({ children }: { children: ReactNode }) {
   );
 }
 
-export const RECOVERY_BUTTON =
+const RECOVERY_BUTTON =
   'flex h-10 w-full items-center justify-center gap-2 rounded-lg bg-[#0055EE] text-[14px] font-medium text-white transition-colors hover:bg-[#0046C4] disabled:cursor-not-allowed disabled:opacity-60';
 
 export const RECOVERY_INPUT =
@@ -39,6 +39,30 @@ export function RecoveryLink({ to, children }: { to: string; children: ReactNode
       <ArrowLeft size={14} />
       {children}
     </Link>
+  );
+}
+
+/** The form's submit button, with a spinner and `busyText` while the request runs. */
+export function RecoverySubmit({
+  busy,
+  busyText,
+  children,
+}: {
+  busy: boolean;
+  busyText: string;
+  children: ReactNode;
+}) {
+  return (
+    <button type="submit" className={RECOVERY_BUTTON} disabled={busy}>
+      {busy ? (
+        <>
+          <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />
+          {busyText}
+        </>
+      ) : (
+        children
+      )}
+    </button>
   );
 }
 
