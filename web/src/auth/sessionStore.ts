@@ -342,35 +342,32 @@ const loaded = loadSession(isMainWindow);
 /** What the protected store holds for the refresh token, as far as this window knows. */
 let storedRefreshToken: string | null | undefined = loaded.movedRefreshToken ?? undefined;
 
+/**
+ * What outlives a sign-out: the server, the remembered sign-in, the notice of a forced sign-out and this
+ * window's own settings. Everything else goes back to its default, so the next user of this window sees
+ * nothing of the previous one (directory, presence, badge, chats), a field added later included.
+ */
+const KEPT_AT_SIGN_OUT: ReadonlySet<keyof SessionFields> = new Set<keyof SessionFields>([
+  'apiBaseUrl',
+  'tabOrder',
+  'theme',
+  'focusOnCall',
+  'focusOnChat',
+  'lastSso',
+  'rememberPassword',
+  'savedEmail',
+  'savedPassword',
+  'savedPasswordServer',
+  'autoLogin',
+  'sessionKickedMessage',
+]);
+
 function signedOutFields(): Partial<SessionFields> {
-  return {
-    accessToken: null,
-    refreshToken: null,
-    userName: '',
-    userEmail: '',
-    sipExtension: '',
-    sipUsername: '',
-    sipEncryptedPassword: '',
-    sipServer: '',
-    sipDomain: '',
-    coordinationWS: '',
-    features: [],
-    tenantFeatures: null,
-    teamsAllowed: false,
-    updateChannel: 'stable',
-    agentNumber: null,
-    agentSessionActive: false,
-    agentStateStartedAt: null,
-    pendingDial: null,
-    // The next user of this window must not see the previous user's directory, presence, badge or chats.
-    contacts: [],
-    presenceMap: {},
-    voicemailUnread: 0,
-    chatConversations: [],
-    chatMessages: {},
-    activeConversationId: null,
-    pendingChatNavigation: false,
-  };
+  return Object.fromEntries(
+    Object.entries(defaultSessionFields()).filter(
+      ([key]) => !KEPT_AT_SIGN_OUT.has(key as keyof SessionFields),
+    ),
+  ) as Partial<SessionFields>;
 }
 
 function lastActivityOf(conversation: ChatConversation): number {
