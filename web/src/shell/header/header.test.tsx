@@ -1,5 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const viewport = await vi.hoisted(async () => {
@@ -15,6 +14,7 @@ import { useMicGuardStore } from '../../phone/micGuardStore';
 import { usePhoneStore } from '../../phone/phoneStore';
 import type { SipControls } from '../../phone/sipControls';
 import { installHostStub } from '../../test/hostStub';
+import { renderRouted } from '../../test/renderRouted';
 import { AgentStatusControl } from './AgentStatusControl';
 import { AppHeader } from './AppHeader';
 import { MicWarningButton } from './MicWarningButton';
@@ -22,28 +22,6 @@ import { UserMenu } from './UserMenu';
 import { WindowButtons } from './WindowButtons';
 
 const host = installHostStub();
-
-function Where() {
-  return <div data-testid="where">{useLocation().pathname}</div>;
-}
-
-function renderIn(ui: React.ReactNode) {
-  return render(
-    <MemoryRouter initialEntries={['/']}>
-      <Routes>
-        <Route
-          path="*"
-          element={
-            <>
-              {ui}
-              <Where />
-            </>
-          }
-        />
-      </Routes>
-    </MemoryRouter>,
-  );
-}
 
 beforeEach(() => {
   viewport.setWidth(1280);
@@ -71,7 +49,7 @@ describe('AgentStatusControl', () => {
     vi.setSystemTime(new Date('2026-03-02T12:10:00Z'));
     useSessionStore.setState({ agentStateStartedAt: '2026-03-02T12:00:00.000Z' });
     useAgentStore.setState({ state: 'paused', pauseReason: 'Almoço' });
-    renderIn(<AgentStatusControl />);
+    renderRouted(<AgentStatusControl />);
     const pill = screen.getByTitle('Estado na fila — Pausar / Retomar / Entrar / Sair');
     expect(pill).toHaveTextContent('Em pausa · Almoço');
     expect(pill).toHaveTextContent('00:10:00');
@@ -92,7 +70,7 @@ describe('AgentStatusControl', () => {
     usePhoneStore.setState({ callState: 'ringing' });
     const pause = vi.spyOn(useAgentStore.getState(), 'pause').mockResolvedValue(true);
     useAgentStore.setState({ pause });
-    renderIn(<AgentStatusControl />);
+    renderRouted(<AgentStatusControl />);
     const pill = screen.getByTitle('Estado na fila — Pausar / Retomar / Entrar / Sair');
     expect(pill).toHaveTextContent('Chamando');
     expect(pill.querySelector('[data-agent-time]')).toBeNull();
@@ -108,14 +86,14 @@ describe('AgentStatusControl', () => {
   it('waits for the extension before a voice agent may enter; a chat-only agent may enter at once', () => {
     usePhoneStore.setState({ registered: false });
     useAgentStore.setState({ state: 'logged_out', queues: [{ queue_number: '8001' }], chatQueues: [] });
-    const { unmount } = renderIn(<AgentStatusControl />);
+    const { unmount } = renderRouted(<AgentStatusControl />);
     fireEvent.click(screen.getByTitle(/Estado na fila/));
     expect(screen.getByRole('menuitem', { name: 'Aguardando ramal…' })).toBeDisabled();
     expect(screen.queryByText('Sair da fila')).toBeNull();
     unmount();
 
     useAgentStore.setState({ queues: [], chatQueues: [{ queue_id: 'c1' }] });
-    renderIn(<AgentStatusControl />);
+    renderRouted(<AgentStatusControl />);
     fireEvent.click(screen.getByTitle(/Estado na fila/));
     expect(screen.getByRole('menuitem', { name: 'Entrar na fila' })).toBeEnabled();
   });
@@ -123,7 +101,7 @@ describe('AgentStatusControl', () => {
   it('opens the agent page when entering the queues fails', async () => {
     const login = vi.fn().mockResolvedValue(false);
     useAgentStore.setState({ state: 'logged_out', login });
-    renderIn(<AgentStatusControl />);
+    renderRouted(<AgentStatusControl />);
     fireEvent.click(screen.getByTitle(/Estado na fila/));
     await act(async () => fireEvent.click(screen.getByRole('menuitem', { name: 'Entrar na fila' })));
     expect(login).toHaveBeenCalledTimes(1);
@@ -132,7 +110,7 @@ describe('AgentStatusControl', () => {
 
   it('counts open chats only with a capacity, and disables the items while an action runs', () => {
     useAgentStore.setState({ state: 'paused', chatsActive: 1, chatsCapacity: 3, actionLoading: true });
-    renderIn(<AgentStatusControl />);
+    renderRouted(<AgentStatusControl />);
     const pill = screen.getByTitle(/Estado na fila/);
     expect(within(pill).getByTitle('Conversas de chat abertas / capacidade')).toHaveTextContent('1/3 chats');
     fireEvent.click(pill);
@@ -145,12 +123,12 @@ describe('AgentStatusControl', () => {
   it('is absent without the feature "agent" or before the queue state is known', () => {
     useAgentStore.setState({ state: 'available' });
     useSessionStore.setState({ features: ['softphone'] });
-    const { container, unmount } = renderIn(<AgentStatusControl />);
+    const { container, unmount } = renderRouted(<AgentStatusControl />);
     expect(container.querySelector('[data-agent-status]')).toBeNull();
     unmount();
     useSessionStore.setState({ features: ['agent'] });
     useAgentStore.setState({ state: 'loading' });
-    renderIn(<AgentStatusControl />);
+    renderRouted(<AgentStatusControl />);
     expect(document.querySelector('[data-agent-status]')).toBeNull();
   });
 });
@@ -158,7 +136,7 @@ describe('AgentStatusControl', () => {
 describe('UserMenu', () => {
   it('shows presence and extension, and the settings entry only with the feature', () => {
     const onLogout = vi.fn();
-    const { unmount } = renderIn(<UserMenu onLogout={onLogout} />);
+    const { unmount } = renderRouted(<UserMenu onLogout={onLogout} />);
     const pill = screen.getByTitle('Ana Souza · Ramal 1001 · presença automática pelo ramal');
     expect(pill).toHaveTextContent('Disponível · Ramal 1001');
     fireEvent.click(pill);
@@ -168,7 +146,7 @@ describe('UserMenu', () => {
 
     useSessionStore.setState({ features: ['softphone'], userName: '' });
     usePhoneStore.setState({ registered: false });
-    renderIn(<UserMenu onLogout={onLogout} />);
+    renderRouted(<UserMenu onLogout={onLogout} />);
     const bare = screen.getByTitle('1001 · Ramal 1001 · presença automática pelo ramal');
     expect(bare).toHaveTextContent('Offline · Ramal 1001');
     fireEvent.click(bare);
@@ -189,7 +167,7 @@ describe('UserMenu', () => {
         inbound_policy: 'announce_hangup',
       },
     });
-    renderIn(<UserMenu onLogout={() => undefined} />);
+    renderRouted(<UserMenu onLogout={() => undefined} />);
     const line = 'Fora da jornada · volta amanhã às 08:00';
     const pill = screen.getByTitle(`Ana Souza · Ramal 1001 · ${line}`);
     expect(pill.querySelector('[data-user-second-line]')).toHaveTextContent(line);
@@ -203,7 +181,7 @@ describe('UserMenu', () => {
     useWfmTodayStore
       .getState()
       .set('ready', { calls: { enforce: true, inside: false, next_start_at: null } });
-    renderIn(<UserMenu onLogout={() => undefined} compact />);
+    renderRouted(<UserMenu onLogout={() => undefined} compact />);
     expect(
       screen.getByTitle('Ana Souza · Ramal 1001 · Fora da jornada · sem previsão de volta'),
     ).toBeInTheDocument();
@@ -219,7 +197,7 @@ describe('WindowButtons', () => {
       return null;
     });
     await act(async () => {
-      renderIn(<WindowButtons />);
+      renderRouted(<WindowButtons />);
     });
     expect(screen.getByRole('button', { name: 'Maximizar' })).toBeInTheDocument();
 
@@ -252,7 +230,7 @@ describe('WindowButtons', () => {
 
 describe('MicWarningButton', () => {
   it('opens its card by itself when the microphone is muted with no call, and not during a call', () => {
-    renderIn(<MicWarningButton />);
+    renderRouted(<MicWarningButton />);
     expect(screen.queryByRole('button', { name: 'Aviso do microfone' })).toBeNull();
     act(() => useMicGuardStore.setState({ problem: 'muted', name: 'Headset' }));
     expect(screen.getByRole('button', { name: 'Aviso do microfone' })).toHaveAttribute(
@@ -277,7 +255,7 @@ describe('AppHeader', () => {
 
   it('is the compact bar at 767 px and the wide header with window buttons at 768 px', () => {
     viewport.setWidth(767);
-    renderIn(<AppHeader sip={sip} onLogout={() => undefined} />);
+    renderRouted(<AppHeader sip={sip} onLogout={() => undefined} />);
     expect(screen.getByRole('heading', { name: 'Chamadas' })).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Minimizar' })).toBeNull();
     expect(document.querySelector('[data-qlm-drag-region]')).toBeNull();
@@ -294,7 +272,7 @@ describe('AppHeader', () => {
   });
 
   it('moves the window from a drag region but not from the controls', () => {
-    renderIn(<AppHeader sip={sip} onLogout={() => undefined} />);
+    renderRouted(<AppHeader sip={sip} onLogout={() => undefined} />);
     host.transport.calls.length = 0;
     const region = document.querySelector('[data-qlm-drag-region]')!;
     fireEvent.mouseDown(region, { button: 0 });

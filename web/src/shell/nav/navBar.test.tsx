@@ -1,36 +1,14 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useAgentStore } from '../../agent/agentStore';
 import { useSessionStore } from '../../auth/sessionStore';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { installHostStub } from '../../test/hostStub';
+import { renderRouted } from '../../test/renderRouted';
 import { BottomBar } from './BottomBar';
 import { SideRail } from './SideRail';
 
 installHostStub();
-
-function Where() {
-  return <div data-testid="where">{useLocation().pathname}</div>;
-}
-
-function renderAt(ui: React.ReactNode, path = '/') {
-  return render(
-    <MemoryRouter initialEntries={[path]}>
-      <Routes>
-        <Route
-          path="*"
-          element={
-            <>
-              {ui}
-              <Where />
-            </>
-          }
-        />
-      </Routes>
-    </MemoryRouter>,
-  );
-}
 
 const link = (key: string) => document.querySelector(`[data-nav-key="${key}"]`) as HTMLElement;
 
@@ -57,7 +35,7 @@ describe('SideRail', () => {
       voicemailUnread: 2,
     });
     useCallHistoryStore.setState({ missedUnseen: 4 });
-    renderAt(<SideRail />);
+    renderRouted(<SideRail />);
     expect(link('chat')).toHaveTextContent('99+');
     expect(link('chat_external')).toHaveTextContent('3');
     expect(link('chat_external')).not.toHaveTextContent('99+');
@@ -66,7 +44,7 @@ describe('SideRail', () => {
   });
 
   it('puts settings below the divider with no count, and marks the active entry', () => {
-    renderAt(<SideRail />, '/contacts/7');
+    renderRouted(<SideRail />, '/contacts/7');
     expect(link('contacts')).toHaveAttribute('aria-current', 'page');
     expect(link('softphone')).not.toHaveAttribute('aria-current');
     const nav = screen.getByRole('navigation');
@@ -79,7 +57,7 @@ describe('SideRail', () => {
   });
 
   it('shows the agent dot from the live activity over the queue state', () => {
-    renderAt(<SideRail />);
+    renderRouted(<SideRail />);
     expect(link('agent').querySelector('[data-dot]')).toBeNull();
     act(() => useAgentStore.setState({ state: 'available', activity: 'ringing' }));
     expect(link('agent').querySelector('[data-dot]')).toHaveAttribute('data-dot', 'amber');
@@ -88,7 +66,7 @@ describe('SideRail', () => {
   });
 
   it('follows a new order saved in settings', () => {
-    renderAt(<SideRail />);
+    renderRouted(<SideRail />);
     act(() => useSessionStore.setState({ tabOrder: ['agent', 'contacts'] }));
     const order = Array.from(document.querySelectorAll('[data-nav-key]')).map((e) =>
       e.getAttribute('data-nav-key'),
@@ -103,7 +81,7 @@ describe('BottomBar', () => {
       chatConversations: [{ id: 'c', channel_type: 'webchat', unread_count: 5 }],
     });
     // Visible: softphone, voicemail, chat, chat_external, contacts, agent, settings.
-    renderAt(<BottomBar />, '/agent');
+    renderRouted(<BottomBar />, '/agent');
     const nav = screen.getByRole('navigation');
     const tabs = Array.from(nav.querySelectorAll('a[data-nav-key]')).map((e) =>
       e.getAttribute('data-nav-key'),
@@ -127,7 +105,7 @@ describe('BottomBar', () => {
 
   it('with exactly five entries shows five tabs and no "Mais"', () => {
     useSessionStore.setState({ features: ['softphone', 'voicemail', 'contacts', 'agent', 'settings'] });
-    renderAt(<BottomBar />);
+    renderRouted(<BottomBar />);
     expect(document.querySelectorAll('a[data-nav-key]')).toHaveLength(5);
     expect(screen.queryByRole('button', { name: /Mais/ })).toBeNull();
     expect(link('settings')).toHaveTextContent('Ajustes');
