@@ -26,6 +26,59 @@ export function checker() {
 }
 
 /**
+ * A child process whose output is kept. `end` asks it to stop and kills it if it has not within `ms`.
+ */
+export function launch(program, args = [], env = process.env) {
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => (output += d));
+  child.stderr.on('data', (d) => (output += d));
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  async function end(ms = 5000) {
+    child.kill('SIGTERM');
+    await Promise.race([exited, sleep(ms)]);
+    child.kill('SIGKILL');
+  }
+  return { child, exited, output: () => output, end };
+}
+
+/** The exit code of `proc`, or 'still running' if it has not ended within `ms`. */
+export const exitCode = (proc, ms) => Promise.race([proc.exited, sleep(ms).then(() => 'still running')]);
+
+/**
+ * Ends the host from its page, as the tray's "Sair" does in the end, so the web view writes its storage to
+ * disk; kills it if it has not ended within `ms`. Closes the page and answers what `exitCode` answers.
+ */
+export async function exitFromPage(proc, page, ms = 15000) {
+  // The page goes away with the process, so its answer never comes: do not wait for it.
+  page.evaluate(() => void window.__qlmHost?.pluginCall('process', 'exit', { code: 0 })).catch(() => null);
+  const code = await exitCode(proc, ms);
+  if (code === 'still running') proc.child.kill('SIGKILL');
+  page.close();
+  return code;
+}
+
+/** `page.evaluate` that answers null after `ms` (an evaluation sent while the page navigates may never be). */
+export const evaluateWithin = (page, fn, arg, ms = 2000) =>
+  Promise.race([page.evaluate(fn, arg), sleep(ms).then(() => null)]);
+
+/** Types into a controlled field the way a keyboard would reach React. */
+export const typeInto = (page, selector, value) =>
+  page.evaluate(
+    ([s, v]) => {
+      const input = document.querySelector(s);
+      if (!input) return false;
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, v);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      return true;
+    },
+    [selector, value],
+  );
+
+/** For `attach`: whichever application page there is, wherever its router has taken it. */
+export const anyPage = () => true;
+
+/**
  * One host in a home of its own. `start` may be called again for the starts that follow the first (they
  * share the home, the bus and the DevTools port); `stop` ends them all and keeps the first one's output.
  */
@@ -49,33 +102,28 @@ export function hostInstance({ binary, artifacts, name = 'host', env: extra = {}
   const procs = [];
 
   function start(args = [], program = binary) {
-    const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let output = '';
-    child.stdout.on('data', (d) => (output += d));
-    child.stderr.on('data', (d) => (output += d));
-    const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-    const proc = { child, exited, output: () => output };
+    const proc = launch(program, args, env);
     procs.push(proc);
     return proc;
   }
 
-  /** Attaches to the application page whose path and query are `path` ("/" for the main window). */
-  async function attach(label, path = '/') {
+  /**
+   * Attaches to the application page whose path and query are `path` ("/" for the main window), or, for a
+   * function, the first whose URL it accepts. With `until`, also waits for that to be true in the page.
+   */
+  async function attach(label, path = '/', { until } = {}) {
+    const wanted = typeof path === 'function' ? path : (url) => url.pathname + url.search === path;
     await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok, 30000, 'DevTools endpoint');
     const target = await waitFor(
-      async () =>
-        (await listPages(port)).find((p) => {
-          if (!p.url.startsWith('app://localhost/')) return false;
-          const url = new URL(p.url);
-          return url.pathname + url.search === path;
-        }),
+      async () => (await listPages(port)).find((p) => p.url.startsWith('app://localhost/') && wanted(new URL(p.url))),
       20000,
       `the ${label} page`,
     );
     const page = await CdpPage.attach(target.webSocketDebuggerUrl);
     // An evaluation sent while the page is still navigating may never be answered: each try has its own limit.
-    const ready = () => Promise.race([page.evaluate(() => !!window.__qlmHost && !!window.__qlmWire), sleep(1000)]);
+    const ready = () => evaluateWithin(page, () => !!window.__qlmHost && !!window.__qlmWire, null, 1000);
     await waitFor(ready, 20000, `the ${label} seam`);
+    if (until) await waitFor(() => evaluateWithin(page, until, null, 1000), 30000, `the ${label} page to be ready`);
     /** A command or plug-in operation through the page's own seam: {ok, value} or {ok: false, error}. */
     page.call = (command, args = {}) =>
       page.evaluate(
@@ -83,7 +131,7 @@ export function hostInstance({ binary, artifacts, name = 'host', env: extra = {}
           try {
             return { ok: true, value: await window.__qlmHost.invoke(n, a) };
           } catch (e) {
-            return { ok: false, error: String(e.message ?? e) };
+            return { ok: false, error: String(e?.message ?? e) };
           }
         },
         [command, args],
@@ -99,13 +147,16 @@ export function hostInstance({ binary, artifacts, name = 'host', env: extra = {}
     return page;
   }
 
-  async function stop(logName = `host-${name}.log`) {
-    for (const p of procs) p.child.kill('SIGTERM');
-    await Promise.race([Promise.all(procs.map((p) => p.exited)), sleep(5000)]);
-    for (const p of procs) p.child.kill('SIGKILL');
-    writeFileSync(join(artifacts, logName), procs[0]?.output() ?? '');
+  /**
+   * Ends every start and writes the first one's output to `logName` (with `every`, all of them in order);
+   * `append` is called once they have ended, before the home goes, and what it answers is added.
+   */
+  async function stop(logName = `host-${name}.log`, { every = false, append } = {}) {
+    await Promise.all(procs.map((p) => p.end()));
+    const outputs = (every ? procs : procs.slice(0, 1)).map((p) => p.output());
+    writeFileSync(join(artifacts, logName), outputs.join('\n----\n') + (append ? append() : ''));
     rmSync(home, { recursive: true, force: true });
   }
 
-  return { env, home, port, start, attach, stop };
+  return { env, home, runtime, port, start, attach, stop };
 }

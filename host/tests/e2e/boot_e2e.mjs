@@ -1,91 +1,31 @@
 // Starts the real host under the current X display and checks the UI's boot, its routes and the signed-in
 // shell inside the embedded Chromium, through the page's DevTools endpoint. The stand-in server is reached
-// through a local TLS front (the page's policy allows only secure connections to other origins), and the
-// run ends with the tray's quit while the server stalls the agent's queue logout.
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import net from 'node:net';
-import { tmpdir } from 'node:os';
+// over TLS (the page's policy allows only secure connections to other origins), and the run ends with the
+// tray's quit while the server stalls the agent's queue logout.
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import tls from 'node:tls';
-import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+import { anyPage, checker, exitCode, hostInstance, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
-mkdirSync(artifacts, { recursive: true });
-const root = join(import.meta.dirname, '..', '..', '..');
-const home = mkdtempSync(join(tmpdir(), 'qlm-boot-e2e-'));
-const runtime = join(home, 'run');
-mkdirSync(runtime, { mode: 0o700 });
-const pick = (base) => base + Math.floor(Math.random() * 400);
-const debugPort = pick(9800);
-const serverPort = pick(14200);
-
-let failures = 0;
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
-  if (!ok) failures++;
-}
-
-// --- the stand-in server behind TLS ---------------------------------------------------------------------
-
-const server = spawn(process.execPath, [join(root, 'devserver', 'server.mjs'), '--port', String(serverPort), '--quiet'], {
-  stdio: ['ignore', 'pipe', 'pipe'],
-});
-let serverOutput = '';
-server.stdout.on('data', (d) => (serverOutput += d));
-server.stderr.on('data', (d) => (serverOutput += d));
-const devserver = `http://127.0.0.1:${serverPort}`;
-
-execFileSync('openssl', [
-  'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
-  '-addext', 'subjectAltName=IP:127.0.0.1',
-  '-keyout', join(home, 'key.pem'), '-out', join(home, 'cert.pem'),
-], { stdio: 'ignore' });
-const front = tls.createServer(
-  { key: readFileSync(join(home, 'key.pem')), cert: readFileSync(join(home, 'cert.pem')) },
-  (client) => {
-    const upstream = net.connect(serverPort, '127.0.0.1');
-    client.pipe(upstream).pipe(client);
-    const end = () => {
-      client.destroy();
-      upstream.destroy();
-    };
-    client.on('error', end);
-    upstream.on('error', end);
-  },
-);
-await new Promise((resolve) => front.listen(0, '127.0.0.1', resolve));
-const secure = `https://127.0.0.1:${front.address().port}`;
-
-const control = (path, body) =>
-  fetch(`${devserver}/__control${path}`, {
-    method: body === undefined ? 'GET' : 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  }).then((r) => r.json());
+const { check, finish } = checker();
 
 // --- the host -------------------------------------------------------------------------------------------
 
-const env = {
-  ...process.env,
-  HOME: home,
-  XDG_RUNTIME_DIR: runtime,
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CONFIG_HOME: join(home, 'config'),
-  QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
-  // The TLS front's certificate is made up for this run.
-  QTWEBENGINE_CHROMIUM_FLAGS: `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors`.trim(),
-  QLM_E2E_HOOKS: '1',
-};
-const host = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-let hostOutput = '';
-host.stdout.on('data', (d) => (hostOutput += d));
-host.stderr.on('data', (d) => (hostOutput += d));
-const hostExit = new Promise((resolve) => host.on('exit', (code) => resolve({ code, at: Date.now() })));
+const host = hostInstance({
+  binary,
+  artifacts,
+  name: 'boot',
+  env: {
+    // The stand-in's certificate is made up for this run.
+    QTWEBENGINE_CHROMIUM_FLAGS: `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors`.trim(),
+  },
+});
+const first = host.start();
 
 function hostLog() {
-  const dir = join(home, 'data', 'com.quilmo.desktop', 'logs');
+  const dir = join(host.home, 'data', 'com.quilmo.desktop', 'logs');
   try {
     return readdirSync(dir)
       .filter((f) => f.endsWith('.log'))
@@ -96,16 +36,14 @@ function hostLog() {
   }
 }
 
+let server;
 let page;
 try {
-  await waitFor(async () => (await fetch(`${devserver}/__control/state`)).ok, 15000, 'the stand-in server');
-  await waitFor(async () => (await fetch(`http://127.0.0.1:${debugPort}/json/version`)).ok, 30000, 'DevTools endpoint');
-  const target = await waitFor(
-    async () => (await listPages(debugPort)).find((p) => p.url.startsWith('app://localhost/')),
-    15000,
-    'the main page',
-  );
-  page = await CdpPage.attach(target.webSocketDebuggerUrl);
+  server = await standInOverTls({ args: ['--quiet'] });
+  const secure = server.url;
+  const control = (path, body) =>
+    server.json(`/__control${path}`, body === undefined ? {} : { method: 'POST', body });
+  page = await host.attach('main', anyPage);
   const booted = () => page.evaluate(() => document.getElementById('root')?.childElementCount > 0);
   const at = () => page.evaluate(() => location.pathname);
   const reload = async () => {
@@ -150,11 +88,10 @@ try {
   writeFileSync(join(artifacts, 'host-sign-in-dark.png'), await page.screenshot());
 
   // A stored session of an agent, as a restart after a sign-in finds it.
-  const login = await fetch(`${devserver}/api/v1/auth/login`, {
+  const login = await server.json('/api/v1/auth/login', {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024', client_type: 'desktop' }),
-  }).then((r) => r.json());
+    body: { email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024', client_type: 'desktop' },
+  });
   const context = login.data.current_context;
   const record = (theme) =>
     JSON.stringify({
@@ -194,9 +131,9 @@ try {
   await control('/fault', { path: '/api/v1/portal/agent/logout', method: 'POST', delay_ms: 60000 });
   const asked = Date.now();
   await page.evaluate(() => window.__qlmHost.emit('request-quit', null)).catch(() => null);
-  const exit = await Promise.race([hostExit, new Promise((r) => setTimeout(() => r(null), 15000))]);
-  const waited = exit ? exit.at - asked : null;
-  check('the quit exits with code 0', exit?.code === 0, `code ${exit?.code}`);
+  const code = await exitCode(first, 15000);
+  const waited = code === 'still running' ? null : Date.now() - asked;
+  check('the quit exits with code 0', code === 0, `code ${code}`);
   check('the quit waits for the queue logout, bounded', waited !== null && waited >= 2800 && waited < 10000, `${waited} ms`);
   const logouts = (await control('/requests?path=/api/v1/portal/agent/logout')).data ?? [];
   check('the queue logout was sent', logouts.some((r) => r.method === 'POST'));
@@ -209,14 +146,12 @@ try {
   check('no policy violation', violations.length === 0, violations.join(' | '));
 } catch (e) {
   check('boot end-to-end run', false, e.message);
-  console.log(hostOutput);
+  console.log(first.output());
 } finally {
   page?.close();
-  host.kill('SIGTERM');
-  await Promise.race([hostExit, new Promise((r) => setTimeout(r, 5000))]);
-  host.kill('SIGKILL');
-  server.kill('SIGTERM');
-  front.close();
+  await host.stop('host-boot-e2e.log', {
+    append: () => `\n--- log file ---\n${hostLog()}\n--- server ---\n${server?.output() ?? ''}`,
+  });
+  await server?.stop();
 }
-writeFileSync(join(artifacts, 'host-boot-e2e.log'), `${hostOutput}\n--- log file ---\n${hostLog()}\n--- server ---\n${serverOutput}`);
-process.exit(failures ? 1 : 0);
+finish();

@@ -7,17 +7,23 @@
 // a session bus with an unlocked Secret Service, and openssl.
 //
 //   node host/tests/e2e/signin_e2e.mjs <host binary> [artifacts dir]
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { request } from 'node:https';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+import {
+  anyPage,
+  checker,
+  evaluateWithin,
+  exitFromPage,
+  hostInstance,
+  sleep,
+  typeInto,
+  waitFor,
+} from '../../../scripts/lib/host_e2e.mjs';
+import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
 
 const root = join(import.meta.dirname, '..', '..', '..');
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(root, 'test-artifacts');
-mkdirSync(artifacts, { recursive: true });
 if (!binary) {
   console.error('usage: node host/tests/e2e/signin_e2e.mjs <host binary> [artifacts dir]');
   process.exit(2);
@@ -26,129 +32,13 @@ if (!binary) {
 const ANA = 'ana.souza@demo.quilmo.test';
 const PASSWORD = 'Quilmo@2024';
 
-let failures = 0;
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
-  if (!ok) failures++;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { check, failures } = checker();
 
-// ---- the stand-in server over TLS ----
-function makeCertificate(dir) {
-  const key = join(dir, 'tls.key');
-  const cert = join(dir, 'tls.crt');
-  execFileSync(
-    'openssl',
-    ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
-      '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', cert],
-    { stdio: 'ignore' },
-  );
-  return { key, cert };
-}
-
-async function startServer(tls) {
-  const child = spawn(
-    process.execPath,
-    [join(root, 'devserver/server.mjs'), '--port', '0', '--tls-cert', tls.cert, '--tls-key', tls.key],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
-  );
-  let output = '';
-  child.stdout.on('data', (d) => (output += d));
-  child.stderr.on('data', (d) => (output += d));
-  const url = await waitFor(() => /ouvindo em (https:\/\/[\d.]+:\d+)/.exec(output)?.[1], 15000, 'the stand-in server');
-  return { child, url, output: () => output };
-}
-
-/** A control or REST call to the stand-in; its certificate is the one made above. */
-function call(base, path, { method = 'GET', body } = {}) {
-  const u = new URL(path, base);
-  const text = body === undefined ? '' : JSON.stringify(body);
-  return new Promise((resolve, reject) => {
-    const req = request(
-      { host: u.hostname, port: u.port, method, path: u.pathname + u.search, rejectUnauthorized: false,
-        headers: body === undefined ? {} : { 'content-type': 'application/json' } },
-      (res) => {
-        let data = '';
-        res.on('data', (d) => (data += d));
-        res.on('end', () => resolve(data ? JSON.parse(data) : null));
-      },
-    );
-    req.on('error', reject);
-    req.end(text);
-  });
-}
-
-const loginRequests = async (base) =>
-  ((await call(base, '/__control/requests?path=/api/v1/auth/login'))?.data ?? []).length;
+const loginRequests = async (server) =>
+  ((await server.json('/__control/requests?path=/api/v1/auth/login'))?.data ?? []).length;
 
 // ---- the host ----
-function hostEnv(work) {
-  const home = join(work, 'home');
-  const runtime = join(home, 'run');
-  mkdirSync(runtime, { recursive: true, mode: 0o700 });
-  const port = 9600 + Math.floor(Math.random() * 150);
-  return {
-    home,
-    port,
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_RUNTIME_DIR: runtime,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-certificate-errors',
-      QLM_E2E_HOOKS: '1',
-    },
-  };
-}
-
-function launch(env) {
-  const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stdout.on('data', (d) => (output += d));
-  child.stderr.on('data', (d) => (output += d));
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  return { child, exited, output: () => output };
-}
-
-async function attachMain(port) {
-  await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok, 30000, 'DevTools');
-  const target = await waitFor(
-    async () => (await listPages(port)).find((p) => p.url.startsWith('app://')),
-    30000,
-    'the main page',
-  );
-  const page = await CdpPage.attach(target.webSocketDebuggerUrl);
-  const ready = () => Promise.race([page.evaluate(() => !!window.__qlmSession), sleep(1000)]);
-  await waitFor(ready, 30000, 'the session store');
-  return page;
-}
-
-/** Ends the host as the tray's "Sair" would, so the web view writes its storage to disk. */
-async function quit(host, page) {
-  page.evaluate(() => void window.__qlmHost.pluginCall('process', 'exit', { code: 0 })).catch(() => null);
-  const code = await Promise.race([host.exited, sleep(15000).then(() => 'timeout')]);
-  if (code === 'timeout') host.child.kill('SIGKILL');
-  page.close();
-  return code;
-}
-
-const onPage = (page, fn, arg) => Promise.race([page.evaluate(fn, arg), sleep(2000).then(() => null)]);
-
-/** Types into a controlled field the way a keyboard would reach React. */
-const typeInto = (page, selector, value) =>
-  page.evaluate(
-    ([s, v]) => {
-      const input = document.querySelector(s);
-      if (!input) return false;
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, v);
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      return true;
-    },
-    [selector, value],
-  );
+const attachMain = (host) => host.attach('main', anyPage, { until: () => !!window.__qlmSession });
 
 const clickLabel = (page, text) =>
   page.evaluate((t) => {
@@ -160,7 +50,7 @@ const clickLabel = (page, text) =>
   }, text);
 
 const session = (page) =>
-  onPage(page, () => {
+  evaluateWithin(page, () => {
     const s = window.__qlmSession.store.getState();
     return { token: !!s.accessToken, email: s.userEmail, path: location.pathname, saved: s.savedPassword };
   });
@@ -203,20 +93,23 @@ function logFiles(dir) {
 }
 
 // ---- the run ----
-const work = mkdtempSync(join(tmpdir(), 'qlm-signin-e2e-'));
+const host = hostInstance({
+  binary,
+  artifacts,
+  name: 'signin',
+  env: { QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-certificate-errors' },
+});
 let server;
-let host;
+let running;
 let page;
-const hostLogs = [];
 try {
-  server = await startServer(makeCertificate(work));
+  server = await standInOverTls();
   const serverField = server.url.replace(/^https:\/\//, '');
-  const { home, port, env } = hostEnv(work);
 
   // First run: sign in with the password remembered and the automatic sign-in asked for.
-  host = launch(env);
-  page = await attachMain(port);
-  await waitFor(() => onPage(page, () => !!document.querySelector('[data-page="login"] input[aria-label="Servidor"]')), 30000, 'the sign-in page');
+  running = host.start();
+  page = await attachMain(host);
+  await waitFor(() => evaluateWithin(page, () => !!document.querySelector('[data-page="login"] input[aria-label="Servidor"]')), 30000, 'the sign-in page');
   await typeInto(page, 'input[aria-label="Email"]', ANA);
   await typeInto(page, 'input[aria-label="Senha"]', PASSWORD);
   await typeInto(page, 'input[aria-label="Servidor"]', serverField);
@@ -229,7 +122,7 @@ try {
   }, 30000, 'the signed-in session');
   check('signed in as Ana at "/"', first.email === ANA && first.path === '/', JSON.stringify({ ...first, saved: undefined }));
   const maximized = await waitFor(
-    () => onPage(page, () => window.__qlmHost.pluginCall('window', 'is_maximized', { label: 'main' })),
+    () => evaluateWithin(page, () => window.__qlmHost.pluginCall('window', 'is_maximized', { label: 'main' })),
     10000,
     'the window to be maximised',
   ).catch(() => false);
@@ -246,52 +139,50 @@ try {
   );
 
   // The user signs out from the header: the form waits with the remembered values, nothing signs in again.
-  await waitFor(() => onPage(page, () => {
+  await waitFor(() => evaluateWithin(page, () => {
     const menu = [...document.querySelectorAll('button[aria-haspopup="menu"]')].find((b) => (b.title ?? '').includes('Ana Souza'));
     menu?.click();
     const item = [...document.querySelectorAll('[role="menu"] *')].find((e) => e.textContent.trim() === 'Sair da conta' && e.closest('button, [role="menuitem"]'));
     item?.closest('button, [role="menuitem"]').click();
     return !!item;
   }), 15000, 'the sign-out item of the user menu');
-  const out = await waitFor(() => onPage(page, () => {
+  const out = await waitFor(() => evaluateWithin(page, () => {
     const input = document.querySelector('[data-page="login"] input[aria-label="Senha"]');
     return input ? { path: location.pathname, password: input.value } : null;
   }), 15000, 'the sign-in page after the sign-out');
   check('the sign-out lands on the form with the remembered password', out.path === '/login' && out.password === PASSWORD);
   await sleep(1000);
-  check('the sign-out is not followed by an automatic sign-in', (await loginRequests(server.url)) === 1);
-  let code = await quit(host, page);
+  check('the sign-out is not followed by an automatic sign-in', (await loginRequests(server)) === 1);
+  let code = await exitFromPage(running, page);
   page = null;
   check('the first run ends with 0', code === 0, String(code));
-  hostLogs.push(host.output());
-  host = null;
+  running = null;
 
   // Second run: the password comes back from the credential store and signs Ana in by itself.
-  host = launch(env);
-  page = await attachMain(port);
+  running = host.start();
+  page = await attachMain(host);
   const second = await waitFor(async () => {
     const s = await session(page);
     return s?.token ? s : null;
   }, 30000, 'the automatic sign-in');
   check('the next start signs in by itself', second.email === ANA, JSON.stringify({ ...second, saved: undefined }));
   check('the remembered password was read back from the credential store', second.saved === PASSWORD);
-  check('the server saw exactly two sign-ins', (await loginRequests(server.url)) === 2);
-  code = await quit(host, page);
+  check('the server saw exactly two sign-ins', (await loginRequests(server)) === 2);
+  code = await exitFromPage(running, page);
   page = null;
   check('the second run ends with 0', code === 0, String(code));
-  hostLogs.push(host.output());
-  host = null;
+  running = null;
 
   // What the host left on disk: a log file, and nowhere the password in the clear.
-  const logs = logFiles(home);
+  const logs = logFiles(host.home);
   check('the host wrote its log file', logs.length > 0 && logs.some((f) => statSync(f).size > 0), logs.join(', '));
   const logText = logs.map((f) => readFileSync(f, 'utf8')).join('\n');
   // The page's own lines reach the file (so a password it logged would be there too).
   check('the log file holds the page\'s sign-out line', logText.includes('app_logout'));
   check('no log file holds the password', !logText.includes(PASSWORD));
   // The scan does see what the web view stores: the remembered e-mail address is kept in the clear.
-  check('the scan of the host\'s files finds the stored e-mail address', filesHolding(home, ANA).length > 0);
-  const holding = filesHolding(home, PASSWORD);
+  check('the scan of the host\'s files finds the stored e-mail address', filesHolding(host.home, ANA).length > 0);
+  const holding = filesHolding(host.home, PASSWORD);
   check('no file of the host (storage, cache, logs) holds the password', holding.length === 0, holding.join(', '));
 } catch (e) {
   check('password sign-in through the host', false, e.stack ?? e.message);
@@ -303,17 +194,12 @@ try {
     }
   }
 } finally {
-  if (host) {
-    if (page) await quit(host, page);
-    else host.child.kill('SIGKILL');
-    hostLogs.push(host.output());
-  }
-  writeFileSync(join(artifacts, 'signin-e2e-host.log'), hostLogs.join('\n----\n'));
+  if (running && page) await exitFromPage(running, page);
+  await host.stop('signin-e2e-host.log', { every: true });
   if (server) {
-    server.child.kill('SIGTERM');
+    await server.stop();
     writeFileSync(join(artifacts, 'signin-e2e-server.log'), server.output());
   }
-  rmSync(work, { recursive: true, force: true });
 }
-console.log(failures ? `${failures} check(s) failed` : 'password sign-in end-to-end: all checks passed');
-process.exit(failures ? 1 : 0);
+console.log(failures() ? `${failures()} check(s) failed` : 'password sign-in end-to-end: all checks passed');
+process.exit(failures() ? 1 : 0);
