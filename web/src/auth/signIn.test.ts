@@ -1,36 +1,18 @@
 import { http, HttpResponse } from 'msw';
-import { setupServer } from 'msw/node';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { HttpError } from '../core/api/apiClient';
-import { installHostStub } from '../test/hostStub';
+import { openFreshWindow } from '../test/freshWindow';
+import { mockNetwork } from '../test/mockNetwork';
 import { loginErrorMessage, passwordSignInErrorText } from './signIn';
 
 const BASE = 'https://pbx.test';
-const server = setupServer();
+const server = mockNetwork();
 
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
-afterEach(() => {
-  server.resetHandlers();
-  localStorage.clear();
-});
-afterAll(() => server.close());
+afterEach(() => localStorage.clear());
 
 /** A fresh module graph: a new document with the given persisted session fields. */
 async function boot(state: Record<string, unknown> = {}) {
-  vi.resetModules();
-  localStorage.setItem('qev-uc-auth', JSON.stringify({ state, version: 2 }));
-  const host = await import('../core/host/index');
-  const stub = installHostStub('main', host.setHostTransport);
-  const vault = new Map<string, string>();
-  stub.transport.handle('plugin:credentials|get', (a) => vault.get(String(a.name)) ?? null);
-  stub.transport.handle('plugin:credentials|set', (a) => {
-    vault.set(String(a.name), String(a.value));
-    return null;
-  });
-  stub.transport.handle('plugin:credentials|delete', (a) => {
-    vault.delete(String(a.name));
-    return null;
-  });
+  const { stub, vault } = await openFreshWindow({ state });
   const { useSessionStore, whenSessionSecretsLoaded } = await import('./sessionStore');
   await whenSessionSecretsLoaded();
   const signIn = await import('./signIn');

@@ -1,18 +1,15 @@
 import { delay, http, HttpResponse } from 'msw';
-import { setupServer } from 'msw/node';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { installHostStub } from '../test/hostStub';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { openFreshWindow } from '../test/freshWindow';
+import { mockNetwork } from '../test/mockNetwork';
 
 const BASE = 'https://pbx.test';
-const server = setupServer();
+const server = mockNetwork();
 
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
 afterEach(() => {
-  server.resetHandlers();
   vi.useRealTimers();
   localStorage.clear();
 });
-afterAll(() => server.close());
 
 const REMEMBERED = {
   apiBaseUrl: BASE,
@@ -24,13 +21,7 @@ const REMEMBERED = {
 
 /** A new run of the UI with this persisted state and, when given, a remembered password in the vault. */
 async function boot(state: Record<string, unknown>, password: string | null = null) {
-  vi.resetModules();
-  localStorage.setItem('qev-uc-auth', JSON.stringify({ state, version: 2 }));
-  const host = await import('../core/host/index');
-  const stub = installHostStub('main', host.setHostTransport);
-  stub.transport.handle('plugin:credentials|get', (a) => (a.name === 'saved-password' ? password : null));
-  stub.transport.handle('plugin:credentials|set', () => null);
-  stub.transport.handle('plugin:credentials|delete', () => null);
+  const { stub } = await openFreshWindow({ state, vault: password ? { 'saved-password': password } : {} });
   const { useSessionStore, whenSessionSecretsLoaded } = await import('./sessionStore');
   await whenSessionSecretsLoaded();
   return {

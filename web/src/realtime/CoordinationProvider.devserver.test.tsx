@@ -7,6 +7,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import WebSocket from 'ws';
 import { useSessionStore } from '../auth/sessionStore';
 import { signInDemo, startDevserver, type Devserver } from '../test/devserver';
+import { installVault } from '../test/freshWindow';
 import { installHostStub } from '../test/hostStub';
 import { CoordinationProvider, useCoordination } from './CoordinationProvider';
 import { GENERAL_EVENTS, RealtimeEventRouter } from './RealtimeEventRouter';
@@ -42,16 +43,7 @@ beforeEach(async () => {
   vi.stubGlobal('WebSocket', WebSocket);
   await dev.control('/reset');
   const stub = installHostStub();
-  const vault = new Map<string, string>();
-  stub.transport.handle('plugin:credentials|get', (args) => vault.get(String(args.name)) ?? null);
-  stub.transport.handle('plugin:credentials|set', (args) => {
-    vault.set(String(args.name), String(args.value));
-    return null;
-  });
-  stub.transport.handle('plugin:credentials|delete', (args) => {
-    vault.delete(String(args.name));
-    return null;
-  });
+  installVault(stub);
   const session = await signInDemo(dev);
   const me = await dev.api('GET', '/portal/me', undefined, session.token);
   const profile = me.body?.data as { coordination_ws: string };

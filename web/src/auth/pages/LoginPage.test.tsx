@@ -3,7 +3,7 @@ import { http, HttpResponse } from 'msw';
 import { setupServer } from 'msw/node';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { installHostStub } from '../../test/hostStub';
+import { openFreshWindow } from '../../test/freshWindow';
 import { signAssertion, TEST_HUB } from '../sso/testdata/signAssertion';
 
 // This build trusts the throwaway hub of the tests.
@@ -63,19 +63,9 @@ const signedInServer = () => [
 
 /** A new run of the UI on "/login", with this persisted state and a remembered password in the vault. */
 async function mount(state: Record<string, unknown> = {}, password: string | null = null) {
-  vi.resetModules();
-  localStorage.setItem('qev-uc-auth', JSON.stringify({ state, version: 2 }));
-  const host = await import('../../core/host/index');
-  const stub = installHostStub('main', host.setHostTransport);
-  const vault = new Map<string, string>(password ? [['saved-password', password]] : []);
-  stub.transport.handle('plugin:credentials|get', (a) => vault.get(String(a.name)) ?? null);
-  stub.transport.handle('plugin:credentials|set', (a) => {
-    vault.set(String(a.name), String(a.value));
-    return null;
-  });
-  stub.transport.handle('plugin:credentials|delete', (a) => {
-    vault.delete(String(a.name));
-    return null;
+  const { stub, vault } = await openFreshWindow({
+    state,
+    vault: password ? { 'saved-password': password } : {},
   });
   const { useSessionStore } = await import('../sessionStore');
   const { LoginPage } = await import('./LoginPage');

@@ -1,18 +1,15 @@
 import { http, HttpResponse } from 'msw';
-import { setupServer } from 'msw/node';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { installHostStub } from '../../test/hostStub';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { openFreshWindow } from '../../test/freshWindow';
+import { mockNetwork } from '../../test/mockNetwork';
 
 const BASE = 'http://pbx.test';
-const server = setupServer();
+const server = mockNetwork();
 
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
 afterEach(() => {
-  server.resetHandlers();
   vi.useRealTimers();
   localStorage.clear();
 });
-afterAll(() => server.close());
 
 function b64url(text: string): string {
   return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
@@ -43,25 +40,10 @@ async function boot({
   refresh = 'refresh-1',
   lastSso = null,
 }: Boot = {}) {
-  vi.resetModules();
-  localStorage.setItem(
-    'qev-uc-auth',
-    JSON.stringify({
-      state: { apiBaseUrl: BASE, accessToken: token, userEmail: 'ana@example.com', lastSso },
-      version: 2,
-    }),
-  );
-  const host = await import('../host/index');
-  const log = installHostStub(label, host.setHostTransport);
-  const vault = new Map<string, string>(refresh ? [['refresh-token', refresh]] : []);
-  log.transport.handle('plugin:credentials|get', (a) => vault.get(String(a.name)) ?? null);
-  log.transport.handle('plugin:credentials|set', (a) => {
-    vault.set(String(a.name), String(a.value));
-    return null;
-  });
-  log.transport.handle('plugin:credentials|delete', (a) => {
-    vault.delete(String(a.name));
-    return null;
+  const { stub: log, vault } = await openFreshWindow({
+    state: { apiBaseUrl: BASE, accessToken: token, userEmail: 'ana@example.com', lastSso },
+    label,
+    vault: refresh ? { 'refresh-token': refresh } : {},
   });
   const { useSessionStore, whenSessionSecretsLoaded } = await import('../../auth/sessionStore');
   const api = await import('./apiClient');

@@ -1,8 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { delay, http, HttpResponse } from 'msw';
-import { setupServer } from 'msw/node';
 import { MemoryRouter, Route, Routes } from 'react-router';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const viewport = await vi.hoisted(async () => {
   const { installViewport } = await import('../../test/viewport');
@@ -12,17 +11,14 @@ const viewport = await vi.hoisted(async () => {
 import { useSessionStore } from '../../auth/sessionStore';
 import { CoordinationContext, type CoordinationContextValue } from '../../realtime/CoordinationProvider';
 import { installHostStub } from '../../test/hostStub';
+import { mockNetwork } from '../../test/mockNetwork';
 import { initialUpdaterFields, useUpdaterStore } from '../updater/updaterStore';
 import { SettingsPage } from './SettingsPage';
 
 const BASE = 'https://pbx.quilmo.test:8443';
-const server = setupServer();
+const server = mockNetwork();
 let host = installHostStub();
 const { setTabOrder: storeTabOrder } = useSessionStore.getState();
-
-beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
-afterAll(() => server.close());
-afterEach(() => server.resetHandlers());
 
 beforeEach(() => {
   localStorage.clear();
