@@ -8,28 +8,30 @@
 // build trusts none. Needs a display (Xvfb), openssl, and the right to listen on port 443.
 //
 //   node host/tests/e2e/sso_e2e.mjs [artifacts dir]
-import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { request } from 'node:https';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+import {
+  anyPage,
+  checker,
+  evaluateWithin,
+  exitCode,
+  exitFromPage,
+  hostInstance,
+  typeInto,
+  waitFor,
+} from '../../../scripts/lib/host_e2e.mjs';
+import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
 
 const root = join(import.meta.dirname, '..', '..', '..');
 const artifacts = process.argv[2] ?? join(root, 'test-artifacts');
-mkdirSync(artifacts, { recursive: true });
 
 const HUB = 'https://sso.hub.test';
 const SERVER = 'qev.test';
 const ANA = 'ana.souza@demo.quilmo.test';
 const BEATRIZ = 'beatriz.lima@demo.quilmo.test';
 
-let failures = 0;
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
-  if (!ok) failures++;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { check, failures } = checker();
 
 // ---- the test build ----
 function buildHost() {
@@ -54,49 +56,8 @@ function buildHost() {
 }
 
 // ---- the stand-in server over TLS ----
-function makeCertificate(dir) {
-  const key = join(dir, 'tls.key');
-  const cert = join(dir, 'tls.crt');
-  execFileSync(
-    'openssl',
-    ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', `/CN=${SERVER}`,
-      '-addext', `subjectAltName=DNS:${SERVER},DNS:sso.hub.test`, '-keyout', key, '-out', cert],
-    { stdio: 'ignore' },
-  );
-  return { key, cert };
-}
-
-function startServer(tls) {
-  const child = spawn(
-    process.execPath,
-    [join(root, 'devserver/server.mjs'), '--port', '443', '--quiet', '--tls-cert', tls.cert, '--tls-key', tls.key,
-      '--sso-hub', HUB, '--sso-discovery-server', `https://${SERVER}`],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
-  );
-  let output = '';
-  child.stdout.on('data', (d) => (output += d));
-  child.stderr.on('data', (d) => (output += d));
-  return { child, output: () => output };
-}
-
-/** A request to the stand-in under one of its names, as the browser would send it. */
-function fetchAs(url, { method = 'GET', body } = {}) {
-  const u = new URL(url);
-  const text = body === undefined ? '' : JSON.stringify(body);
-  return new Promise((resolve, reject) => {
-    const req = request(
-      { host: '127.0.0.1', port: 443, servername: u.hostname, rejectUnauthorized: false, method, path: u.pathname + u.search,
-        headers: { host: u.hostname, 'content-type': 'application/json' } },
-      (res) => {
-        let data = '';
-        res.on('data', (d) => (data += d));
-        res.on('end', () => resolve({ status: res.statusCode, location: res.headers.location, text: data }));
-      },
-    );
-    req.on('error', reject);
-    req.end(text);
-  });
-}
+let server;
+const fetchAs = (url) => server.request(url);
 
 /** Plays the browser: the hub's account chooser, the chosen account, and the quilmo: link it ends at. */
 async function browse(authorizeUrl, account) {
@@ -109,69 +70,23 @@ async function browse(authorizeUrl, account) {
 }
 
 // ---- the host ----
-function hostEnv(work, recorder) {
-  const home = join(work, 'home');
-  const runtime = join(home, 'run');
-  mkdirSync(runtime, { recursive: true, mode: 0o700 });
-  const bin = join(work, 'bin');
+/** A host whose URL handler (xdg-open) only writes down the addresses it is asked to open, in `recorder`. */
+function hostWithRecorder(binary) {
+  const host = hostInstance({
+    binary,
+    artifacts,
+    name: 'sso',
+    env: { QTWEBENGINE_CHROMIUM_FLAGS: '"--host-resolver-rules=MAP *.test 127.0.0.1" --ignore-certificate-errors' },
+  });
+  const bin = join(host.home, 'bin');
   mkdirSync(bin, { recursive: true });
+  const recorder = join(host.home, 'opened.txt');
   const opener = join(bin, 'xdg-open');
   writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${recorder}'\n`);
   chmodSync(opener, 0o755);
-  const port = 9800 + Math.floor(Math.random() * 150);
-  return {
-    port,
-    env: {
-      ...process.env,
-      PATH: `${bin}:${process.env.PATH}`,
-      HOME: home,
-      XDG_RUNTIME_DIR: runtime,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: '"--host-resolver-rules=MAP *.test 127.0.0.1" --ignore-certificate-errors',
-      QLM_E2E_HOOKS: '1',
-    },
-  };
+  host.env.PATH = `${bin}:${process.env.PATH}`;
+  return { host, recorder };
 }
-
-function launch(binary, env, args = []) {
-  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stdout.on('data', (d) => (output += d));
-  child.stderr.on('data', (d) => (output += d));
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  return { child, exited, output: () => output };
-}
-
-async function attachMain(port) {
-  await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok, 30000, 'DevTools');
-  const target = await waitFor(
-    async () => (await listPages(port)).find((p) => p.url.startsWith('app://')),
-    30000,
-    'the main page',
-  );
-  const page = await CdpPage.attach(target.webSocketDebuggerUrl);
-  const ready = () => Promise.race([page.evaluate(() => !!window.__qlmSession), sleep(1000)]);
-  await waitFor(ready, 30000, 'the session store');
-  return page;
-}
-
-const onPage = (page, fn, arg) => Promise.race([page.evaluate(fn, arg), sleep(2000).then(() => null)]);
-
-/** Types into a controlled field the way a keyboard would reach React. */
-const typeInto = (page, selector, value) =>
-  page.evaluate(
-    ([s, v]) => {
-      const input = document.querySelector(s);
-      if (!input) return false;
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, v);
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      return true;
-    },
-    [selector, value],
-  );
 
 const click = (page, selector) =>
   page.evaluate((s) => {
@@ -182,7 +97,7 @@ const click = (page, selector) =>
   }, selector);
 
 const signedIn = (page) =>
-  onPage(page, () => {
+  evaluateWithin(page, () => {
     const s = window.__qlmSession.store.getState();
     return s.accessToken ? { token: true, email: s.userEmail, path: location.pathname, sso: s.lastSso } : null;
   });
@@ -199,52 +114,55 @@ async function recordedOpen(recorder, count) {
 }
 
 /** One round: press the provider, play the browser, start the second instance with the link. */
-async function round(page, binary, env, recorder, nth, account) {
-  await waitFor(() => onPage(page, () => !!document.querySelector('[data-sso="microsoft"]')), 20000, 'the Microsoft button');
+async function round(page, host, recorder, nth, account) {
+  await waitFor(() => evaluateWithin(page, () => !!document.querySelector('[data-sso="microsoft"]')), 20000, 'the Microsoft button');
   const label = await page.evaluate(() => document.querySelector('[data-sso="microsoft"]').textContent);
   check(`round ${nth}: the button reads "Entrar com Microsoft"`, label.trim() === 'Entrar com Microsoft', label);
   await click(page, '[data-sso="microsoft"]');
   const opened = await recordedOpen(recorder, nth);
   const url = new URL(opened);
   check(`round ${nth}: the URL handler got the hub's authorize page`, url.origin + url.pathname === `${HUB}/authorize`, opened);
-  await waitFor(() => onPage(page, () => !!document.querySelector('[data-sso="waiting"]')), 10000, 'the waiting panel');
+  await waitFor(() => evaluateWithin(page, () => !!document.querySelector('[data-sso="waiting"]')), 10000, 'the waiting panel');
   const link = await browse(opened, account);
   check(`round ${nth}: the return link carries the attempt's state`, new URL(link).searchParams.get('state') === url.searchParams.get('state'));
-  const second = launch(binary, env, [link]);
-  const code = await Promise.race([second.exited, sleep(15000).then(() => 'still running')]);
+  const code = await exitCode(host.start([link]), 15000);
   check(`round ${nth}: the second start hands the link over and exits with 0`, code === 0, String(code));
   return url;
 }
 
 // ---- the run ----
-const work = mkdtempSync(join(tmpdir(), 'qlm-sso-e2e-'));
-const recorder = join(work, 'opened.txt');
-let server;
 let host;
+let running;
 let page;
 try {
   const binary = buildHost();
-  server = startServer(makeCertificate(work));
+  server = await standInOverTls({
+    names: [SERVER, 'sso.hub.test'],
+    port: 443,
+    args: ['--quiet', '--sso-hub', HUB, '--sso-discovery-server', `https://${SERVER}`],
+  });
   await waitFor(async () => (await fetchAs(`https://${SERVER}/api/v1/auth/sso/config`)).status === 200, 15000, 'the stand-in server');
-  const { port, env } = hostEnv(work, recorder);
-  host = launch(binary, env);
-  page = await attachMain(port);
-  await waitFor(() => onPage(page, () => !!document.querySelector('[data-page="login"] input[aria-label="Servidor"]')), 30000, 'the sign-in page');
+  const made = hostWithRecorder(binary);
+  host = made.host;
+  const recorder = made.recorder;
+  running = host.start();
+  page = await host.attach('main', anyPage, { until: () => !!window.__qlmSession });
+  await waitFor(() => evaluateWithin(page, () => !!document.querySelector('[data-page="login"] input[aria-label="Servidor"]')), 30000, 'the sign-in page');
 
   // Round 1: the server named in the field; Ana has no second factor.
   await typeInto(page, 'input[aria-label="Servidor"]', SERVER);
-  const first = await round(page, binary, env, recorder, 1, ANA);
+  const first = await round(page, host, recorder, 1, ANA);
   check('round 1: the authorize address names the server', first.searchParams.get('server') === SERVER, first.search);
   const ana = await waitFor(() => signedIn(page), 20000, 'the signed-in session');
   check('round 1: signed in as Ana at "/" by single sign-on', ana.email === ANA && ana.path === '/' && ana.sso === 'microsoft', JSON.stringify(ana));
 
   // Round 2: the field emptied (the hub finds the server), and Beatriz's second factor.
   await page.evaluate(() => window.__qlmSession.store.getState().logout('e2e'));
-  await waitFor(() => onPage(page, () => location.pathname === '/login' && !!document.querySelector('input[aria-label="Servidor"]')), 20000, 'the sign-in page again');
+  await waitFor(() => evaluateWithin(page, () => location.pathname === '/login' && !!document.querySelector('input[aria-label="Servidor"]')), 20000, 'the sign-in page again');
   await typeInto(page, 'input[aria-label="Servidor"]', '');
-  const second = await round(page, binary, env, recorder, 2, BEATRIZ);
+  const second = await round(page, host, recorder, 2, BEATRIZ);
   check('round 2: the discovery address names no server', !second.searchParams.has('server'), second.search);
-  await waitFor(() => onPage(page, () => !!document.querySelector('[data-view="two-factor"]')), 20000, 'the second-factor step');
+  await waitFor(() => evaluateWithin(page, () => !!document.querySelector('[data-view="two-factor"]')), 20000, 'the second-factor step');
   const subtitle = await page.evaluate(() => document.querySelector('[data-view="two-factor"] p')?.textContent);
   check('round 2: the code step speaks of the e-mail of the user', /^Enviamos um código de 6 dígitos para o e-mail do seu usuário/.test(subtitle ?? ''), subtitle);
   const codeAnswer = await fetchAs(`https://${SERVER}/__control/two-factor-code?email=${BEATRIZ}`);
@@ -265,20 +183,12 @@ try {
     }
   }
 } finally {
-  if (page) {
-    page.evaluate(() => void window.__qlmHost?.pluginCall('process', 'exit', { code: 0 })).catch(() => null);
-  }
-  if (host) {
-    const code = await Promise.race([host.exited, sleep(10000).then(() => 'timeout')]);
-    if (code === 'timeout') host.child.kill('SIGKILL');
-    writeFileSync(join(artifacts, 'sso-e2e-host.log'), host.output());
-  }
-  page?.close();
+  if (page) await exitFromPage(running, page, 10000);
+  await host?.stop('sso-e2e-host.log');
   if (server) {
-    server.child.kill('SIGTERM');
+    await server.stop();
     writeFileSync(join(artifacts, 'sso-e2e-server.log'), server.output());
   }
-  rmSync(work, { recursive: true, force: true });
 }
-console.log(failures ? `${failures} check(s) failed` : 'single sign-on end-to-end: all checks passed');
-process.exit(failures ? 1 : 0);
+console.log(failures() ? `${failures()} check(s) failed` : 'single sign-on end-to-end: all checks passed');
+process.exit(failures() ? 1 : 0);
