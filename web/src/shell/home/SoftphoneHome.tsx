@@ -104,6 +104,9 @@ export function SoftphoneHome({ mode = 'recents' }: { mode?: SoftphoneHomeMode }
       onSelect={select}
     />
   );
+  const contactPanel = (onClose?: () => void) => (
+    <RecentCallContactPanel selected={selected} sip={sip} onCall={onCall} onChat={onChat} onClose={onClose} />
+  );
 
   if (compact) {
     const showTabs = softphone && list === 'recents';
@@ -129,15 +132,7 @@ export function SoftphoneHome({ mode = 'recents' }: { mode?: SoftphoneHomeMode }
           {body === 'dial' && <DialerPanel sip={sip} onCall={onCall} />}
           {body === 'recents' && recents}
         </div>
-        {showPanel && (
-          <RecentCallContactPanel
-            selected={selected}
-            sip={sip}
-            onCall={onCall}
-            onChat={onChat}
-            onClose={clearSelection}
-          />
-        )}
+        {showPanel && contactPanel(clearSelection)}
       </div>
     );
   }
@@ -160,15 +155,8 @@ export function SoftphoneHome({ mode = 'recents' }: { mode?: SoftphoneHomeMode }
         )}
         {list === 'recents' && recents}
       </div>
-      {showPanel && (
-        <RecentCallContactPanel
-          selected={selected}
-          sip={sip}
-          onCall={onCall}
-          onChat={onChat}
-          onClose={narrow ? clearSelection : undefined}
-        />
-      )}
+      {/* Beside a wide list the panel stays; a narrow window shows it for a selected call, closable. */}
+      {showPanel && contactPanel(narrow ? clearSelection : undefined)}
     </div>
   );
 }
