@@ -2,101 +2,32 @@
 // round-trip through the credential operations, survive a restart, are refused to other windows, and never
 // reach a file in the clear (local storage on disk, the log file, anything else under the home folder).
 // Needs a session bus with an unlocked Secret Service and a display, as the test script provides.
-import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import {
-  mkdtempSync,
-  mkdirSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-  statSync,
-} from "node:fs";
-import { tmpdir } from "node:os";
+import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { CdpPage, listPages, waitFor } from "../../../scripts/lib/cdp.mjs";
+import {
+  checker,
+  exitFromPage,
+  hostInstance,
+  waitFor,
+} from "../../../scripts/lib/host_e2e.mjs";
 
 const binary = process.argv[2];
-const port = 9800 + Math.floor(Math.random() * 150);
-const home = mkdtempSync(join(tmpdir(), "qlm-cred-e2e-"));
-const runtime = join(home, "run");
-mkdirSync(runtime, { mode: 0o700 });
-const env = {
-  ...process.env,
-  HOME: home,
-  XDG_RUNTIME_DIR: runtime,
-  XDG_DATA_HOME: join(home, "data"),
-  XDG_CONFIG_HOME: join(home, "config"),
-  XDG_CACHE_HOME: join(home, "cache"),
-  QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  QLM_E2E_HOOKS: "1",
-};
-
-let failures = 0;
-function check(name, ok, detail = "") {
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ` (${detail})` : ""}`);
-  if (!ok) failures++;
-}
-
-function start() {
-  const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  child.stdout.on("data", (d) => (output += d));
-  child.stderr.on("data", (d) => (output += d));
-  const exited = new Promise((resolve) =>
-    child.on("exit", (code) => resolve(code)),
-  );
-  return { child, exited, output: () => output };
-}
-
-async function attach(match, what) {
-  const target = await waitFor(
-    async () => (await listPages(port)).find(match),
-    30000,
-    what,
-  );
-  const page = await CdpPage.attach(target.webSocketDebuggerUrl);
-  await waitFor(
-    () => page.evaluate(() => !!window.__qlmHost),
-    20000,
-    `the seam in ${what}`,
-  );
-  return page;
-}
+const artifacts = process.argv[3] ?? join(process.cwd(), "test-artifacts");
+const host = hostInstance({ binary, artifacts, name: "credentials" });
+const { check, finish } = checker();
 
 async function openMain() {
-  await waitFor(
-    async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok,
-    30000,
-    "DevTools",
-  );
-  const page = await attach(
-    (p) => p.url.startsWith("app://") && !p.url.includes("qlm-cred-toast"),
-    "the main page",
-  );
-  await waitFor(
-    () => page.evaluate(() => !!window.__qlmSession),
-    20000,
-    "the session store",
+  const page = await host.attach(
+    "main",
+    (url) => !url.search.includes("qlm-cred-toast"),
+    { until: () => !!window.__qlmSession },
   );
   await page.evaluate(() => window.__qlmSession.secretsLoaded());
   return page;
 }
 
-const credential = (page, op, args) =>
-  page.evaluate(
-    async ([o, a]) => {
-      try {
-        return {
-          ok: true,
-          value: await window.__qlmHost.pluginCall("credentials", o, a),
-        };
-      } catch (e) {
-        return { ok: false, error: String(e.message ?? e) };
-      }
-    },
-    [op, args],
-  );
+const credential = (page, op, args) => page.plugin("credentials", op, args);
 
 /** Files under `dir` whose bytes contain any of `needles`. */
 function filesContaining(dir, needles) {
@@ -124,29 +55,13 @@ function filesUnder(dir) {
   }
 }
 
-async function quit(host, page) {
-  // The page goes away with the process, so its answer never comes: do not wait for it.
-  page
-    .evaluate(
-      () => void window.__qlmHost.pluginCall("process", "exit", { code: 0 }),
-    )
-    .catch(() => null);
-  const code = await Promise.race([
-    host.exited,
-    new Promise((r) => setTimeout(() => r("timeout"), 15000)),
-  ]);
-  if (code === "timeout") host.child.kill("SIGKILL");
-  page.close();
-  return code;
-}
-
 const password = `pw-${randomBytes(9).toString("hex")}`;
 const refreshToken = `rt-${randomBytes(24).toString("hex")}`;
 const b64url = (o) => Buffer.from(JSON.stringify(o)).toString("base64url");
 const accessToken = `${b64url({ alg: "HS256" })}.${b64url({ sub: "e2e", exp: 4102444800 })}.${randomBytes(16).toString("base64url")}`;
 const server = "https://pbx.example.invalid";
 
-let host = start();
+let running = host.start();
 let page;
 try {
   page = await openMain();
@@ -183,10 +98,7 @@ try {
       focus: false,
     }),
   );
-  const toast = await attach(
-    (p) => p.url.includes("qlm-cred-toast"),
-    "the toast window",
-  );
+  const toast = await host.attach("toast", "/?qlm-cred-toast");
   const refused = await credential(toast, "get", { name: "saved-password" });
   check(
     "a toast window is refused the credential store",
@@ -224,14 +136,14 @@ try {
     !stored?.includes(password) && !stored?.includes(refreshToken),
   );
 
-  check("the host quits with 0", (await quit(host, page)) === 0);
+  check("the host quits with 0", (await exitFromPage(running, page)) === 0);
   page = null;
 
   const logs = filesUnder(
-    join(env.XDG_DATA_HOME, "com.quilmo.desktop", "logs"),
+    join(host.env.XDG_DATA_HOME, "com.quilmo.desktop", "logs"),
   );
   check("the host wrote its log file", logs.length > 0, logs.join(", "));
-  const leaks = filesContaining(home, [password, refreshToken]);
+  const leaks = filesContaining(host.home, [password, refreshToken]);
   check(
     "no file under the home folder holds the password or the refresh token in the clear",
     leaks.length === 0,
@@ -239,7 +151,7 @@ try {
   );
 
   // The next start reads both back from the protected store.
-  host = start();
+  running = host.start();
   page = await openMain();
   const restored = await page.evaluate(() => {
     const s = window.__qlmSession.store.getState();
@@ -279,16 +191,13 @@ try {
     (e) =>
       check("sign-out and forgetting delete both entries", false, e.message),
   );
-  await quit(host, page);
+  await exitFromPage(running, page);
   page = null;
 } catch (e) {
   check("credential end-to-end run", false, e.message);
-  console.log(host.output());
+  console.log(running.output());
 } finally {
   page?.close();
-  host.child.kill("SIGTERM");
-  await Promise.race([host.exited, new Promise((r) => setTimeout(r, 5000))]);
-  host.child.kill("SIGKILL");
-  rmSync(home, { recursive: true, force: true });
+  await host.stop("host-credentials.log", { every: true });
 }
-process.exit(failures ? 1 : 0);
+finish();

@@ -1,73 +1,26 @@
 // Starts the real host binary under the current X display and checks it from outside the process,
 // through the page's DevTools endpoint.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+import { anyPage, checker, exitCode, hostInstance, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
-mkdirSync(artifacts, { recursive: true });
-const port = 9400 + Math.floor(Math.random() * 400);
-const home = mkdtempSync(join(tmpdir(), 'qlm-e2e-'));
-const runtime = join(home, 'run');
-mkdirSync(runtime, { mode: 0o700 });
-const env = {
-  ...process.env,
-  HOME: home,
-  XDG_RUNTIME_DIR: runtime,
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CONFIG_HOME: join(home, 'config'),
-  QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  QLM_E2E_HOOKS: '1',
-};
+const host = hostInstance({ binary, artifacts, name: 'main' });
+const { check, finish } = checker();
 
-let failures = 0;
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
-  if (!ok) failures++;
-}
-
-function start(args = []) {
-  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stdout.on('data', (d) => (output += d));
-  child.stderr.on('data', (d) => (output += d));
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  return { child, exited, output: () => output };
-}
-
-const first = start();
+const first = host.start();
 let page;
 try {
-  await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok, 30000, 'DevTools endpoint');
-  const target = await waitFor(
-    async () => (await listPages(port)).find((p) => p.url.startsWith('app://localhost/')),
-    15000,
-    'the main page',
-  );
-  page = await CdpPage.attach(target.webSocketDebuggerUrl);
+  page = await host.attach('main', anyPage);
 
   await waitFor(() => page.evaluate(() => document.getElementById('root')?.childElementCount > 0), 20000, 'the UI to boot');
   check('embedded page boots in the main window', true, await page.evaluate(() => document.title));
   check('page runs the same Chromium as Qt WebEngine', /Chrome\/10\d/.test(await page.evaluate(() => navigator.userAgent)));
 
-  const call = (name, args = {}) =>
-    page.evaluate(
-      async ([n, a]) => {
-        try {
-          return { ok: true, value: await window.__qlmHost.invoke(n, a) };
-        } catch (e) {
-          return { ok: false, error: String(e.message ?? e) };
-        }
-      },
-      [name, args],
-    );
-  await waitFor(() => page.evaluate(() => !!window.__qlmHost), 10000, 'the seam');
-  const known = await call('get_log_level');
+  const known = await page.call('get_log_level');
   check('known command answers', known.ok && known.value === 'info', JSON.stringify(known));
-  const unknown = await call('Get_log_level');
+  const unknown = await page.call('Get_log_level');
   check(
     'unknown command is refused by name',
     !unknown.ok && unknown.error === 'Command Get_log_level not found',
@@ -75,7 +28,7 @@ try {
   );
 
   // The log file: the start-up line, and a page's line written to it and copied back as "log://log".
-  const logFile = join(home, 'data', 'com.quilmo.desktop', 'logs', 'quilmo.log');
+  const logFile = join(host.home, 'data', 'com.quilmo.desktop', 'logs', 'quilmo.log');
   const logText = () => {
     try {
       return readFileSync(logFile, 'utf8');
@@ -145,12 +98,11 @@ try {
     window.__qlmHost.listen('deep-link', (e) => window.__qlmLinks.push(e.payload));
   });
   const link = 'quilmo://open';
-  const second = start([link]);
-  const code = await Promise.race([second.exited, new Promise((r) => setTimeout(() => r('timeout'), 15000))]);
+  const code = await exitCode(host.start([link]), 15000);
   check('second start exits with code 0', code === 0, `code ${code}`);
   const handed = await waitFor(
     async () => {
-      const taken = (await call('take_pending_deep_links')).value ?? [];
+      const taken = (await page.call('take_pending_deep_links')).value ?? [];
       const heard = await page.evaluate(() => window.__qlmLinks);
       // Each "deep-link" event carries one batch: a list of links.
       return [...taken, ...heard.flat()].includes(link) ? true : null;
@@ -167,9 +119,6 @@ try {
   console.log(first.output());
 } finally {
   page?.close();
-  first.child.kill('SIGTERM');
-  await Promise.race([first.exited, new Promise((r) => setTimeout(r, 5000))]);
-  first.child.kill('SIGKILL');
+  await host.stop('host-e2e.log');
 }
-writeFileSync(join(artifacts, 'host-e2e.log'), first.output());
-process.exit(failures ? 1 : 0);
+finish();
