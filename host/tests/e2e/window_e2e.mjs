@@ -2,75 +2,46 @@
 // window, and the restore icon follows a maximise and a restore made by the window manager, not by the
 // buttons. Runs the host on a private X display with a window manager (openbox, driven with wmctrl),
 // signed in to the stand-in contact-centre server that this script starts.
-import { execFile, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { execFile } from "node:child_process";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { CdpPage, listPages, waitFor } from "../../../scripts/lib/cdp.mjs";
+import {
+  anyPage,
+  checker,
+  hostInstance,
+  launch,
+  waitFor,
+} from "../../../scripts/lib/host_e2e.mjs";
 import { createDevServer } from "../../../devserver/src/app.mjs";
 
 const run = promisify(execFile);
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), "test-artifacts");
-mkdirSync(artifacts, { recursive: true });
-
-let failures = 0;
-function check(name, ok, detail = "") {
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ` (${detail})` : ""}`);
-  if (!ok) failures++;
-}
-
-const children = [];
-function launch(command, args, env) {
-  const child = spawn(command, args, {
-    env,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  child.stdout.on("data", (d) => (output += d));
-  child.stderr.on("data", (d) => (output += d));
-  const exited = new Promise((resolve) =>
-    child.on("exit", (code) => resolve(code)),
-  );
-  children.push({ child, exited });
-  return { child, exited, output: () => output };
-}
-
-async function stopAll() {
-  for (const { child, exited } of children.reverse()) {
-    child.kill("SIGTERM");
-    await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
-    child.kill("SIGKILL");
-  }
-}
+const { check, finish } = checker();
 
 // A display of our own, so the window manager changes nothing for the other end-to-end runs.
 const display = `:${200 + Math.floor(Math.random() * 300)}`;
-const home = mkdtempSync(join(tmpdir(), "qlm-window-e2e-"));
-const runtime = join(home, "run");
-mkdirSync(runtime, { mode: 0o700 });
-const xEnv = { ...process.env, DISPLAY: display, HOME: home };
-const port = 9200 + Math.floor(Math.random() * 150);
-const hostEnv = {
-  ...xEnv,
-  XDG_RUNTIME_DIR: runtime,
-  XDG_DATA_HOME: join(home, "data"),
-  XDG_CONFIG_HOME: join(home, "config"),
-  XDG_CACHE_HOME: join(home, "cache"),
-  QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  QLM_E2E_HOOKS: "1",
-};
+const host = hostInstance({
+  binary,
+  artifacts,
+  name: "window",
+  env: { DISPLAY: display },
+});
+const xEnv = { ...process.env, DISPLAY: display, HOME: host.home };
 const wm = (...args) => run("wmctrl", args, { env: xEnv });
 
-let host;
+let first;
 let page;
 let server;
+const desktop = [];
 try {
-  launch(
-    "Xvfb",
-    [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-    xEnv,
+  desktop.push(
+    launch(
+      "Xvfb",
+      [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+      xEnv,
+    ),
   );
   await waitFor(
     () =>
@@ -81,7 +52,7 @@ try {
     10000,
     "the X display",
   );
-  launch("openbox", ["--sm-disable"], xEnv);
+  desktop.push(launch("openbox", ["--sm-disable"], xEnv));
   await waitFor(
     () =>
       wm("-m").then(
@@ -95,24 +66,8 @@ try {
   server = createDevServer({ port: 0, quiet: true });
   const dev = await server.start();
 
-  host = launch(binary, [], hostEnv);
-  await waitFor(
-    async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok,
-    30000,
-    "DevTools endpoint",
-  );
-  const target = await waitFor(
-    async () =>
-      (await listPages(port)).find((p) => p.url.startsWith("app://localhost/")),
-    15000,
-    "the main page",
-  );
-  page = await CdpPage.attach(target.webSocketDebuggerUrl);
-  await waitFor(
-    () => page.evaluate(() => !!window.__qlmHost),
-    20000,
-    "the seam",
-  );
+  first = host.start();
+  page = await host.attach("main", anyPage);
 
   // Signed in as after a restart: the stored session record, then a reload.
   const login = await (
@@ -248,7 +203,7 @@ try {
   const { stdout } = await wm("-lp");
   const line = stdout
     .split("\n")
-    .find((l) => l.split(/\s+/)[2] === String(host.child.pid));
+    .find((l) => l.split(/\s+/)[2] === String(first.child.pid));
   check("the window manager knows the main window", !!line, stdout.trim());
   if (line) {
     const id = line.split(/\s+/)[0];
@@ -292,11 +247,11 @@ try {
   );
 } catch (e) {
   check("window end-to-end run", false, e.message);
-  if (host) console.log(host.output());
+  if (first) console.log(first.output());
 } finally {
   page?.close();
-  await stopAll();
+  await host.stop("window-e2e.log");
+  for (const proc of desktop.reverse()) await proc.end();
   await server?.close();
 }
-if (host) writeFileSync(join(artifacts, "window-e2e.log"), host.output());
-process.exit(failures ? 1 : 0);
+finish();

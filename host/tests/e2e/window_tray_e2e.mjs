@@ -1,108 +1,28 @@
 // The main window, the tray and the deep-link hand-over of the real host, checked from outside the process
 // through the pages' DevTools endpoints. Needs an X display (Xvfb) and the built host binary.
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+import { checker, exitCode, hostInstance, sleep, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
-mkdirSync(artifacts, { recursive: true });
 
-let failures = 0;
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
-  if (!ok) failures++;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { check, finish } = checker();
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-// One running instance in a throwaway home, with the starts that follow it.
+// One running instance in a throwaway home, with the starts that follow it; its pages tell whether a
+// window is visible.
 function instance() {
-  const port = 9800 + Math.floor(Math.random() * 150);
-  const home = mkdtempSync(join(tmpdir(), 'qlm-e2e-window-'));
-  const runtime = join(home, 'run');
-  mkdirSync(runtime, { mode: 0o700 });
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_RUNTIME_DIR: runtime,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    QLM_E2E_HOOKS: '1',
-  };
-  const procs = [];
-  const start = (args = []) => {
-    const child = spawn(binary, args, {
-      env,
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let output = '';
-    child.stdout.on('data', (d) => (output += d));
-    child.stderr.on('data', (d) => (output += d));
-    const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-    const proc = { child, exited, output: () => output };
-    procs.push(proc);
-    return proc;
-  };
-  const holdsLock = () => existsSync(join(runtime, 'com.quilmo.desktop.lock'));
-
+  const host = hostInstance({ binary, artifacts, name: 'window' });
+  const holdsLock = () => existsSync(join(host.runtime, 'com.quilmo.desktop.lock'));
   async function attach(label, path) {
-    await waitFor(
-      async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok,
-      30000,
-      'DevTools endpoint',
-    );
-    const target = await waitFor(
-      async () =>
-        (await listPages(port)).find(
-          (p) =>
-            p.url.startsWith('app://localhost/') && new URL(p.url).pathname + new URL(p.url).search === path,
-        ),
-      20000,
-      `the ${label} page`,
-    );
-    const page = await CdpPage.attach(target.webSocketDebuggerUrl);
-    // An evaluation sent while the page is still navigating may never be answered: each try has its own limit.
-    const ready = () =>
-      Promise.race([page.evaluate(() => !!window.__qlmHost && !!window.__qlmWire), sleep(1000)]);
-    await waitFor(ready, 20000, `the ${label} seam`);
-    page.call = (name, args = {}) =>
-      page.evaluate(
-        async ([n, a]) => {
-          try {
-            return { ok: true, value: await window.__qlmHost.invoke(n, a) };
-          } catch (e) {
-            return { ok: false, error: String(e.message ?? e) };
-          }
-        },
-        [name, args],
-      );
-    page.plugin = (plugin, op, args = {}) => page.call(`plugin:${plugin}|${op}`, args);
-    page.wire = () => page.evaluate(() => window.__qlmWire);
+    const page = await host.attach(label, path);
     page.visible = async (l) => (await page.plugin('window', 'is_visible', { label: l })).value === true;
-    // The events of one name this page heard after `from` events in all.
-    page.heard = async (event, from = 0) =>
-      (await page.wire()).events
-        .slice(from)
-        .filter((e) => e.event === event)
-        .map((e) => e.payload);
     return page;
   }
-
-  async function stop(logName) {
-    for (const p of procs) p.child.kill('SIGTERM');
-    await Promise.race([Promise.all(procs.map((p) => p.exited)), sleep(5000)]);
-    for (const p of procs) p.child.kill('SIGKILL');
-    writeFileSync(join(artifacts, logName), procs[0]?.output() ?? '');
-    rmSync(home, { recursive: true, force: true });
-  }
-  return { env, start, holdsLock, attach, stop };
+  return { ...host, holdsLock, attach };
 }
-
-const exitCode = (proc, ms) => Promise.race([proc.exited, sleep(ms).then(() => 'still running')]);
 
 // What a page was handed as deep links: the answers of its takes and the "deep-link" batches, in order.
 async function linksReceived(page) {
@@ -420,4 +340,4 @@ const toastAtCorner = {
     await host.stop('host-window-tray-no-main.log');
   }
 }
-process.exit(failures ? 1 : 0);
+finish();
