@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSessionStore } from '../auth/sessionStore';
-import { usePhoneStore } from '../phone/phoneStore';
+import { usePhoneStore } from '../phone/engine/phoneStore';
 import { installHostStub } from '../test/hostStub';
 import { agentApi } from './agentApi';
 import { useAgentStore } from './agentStore';

@@ -7,7 +7,7 @@ import { create } from 'zustand';
 import { useSessionStore } from '../auth/sessionStore';
 import { HttpError, type RestEnvelope } from '../core/api/apiClient';
 import { serverTimeToLocalIso } from '../realtime/serverClock';
-import { usePhoneStore } from '../phone/phoneStore';
+import { usePhoneStore } from '../phone/engine/phoneStore';
 import { agentApi } from './agentApi';
 
 export type AgentQueueState =

@@ -3,7 +3,7 @@
  * only whether the softphone is registered, so the connecting and error states are not shown yet.
  */
 import { cn } from '../core/ui/cn';
-import { usePhoneStore } from './phoneStore';
+import { usePhoneStore } from './engine/phoneStore';
 
 export interface SipStatusBadgeProps {
   size?: 'sm' | 'md' | 'lg';

@@ -1,7 +1,7 @@
 import { invoke } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
 import { useMicGuardStore } from './micGuardStore';
-import { usePhoneStore } from './phoneStore';
+import { usePhoneStore } from './engine/phoneStore';
 import { labelOf, micProblemOf } from './useMicSystemPolling';
 
 function messageOf(e: unknown): string {

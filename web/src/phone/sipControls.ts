@@ -1,4 +1,4 @@
-import type { CallState } from './phoneStore';
+import type { CallState } from './engine/phoneStore';
 
 /** The one handle on the softphone that components get; it always acts on the current user agent. */
 export interface SipControls {

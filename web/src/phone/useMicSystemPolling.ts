@@ -2,7 +2,7 @@ import { useEffect } from 'react';
 import { invoke } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
 import { useMicGuardStore, type MicProblem } from './micGuardStore';
-import { usePhoneStore } from './phoneStore';
+import { usePhoneStore } from './engine/phoneStore';
 
 export const MIC_POLL_INTERVAL_MS = 2_000;
 /** Below this the system volume counts as silent. */

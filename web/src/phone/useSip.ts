@@ -3,7 +3,7 @@
  * documented refusals, but owns no user agent, so it never registers and no call can be placed.
  */
 import { useSessionStore } from '../auth/sessionStore';
-import { usePhoneStore } from './phoneStore';
+import { usePhoneStore } from './engine/phoneStore';
 import type { SipControls } from './sipControls';
 
 const nothing = () => undefined;

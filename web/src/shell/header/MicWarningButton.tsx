@@ -5,7 +5,7 @@ import { Popover } from '../../core/ui/Popover';
 import { MicWarningBadge } from '../../phone/MicWarningBadge';
 import { MicWarningCard } from '../../phone/MicWarningCard';
 import { useMicGuardStore } from '../../phone/micGuardStore';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 
 const TOOLTIPS = {
   muted: 'O microfone está mudo no Windows',

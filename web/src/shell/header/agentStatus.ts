@@ -1,7 +1,7 @@
 import { useShallow } from 'zustand/react/shallow';
 import { useAgentStore } from '../../agent/agentStore';
 import { useSessionStore } from '../../auth/sessionStore';
-import { usePhoneStore, type CallState } from '../../phone/phoneStore';
+import { usePhoneStore, type CallState } from '../../phone/engine/phoneStore';
 
 export type AgentStatusKind = 'available' | 'ringing' | 'in_call' | 'paused' | 'logged_out';
 

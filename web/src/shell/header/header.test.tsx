@@ -11,7 +11,7 @@ import { useAgentStore } from '../../agent/agentStore';
 import { useWfmTodayStore } from '../../agent/wfmTodayStore';
 import { useSessionStore } from '../../auth/sessionStore';
 import { useMicGuardStore } from '../../phone/micGuardStore';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 import type { SipControls } from '../../phone/sipControls';
 import { installHostStub } from '../../test/hostStub';
 import { renderRouted } from '../../test/renderRouted';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 
 export function useSipRegistered(): boolean {
   return usePhoneStore((s) => s.registered);

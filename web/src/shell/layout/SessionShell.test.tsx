@@ -6,9 +6,9 @@ import { agentApi } from '../../agent/agentApi';
 import { portalApi } from '../../auth/portalApi';
 import { defaultSessionFields, useSessionStore } from '../../auth/sessionStore';
 import { refreshSipCredentials } from '../../core/api/apiClient';
-import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/audioDevices';
+import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/engine/audio';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { useMicSystemPolling } from '../../phone/useMicSystemPolling';
 import { useDashboardsStore } from '../../supervisor/dashboardsStore';
 import { installHostStub } from '../../test/hostStub';
@@ -77,7 +77,7 @@ vi.mock('../../phone/useSip', () => ({
     return { ...handle, isConnected: false, callState: 'idle' };
   },
 }));
-vi.mock('../../phone/audioDevices', () => ({
+vi.mock('../../phone/engine/audio', () => ({
   routeCallAudioOutput: vi.fn((id: string) => started.push(`audio-output:${id}`)),
   pruneStaleAudioDevices: vi.fn(async () => void started.push('prune')),
 }));

@@ -9,19 +9,20 @@ import { portalApi } from '../../auth/portalApi';
 import { useSessionStore } from '../../auth/sessionStore';
 import { signOut } from '../../auth/signOut';
 import { IncomingOfferPopup } from '../../chat/IncomingOfferPopup';
-import type { ChatConversation } from '../../chat/types';
+import type { ChatConversation } from '../../chat/model/types';
 import { refreshSipCredentials } from '../../core/api/apiClient';
 import { listen } from '../../core/host/index';
 import { appLog } from '../../core/log/appLog';
 import { FlashHost } from '../../core/ui/FlashHost';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { ActiveCallPanel } from '../../phone/ActiveCallPanel';
-import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/audioDevices';
+import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/engine/audio';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 import type { SipControls } from '../../phone/sipControls';
 import { TeamsControlBridge } from '../../phone/TeamsControlBridge';
 import { useMicSystemPolling } from '../../phone/useMicSystemPolling';
+import { TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT } from '../../phone/toast/toastWindows';
 import { useSip } from '../../phone/useSip';
 import type { Contact } from '../../phone/types';
 import { RealtimeEventRouter } from '../../realtime/RealtimeEventRouter';
@@ -125,8 +126,8 @@ export function SessionShell() {
 
   // 4. The call toast's buttons act on the phone of this moment.
   useEffect(() => {
-    const stopAnswer = listen('toast-answer', () => void sipRef.current.answer());
-    const stopReject = listen('toast-reject', () => void sipRef.current.hangup());
+    const stopAnswer = listen(TOAST_ANSWER_EVENT, () => void sipRef.current.answer());
+    const stopReject = listen(TOAST_REJECT_EVENT, () => void sipRef.current.hangup());
     return () => {
       stopAnswer();
       stopReject();

@@ -2,7 +2,7 @@ import { Download, LoaderCircle, X } from 'lucide-react';
 import { APP_PRODUCT_NAME, APP_VERSION } from '../../core/config';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { useUpdaterStore } from './updaterStore';
 
 /**

@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useSessionStore } from '../../auth/sessionStore';
 import type { BrowserTransport } from '../../core/host/browserTransport';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { installHostStub } from '../../test/hostStub';
 import { UPDATE_FAILURE_KEY } from './updateFailure';
 import { UpdateDialog } from './UpdateDialog';

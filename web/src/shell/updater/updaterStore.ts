@@ -5,7 +5,7 @@
 import { create } from 'zustand';
 import { useSessionStore } from '../../auth/sessionStore';
 import { appLog } from '../../core/log/appLog';
-import { usePhoneStore } from '../../phone/phoneStore';
+import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { classifyUpdateError } from './classifyUpdateError';
 import { rememberUpdateFailure, takeUpdateFailure } from './updateFailure';
 import { noticeFor, UPDATE_TEXTS } from './updateTexts';

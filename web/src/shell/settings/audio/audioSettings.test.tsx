@@ -1,7 +1,7 @@
 import { act, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMicGuardStore } from '../../../phone/micGuardStore';
-import { usePhoneStore } from '../../../phone/phoneStore';
+import { usePhoneStore } from '../../../phone/engine/phoneStore';
 import { installHostStub } from '../../../test/hostStub';
 import { AudioDeviceFields } from './AudioDeviceFields';
 import { MicLevelMeter } from './MicLevelMeter';

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { applySinkId, pruneStaleAudioDevices, RINGTONE_URL } from '../../../phone/audioDevices';
-import { usePhoneStore } from '../../../phone/phoneStore';
+import { applySinkId, pruneStaleAudioDevices, RINGTONE_URL } from '../../../phone/engine/audio';
+import { usePhoneStore } from '../../../phone/engine/phoneStore';
 
 export interface AudioDeviceEntry {
   deviceId: string;

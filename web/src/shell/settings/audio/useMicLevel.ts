@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { appLog } from '../../../core/log/appLog';
-import { micConstraints } from '../../../phone/audioDevices';
+import { micConstraints } from '../../../phone/engine/audio';
 
 export const METER_FFT_SIZE = 512;
 export const METER_SMOOTHING = 0.5;
