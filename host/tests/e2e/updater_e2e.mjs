@@ -2,27 +2,26 @@
 // tampered archive are refused and change nothing; a good archive is downloaded with progress, verified,
 // swapped into the running copy's folder, and the relaunched host reports the new version.
 // Needs a display; the host must be built with the test update key (the default preset).
-import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { chmodSync, copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createDevServer } from '../../../devserver/src/app.mjs';
-import { CdpPage, listPages, waitFor } from '../../../scripts/lib/cdp.mjs';
+import { anyPage, checker, exitCode, hostInstance, sleep } from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
+const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
 const OLD = '3.43.2';
 const NEW = '3.44.0';
-const port = 9950 + Math.floor(Math.random() * 40);
-const home = mkdtempSync(join(tmpdir(), 'qlm-upd-e2e-'));
-const runtime = join(home, 'run');
-mkdirSync(runtime, { mode: 0o700 });
 
-let failures = 0;
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` (${detail})` : ''}`);
-  if (!ok) failures++;
-}
+const { check, failures } = checker();
+const dev = await createDevServer({ port: 0, quiet: true }).start();
+const host = hostInstance({
+  binary,
+  artifacts,
+  name: 'updater',
+  env: { QLM_UPDATER_ENDPOINT: `${dev.url}/updates/v1/desktop/{{target}}/{{arch}}/{{current_version}}` },
+});
+const home = host.home;
 
 // The installed copy: the program alone in a folder of its own.
 const appDir = join(home, 'opt', 'quilmo-desktop');
@@ -46,19 +45,6 @@ const nextProgram = join(home, 'next-quilmo-desktop');
 writeFileSync(nextProgram, program);
 check('the next release differs only in its version text', replaced > 0, `${replaced} place(s)`);
 
-const dev = await createDevServer({ port: 0, quiet: true }).start();
-const env = {
-  ...process.env,
-  HOME: home,
-  XDG_RUNTIME_DIR: runtime,
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CONFIG_HOME: join(home, 'config'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  QLM_E2E_HOOKS: '1',
-  QLM_UPDATER_ENDPOINT: `${dev.url}/updates/v1/desktop/{{target}}/{{arch}}/{{current_version}}`,
-};
-
 async function publish(artifact) {
   const r = await fetch(`${dev.url}/__control/updates`, {
     method: 'POST',
@@ -73,49 +59,25 @@ async function publish(artifact) {
   if (!r.ok) throw new Error(`publish ${artifact}: ${r.status}`);
 }
 
-async function attach() {
-  const target = await waitFor(
-    async () => (await listPages(port)).find((p) => p.url.startsWith('app://localhost/')),
-    40000,
-    'the main page',
-  );
-  const page = await CdpPage.attach(target.webSocketDebuggerUrl);
-  await waitFor(() => page.evaluate(() => !!window.__qlmHost), 20000, 'the seam');
-  return page;
-}
-
-const plugin = (page, op, args = {}, name = 'updater') =>
-  page.evaluate(
-    async ([n, o, a]) => {
-      try {
-        return { ok: true, value: await window.__qlmHost.pluginCall(n, o, a) };
-      } catch (e) {
-        return { ok: false, error: String(e?.message ?? e) };
-      }
-    },
-    [name, op, args],
-  );
+// The main page of whichever copy runs: the first, then the relaunched one.
+const attach = () => host.attach('main', anyPage);
 
 /** Checks, downloads and installs whatever is offered; the progress events are collected in the page. */
 async function tryUpdate(page) {
-  const offer = await plugin(page, 'check', { headers: { 'X-Quilmo-Channel': 'stable' }, timeout: 15000 });
+  const offer = await page.plugin('updater', 'check', { headers: { 'X-Quilmo-Channel': 'stable' }, timeout: 15000 });
   if (!offer.ok || !offer.value) return { offer };
   await page.evaluate(() => {
     if (!window.__qlmProgress)
       window.__qlmHost.listen('updater-download-progress', (e) => window.__qlmProgress.push(e.payload.event));
     window.__qlmProgress = [];
   });
-  const download = await plugin(page, 'download', { rid: offer.value.rid });
+  const download = await page.plugin('updater', 'download', { rid: offer.value.rid });
   const events = await page.evaluate(() => window.__qlmProgress);
-  const install = download.ok ? await plugin(page, 'install', { rid: offer.value.rid }) : null;
+  const install = download.ok ? await page.plugin('updater', 'install', { rid: offer.value.rid }) : null;
   return { offer, download, events, install };
 }
 
-const child = spawn(installed, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-let output = '';
-child.stdout.on('data', (d) => (output += d));
-child.stderr.on('data', (d) => (output += d));
-const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+const first = host.start([], installed);
 let relaunched = null;
 try {
   const page = await attach();
@@ -152,35 +114,36 @@ try {
   check('the new program is in place', digest(installed) === digest(nextProgram));
 
   // The answer may never come: the process ends right after it.
-  void plugin(page, 'restart', {}, 'process').catch(() => null);
-  const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('still running'), 20000))]);
+  void page.plugin('process', 'restart').catch(() => null);
+  const code = await exitCode(first, 20000);
   page.close();
   check('the old host ends with exit code 0', code === 0, String(code));
 
   relaunched = await attach();
-  const version = await plugin(relaunched, 'version', {}, 'app');
+  const version = await relaunched.plugin('app', 'version');
   check('the relaunched host runs the new version', version.value === NEW, JSON.stringify(version));
-  const again = await plugin(relaunched, 'check', { headers: { 'X-Quilmo-Channel': 'stable' }, timeout: 15000 });
+  const again = await relaunched.plugin('updater', 'check', { headers: { 'X-Quilmo-Channel': 'stable' }, timeout: 15000 });
   check('the new version is not offered itself again', again.ok && again.value === null, JSON.stringify(again));
 } catch (e) {
   check('the update run completes', false, e.message);
-  console.log(output.slice(-3000));
+  console.log(first.output().slice(-3000));
 } finally {
   if (relaunched) {
-    void plugin(relaunched, 'exit', { code: 0 }, 'process').catch(() => null);
+    void relaunched.plugin('process', 'exit', { code: 0 }).catch(() => null);
     relaunched.close();
   }
-  child.kill('SIGKILL');
+  first.child.kill('SIGKILL');
   // The relaunched copy is no child of this script: end it by the process id its lock file holds.
-  await new Promise((r) => setTimeout(r, 1500));
+  await sleep(1500);
   try {
-    const pid = Number(readFileSync(join(runtime, 'com.quilmo.desktop.lock'), 'utf8').split('\n')[0]);
+    const pid = Number(readFileSync(join(host.runtime, 'com.quilmo.desktop.lock'), 'utf8').split('\n')[0]);
     if (pid > 0) process.kill(pid, 'SIGKILL');
   } catch {
     // Already gone.
   }
+  await host.stop('host-updater.log');
   await dev.close();
 }
 
-console.log(failures ? `${failures} failed` : 'updater end-to-end: all passed');
-process.exit(failures ? 1 : 0);
+console.log(failures() ? `${failures()} failed` : 'updater end-to-end: all passed');
+process.exit(failures() ? 1 : 0);
