@@ -45,6 +45,27 @@ export interface SipCredentialsInput {
   transport?: string;
 }
 
+/**
+ * The SIP credentials of a profile answer's `sip` object, as the sign-in and the later refresh both store
+ * them. A number (an extension sent unquoted) counts as its text; anything else that is not text, as empty.
+ */
+export function sipCredentialsOf(sip: Record<string, unknown>): SipCredentialsInput {
+  const text = (value: unknown) =>
+    typeof value === 'string'
+      ? value
+      : typeof value === 'number' && Number.isFinite(value)
+        ? String(value)
+        : '';
+  return {
+    extension: text(sip.extension),
+    username: text(sip.username),
+    password: text(sip.password),
+    server: text(sip.server),
+    domain: text(sip.domain),
+    transport: text(sip.transport),
+  };
+}
+
 export interface SessionFields {
   apiBaseUrl: string;
   accessToken: string | null;

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { HttpError } from '../core/api/apiClient';
 import { openFreshWindow } from '../test/freshWindow';
 import { mockNetwork } from '../test/mockNetwork';
+import { sipCredentialsOf } from './sessionStore';
 import { loginErrorMessage, passwordSignInErrorText } from './signIn';
 
 const BASE = 'https://pbx.test';
@@ -152,6 +153,29 @@ describe('passwordSignInErrorText', () => {
     ['no error object', 'boom', 'Erro ao conectar ao servidor'],
   ])('%s', (_what, error, expected) => {
     expect(passwordSignInErrorText(error)).toBe(expected);
+  });
+});
+
+describe('sipCredentialsOf', () => {
+  it('keeps texts, takes an unquoted number as its text and empties anything else', () => {
+    expect(
+      sipCredentialsOf({
+        extension: 1001,
+        username: '1001',
+        password: 'wrapped',
+        server: null,
+        domain: {},
+        transport: true,
+      }),
+    ).toEqual({
+      extension: '1001',
+      username: '1001',
+      password: 'wrapped',
+      server: '',
+      domain: '',
+      transport: '',
+    });
+    expect(sipCredentialsOf({ extension: Number.NaN })).toMatchObject({ extension: '', password: '' });
   });
 });
 

@@ -9,6 +9,7 @@ import { appLog } from '../core/log/appLog';
 import { selectTenantContext, serverLogout } from './authApi';
 import { SSO_TEXTS } from './sso/ssoTexts';
 import {
+  sipCredentialsOf,
   teamsAllowedAtSignIn,
   toFeatureList,
   updateChannelOf,
@@ -279,17 +280,7 @@ export async function finishSignIn(
   store.setTeamsAllowed(teamsAllowedAtSignIn(features, context));
   store.setUpdateChannel(updateChannelOf(context));
   store.setCoordinationWS(text(meData.coordination_ws));
-  if (me.success === true && isRecord(meData.sip)) {
-    const sip = meData.sip;
-    store.setSIPCredentials({
-      extension: text(sip.extension),
-      username: text(sip.username),
-      password: text(sip.password),
-      server: text(sip.server),
-      domain: text(sip.domain),
-      transport: text(sip.transport),
-    });
-  }
+  if (me.success === true && isRecord(meData.sip)) store.setSIPCredentials(sipCredentialsOf(meData.sip));
   if (provider) {
     store.setLastSso(provider);
   } else {

@@ -7,7 +7,7 @@
  * Only the main window refreshes: one refresh token is never spent by two windows.
  */
 import axios, { type AxiosResponse, isAxiosError } from 'axios';
-import { useSessionStore, whenSessionSecretsLoaded } from '../../auth/sessionStore';
+import { sipCredentialsOf, useSessionStore, whenSessionSecretsLoaded } from '../../auth/sessionStore';
 import { getCurrentWindow } from '../host/index';
 import { appLog } from '../log/appLog';
 
@@ -321,16 +321,9 @@ export async function refreshSipCredentials(): Promise<boolean> {
     const user = data && isRecord(data.user) ? data.user : null;
     if (user && nonEmptyText(user.name)) store.setUserInfo(user.name, store.userEmail);
     if (!isRecord(body) || body.success !== true || !data || !isRecord(data.sip)) return false;
-    const sip = data.sip;
-    const text = (value: unknown) => (value === undefined || value === null ? '' : String(value));
-    const changed = text(sip.password) !== store.sipEncryptedPassword;
-    store.setSIPCredentials({
-      extension: text(sip.extension),
-      username: text(sip.username),
-      password: text(sip.password),
-      server: text(sip.server),
-      domain: text(sip.domain),
-    });
+    const sip = sipCredentialsOf(data.sip);
+    const changed = sip.password !== store.sipEncryptedPassword;
+    store.setSIPCredentials(sip);
     appLog.info('sip_credentials_refreshed', { changed });
     return true;
   } catch (e) {
