@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ChatConversation, ChatMessage } from '../chat/types';
+import type { ChatConversation, ChatMessage } from '../chat/model/types';
 import { installHostStub } from '../test/hostStub';
 
 const KEY = 'qev-uc-auth';
@@ -336,9 +336,15 @@ describe('actions', () => {
     s.setContacts([{ id: 1, display_name: 'Bia', extension_number: '200' }]);
     s.setPresence('200', 'busy');
     s.setSessionKickedMessage('kicked');
-    s.setChatConversations([{ id: 'c1', unread_count: 2 }]);
-    s.addChatMessage({ id: 'm1', conversation_id: 'c1', content: 'oi', created_at: '2025-01-01T00:00:00Z' });
-    s.setActiveConversation('c1');
+    s.setChatConversations([{ id: 1, type: 'direct', name: 'Bia', unread_count: 2 }]);
+    s.addChatMessage({
+      id: 11,
+      conversation_id: 1,
+      content: 'oi',
+      message_type: 'text',
+      created_at: '2025-01-01T00:00:00Z',
+    });
+    s.setActiveConversation(1);
     w.store.setState({ voicemailUnread: 4, pendingChatNavigation: true });
 
     s.logout();
@@ -431,73 +437,75 @@ describe('feature rules', () => {
 });
 
 describe('the chat slice', () => {
-  const conv = (id: string, extra: Partial<ChatConversation> = {}): ChatConversation => ({ id, ...extra });
-  const msg = (id: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({
+  const conv = (id: number, extra: Partial<ChatConversation> = {}): ChatConversation => ({
     id,
-    conversation_id: 'c1',
+    type: 'direct',
+    name: `c${id}`,
+    ...extra,
+  });
+  const msg = (id: number, extra: Partial<ChatMessage> = {}): ChatMessage => ({
+    id,
+    conversation_id: 1,
     content: `text ${id}`,
+    message_type: 'text',
     created_at: '2025-01-01T10:00:00Z',
     ...extra,
   });
 
   it('keeps a higher unread count across a reload of the list', async () => {
     const w = await openWindow();
+    w.store.getState().setChatConversations([conv(1, { unread_count: 5 }), conv(2, { unread_count: 1 })]);
     w.store
       .getState()
-      .setChatConversations([conv('c1', { unread_count: 5 }), conv('c2', { unread_count: 1 })]);
-    w.store
-      .getState()
-      .setChatConversations([conv('c1', { unread_count: 2, name: 'new' }), conv('c2', { unread_count: 3 })]);
+      .setChatConversations([conv(1, { unread_count: 2, name: 'new' }), conv(2, { unread_count: 3 })]);
     expect(w.store.getState().chatConversations).toEqual([
-      { id: 'c1', unread_count: 5, name: 'new' },
-      { id: 'c2', unread_count: 3 },
+      { id: 1, type: 'direct', unread_count: 5, name: 'new' },
+      { id: 2, type: 'direct', unread_count: 3, name: 'c2' },
     ]);
-    w.store.getState().markChatRead('c1');
+    w.store.getState().markChatRead(1);
     expect(w.store.getState().chatConversations[0].unread_count).toBe(0);
   });
 
   it('adds a message once, updates and removes by id', async () => {
     const w = await openWindow();
     const s = () => w.store.getState();
-    s().addChatMessage(msg('m1'));
-    s().addChatMessage(msg('m1'));
-    s().addChatMessage(msg('m2'));
-    expect(s().chatMessages.c1.map((m) => m.id)).toEqual(['m1', 'm2']);
+    s().addChatMessage(msg(11));
+    s().addChatMessage(msg(11));
+    s().addChatMessage(msg(12));
+    expect(s().chatMessages[1].map((m) => m.id)).toEqual([11, 12]);
     const before = s().chatMessages;
-    s().updateChatMessages('c1', (l) => l);
-    s().updateChatMessages('none', () => [msg('x')]);
+    s().updateChatMessages(1, (l) => l);
+    s().updateChatMessages(404, () => [msg(99)]);
     expect(s().chatMessages).toBe(before);
-    s().removeChatMessage('m1', 'c1');
-    s().removeChatMessage('m1', 'c9');
-    expect(s().chatMessages).toMatchObject({ c1: [{ id: 'm2' }], c9: [] });
+    s().removeChatMessage(11, 1);
+    s().removeChatMessage(11, 9);
+    expect(s().chatMessages).toMatchObject({ 1: [{ id: 12 }], 9: [] });
   });
 
   it('records the last message, notes a customer message outside internal chats and sorts newest first', async () => {
     const w = await openWindow();
     const s = () => w.store.getState();
     s().setChatConversations([
-      conv('c1', { channel_type: 'whatsapp', last_activity: '2025-01-01T09:00:00Z', metadata: { tag: 'x' } }),
-      conv('c2', { channel_type: 'internal', last_activity: '2025-01-01T09:30:00Z' }),
+      conv(1, {
+        channel_type: 'whatsapp',
+        last_activity: '2025-01-01T09:00:00Z',
+        metadata: { external_phone: '+5511' },
+      }),
+      conv(2, { channel_type: 'internal', last_activity: '2025-01-01T09:30:00Z' }),
     ]);
-    s().updateConversationLastMessage('c1', msg('m1'));
-    s().updateConversationLastMessage(
-      'c2',
-      msg('m2', { conversation_id: 'c2', created_at: '2025-01-01T09:45:00Z' }),
-    );
+    s().updateConversationLastMessage(1, msg(11));
+    s().updateConversationLastMessage(2, msg(12, { conversation_id: 2, created_at: '2025-01-01T09:45:00Z' }));
     const [first, second] = s().chatConversations;
-    expect(first.id).toBe('c1');
+    expect(first.id).toBe(1);
     expect(first).toMatchObject({
-      last_message: { id: 'm1', content: 'text m1', sender_name: '', created_at: '2025-01-01T10:00:00Z' },
+      last_message: { id: 11, content: 'text 11', sender_name: '', created_at: '2025-01-01T10:00:00Z' },
       last_activity: '2025-01-01T10:00:00Z',
-      metadata: { tag: 'x', last_customer_message_at: '2025-01-01T10:00:00Z' },
+      metadata: { external_phone: '+5511', last_customer_message_at: '2025-01-01T10:00:00Z' },
     });
     expect(second.metadata).toBeUndefined();
 
     // An agent's message (it has an extension) does not count as the customer's.
-    s().updateConversationLastMessage(
-      'c1',
-      msg('m3', { sender_ext_id: '100', created_at: '2025-01-01T11:00:00Z' }),
-    );
+    s().updateConversationLastMessage(1, msg(13, { sender_ext_id: 100, created_at: '2025-01-01T11:00:00Z' }));
     expect(s().chatConversations[0].metadata).toMatchObject({
       last_customer_message_at: '2025-01-01T10:00:00Z',
     });

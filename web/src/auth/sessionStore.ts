@@ -7,7 +7,7 @@
  * since it is fetched again before every connect.
  */
 import { create } from 'zustand';
-import type { ChatConversation, ChatMessage } from '../chat/types';
+import type { ChatConversation, ChatMessage } from '../chat/model/types';
 import { APP_PRODUCT_NAME, CLIENT_TYPE } from '../core/config';
 import {
   CREDENTIAL_NAMES,
@@ -101,8 +101,8 @@ export interface SessionFields {
   agentSessionActive: boolean;
   agentStateStartedAt: string | null;
   chatConversations: ChatConversation[];
-  chatMessages: Record<string, ChatMessage[]>;
-  activeConversationId: string | null;
+  chatMessages: Record<number, ChatMessage[]>;
+  activeConversationId: number | null;
   pendingChatNavigation: boolean;
 }
 
@@ -136,13 +136,13 @@ export interface SessionActions {
   hasFeature(name: string): boolean;
   isAuthenticated(): boolean;
   setChatConversations(list: ChatConversation[]): void;
-  setActiveConversation(id: string | null): void;
+  setActiveConversation(id: number | null): void;
   addChatMessage(message: ChatMessage): void;
-  setChatMessages(conversationId: string, list: ChatMessage[]): void;
-  updateChatMessages(conversationId: string, fn: (list: ChatMessage[]) => ChatMessage[]): void;
-  markChatRead(conversationId: string): void;
-  removeChatMessage(messageId: string, conversationId: string): void;
-  updateConversationLastMessage(conversationId: string, message: ChatMessage): void;
+  setChatMessages(conversationId: number, list: ChatMessage[]): void;
+  updateChatMessages(conversationId: number, fn: (list: ChatMessage[]) => ChatMessage[]): void;
+  markChatRead(conversationId: number): void;
+  removeChatMessage(messageId: number, conversationId: number): void;
+  updateConversationLastMessage(conversationId: number, message: ChatMessage): void;
 }
 
 export type SessionState = SessionFields & SessionActions;

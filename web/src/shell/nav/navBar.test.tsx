@@ -27,10 +27,10 @@ describe('SideRail', () => {
   it('counts internal unread on "Chat" (99+ past 99) and customer unread only on "Social"', () => {
     useSessionStore.setState({
       chatConversations: [
-        { id: 'a', channel_type: 'internal', unread_count: 70 },
-        { id: 'b', unread_count: 50 },
-        { id: 'c', channel_type: 'whatsapp', unread_count: 3 },
-        { id: 'd', channel_type: 'sms' },
+        { id: 1, type: 'direct', name: 'Ana', channel_type: 'internal', unread_count: 70 },
+        { id: 2, type: 'group', name: 'Equipe', unread_count: 50 },
+        { id: 3, type: 'direct', name: 'Cliente', channel_type: 'whatsapp', unread_count: 3 },
+        { id: 4, type: 'direct', name: 'SMS', channel_type: 'sms' },
       ],
       voicemailUnread: 2,
     });
@@ -78,7 +78,7 @@ describe('SideRail', () => {
 describe('BottomBar', () => {
   it('with more than five entries keeps four tabs and lists the rest under "Mais"', () => {
     useSessionStore.setState({
-      chatConversations: [{ id: 'c', channel_type: 'webchat', unread_count: 5 }],
+      chatConversations: [{ id: 5, type: 'direct', name: 'Web', channel_type: 'webchat', unread_count: 5 }],
     });
     // Visible: softphone, voicemail, chat, chat_external, contacts, agent, settings.
     renderRouted(<BottomBar />, '/agent');

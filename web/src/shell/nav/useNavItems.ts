@@ -4,8 +4,8 @@ import { useShallow } from 'zustand/react/shallow';
 import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledgeStore';
 import { useAgentStore } from '../../agent/agentStore';
 import { useSessionStore } from '../../auth/sessionStore';
-import { conversationInScope } from '../../chat/conversationScope';
-import type { ChatConversation } from '../../chat/types';
+import { conversationInScope } from '../../chat/model/channels';
+import type { ChatConversation } from '../../chat/model/types';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { useSupervisorScopeStore } from '../../supervisor/supervisorScopeStore';
 import {

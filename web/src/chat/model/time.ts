@@ -1,0 +1,20 @@
+/** Milliseconds since the epoch of an ISO time, or null when it is empty or cannot be parsed. */
+export function parseTime(time: string | null | undefined): number | null {
+  if (!time) return null;
+  const ms = Date.parse(time);
+  return Number.isNaN(ms) ? null : ms;
+}
+
+/** Whole seconds from the time to now, rounded down; 0 for a missing, unparseable or future time. */
+export function secondsSince(time: string | null | undefined, now: number = Date.now()): number {
+  const at = parseTime(time);
+  if (at === null) return 0;
+  return Math.max(0, Math.floor((now - at) / 1000));
+}
+
+/** Whole seconds from now to the time, rounded up so that a deadline 200 ms away still shows one second. */
+export function secondsUntil(time: string | null | undefined, now: number = Date.now()): number {
+  const at = parseTime(time);
+  if (at === null) return 0;
+  return Math.max(0, Math.ceil((at - now) / 1000));
+}
