@@ -75,6 +75,15 @@ export const typeInto = (page, selector, value) =>
     [selector, value],
   );
 
+/** Saves the page's picture to `file` where the page still gives one: a failed run's picture is only an aid. */
+export async function savePicture(page, file) {
+  try {
+    writeFileSync(file, await page.screenshot());
+  } catch {
+    // no picture then
+  }
+}
+
 /** For `attach`: whichever application page there is, wherever its router has taken it. */
 export const anyPage = () => true;
 

@@ -2,11 +2,11 @@
 // reach other origins only over secure connections. The certificate is made for the run, so the host's web
 // view is told to accept it (--ignore-certificate-errors) and the requests made from here do not check it.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { request as httpsRequest } from 'node:https';
 import { isIP } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { launch, waitFor } from './host_e2e.mjs';
 
 const root = join(import.meta.dirname, '..', '..');
@@ -83,8 +83,13 @@ export async function standInOverTls({ names = ['127.0.0.1'], port = 0, args = [
     return text ? JSON.parse(text) : null;
   };
 
-  async function stop() {
+  /** Ends the server; with `logFile`, keeps its output there. */
+  async function stop(logFile) {
     await server.end();
+    if (logFile) {
+      mkdirSync(dirname(logFile), { recursive: true });
+      writeFileSync(logFile, server.output());
+    }
     rmSync(dir, { recursive: true, force: true });
   }
 

@@ -7,7 +7,7 @@
 // a session bus with an unlocked Secret Service, and openssl.
 //
 //   node host/tests/e2e/signin_e2e.mjs <host binary> [artifacts dir]
-import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   anyPage,
@@ -15,6 +15,7 @@ import {
   evaluateWithin,
   exitFromPage,
   hostInstance,
+  savePicture,
   sleep,
   typeInto,
   waitFor,
@@ -186,20 +187,11 @@ try {
   check('no file of the host (storage, cache, logs) holds the password', holding.length === 0, holding.join(', '));
 } catch (e) {
   check('password sign-in through the host', false, e.stack ?? e.message);
-  if (page) {
-    try {
-      writeFileSync(join(artifacts, 'signin-e2e.png'), await page.screenshot());
-    } catch {
-      // no picture then
-    }
-  }
+  if (page) await savePicture(page, join(artifacts, 'signin-e2e.png'));
 } finally {
   if (running && page) await exitFromPage(running, page);
   await host.stop('signin-e2e-host.log', { every: true });
-  if (server) {
-    await server.stop();
-    writeFileSync(join(artifacts, 'signin-e2e-server.log'), server.output());
-  }
+  await server?.stop(join(artifacts, 'signin-e2e-server.log'));
 }
 console.log(failures() ? `${failures()} check(s) failed` : 'password sign-in end-to-end: all checks passed');
 process.exit(failures() ? 1 : 0);

@@ -18,6 +18,7 @@ import {
   exitCode,
   exitFromPage,
   hostInstance,
+  savePicture,
   typeInto,
   waitFor,
 } from '../../../scripts/lib/host_e2e.mjs';
@@ -175,20 +176,11 @@ try {
   check('the server was asked twice, each time with a verifier', requests.length === 2 && requests.every((r) => typeof r.body?.code_verifier === 'string' && r.body.code_verifier.length === 43), JSON.stringify(requests.map((r) => r.status)));
 } catch (e) {
   check('single sign-on round trip', false, e.stack ?? e.message);
-  if (page) {
-    try {
-      writeFileSync(join(artifacts, 'sso-e2e.png'), await page.screenshot());
-    } catch {
-      // no picture then
-    }
-  }
+  if (page) await savePicture(page, join(artifacts, 'sso-e2e.png'));
 } finally {
   if (page) await exitFromPage(running, page, 10000);
   await host?.stop('sso-e2e-host.log');
-  if (server) {
-    await server.stop();
-    writeFileSync(join(artifacts, 'sso-e2e-server.log'), server.output());
-  }
+  await server?.stop(join(artifacts, 'sso-e2e-server.log'));
 }
 console.log(failures() ? `${failures()} check(s) failed` : 'single sign-on end-to-end: all checks passed');
 process.exit(failures() ? 1 : 0);
