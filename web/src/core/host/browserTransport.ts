@@ -9,6 +9,7 @@ export interface RecordedCall {
 type Handler = (args: Record<string, unknown>, transport: BrowserTransport) => unknown;
 
 const CHANNEL = 'qlm-host-events';
+const FOCUS_EVENT = 'window://focus-changed';
 const CREDENTIALS_KEY = 'qlm-stand-in-credentials';
 
 /**
@@ -23,6 +24,7 @@ export class BrowserTransport implements HostTransport {
   private readonly handlers = new Set<EventHandler>();
   private readonly overrides = new Map<string, Handler>();
   private readonly channel: BroadcastChannel | null;
+  private readonly popups = new Map<string, Window>();
 
   constructor(windowLabel?: string) {
     const fromUrl =
@@ -31,6 +33,13 @@ export class BrowserTransport implements HostTransport {
     if (!this.windowLabel) this.windowLabel = 'main';
     this.channel = typeof BroadcastChannel !== 'undefined' ? new BroadcastChannel(CHANNEL) : null;
     this.channel?.addEventListener('message', (msg: MessageEvent<HostEvent>) => this.deliver(msg.data));
+    // The tab's own focus stands for the window's: only this window hears it, as from the host.
+    if (typeof window !== 'undefined') {
+      const focusChanged = (focused: boolean) => () =>
+        this.deliver({ event: FOCUS_EVENT, payload: { focused }, source: null });
+      window.addEventListener('focus', focusChanged(true));
+      window.addEventListener('blur', focusChanged(false));
+    }
   }
 
   /** Replaces the answer of one command or plug-in operation (tests, dev tools). */
@@ -65,9 +74,16 @@ export class BrowserTransport implements HostTransport {
         const url = new URL(String(args.url ?? '/'), location.href);
         url.searchParams.set('qlmWindow', label);
         const features = `popup,width=${Number(args.width ?? 400)},height=${Number(args.height ?? 300)}`;
-        if (!window.open(url.toString(), label, features)) throw new HostCallError('window.open was blocked');
+        const popup = window.open(url.toString(), label, features);
+        if (!popup) throw new HostCallError('window.open was blocked');
+        this.popups.set(label, popup);
         return null;
       }
+      case 'plugin:window|get_all_windows':
+        return [this.windowLabel, ...this.openPopups()];
+      case 'plugin:window|current_monitor':
+      case 'plugin:window|primary_monitor':
+        return screenAsMonitor();
       case 'plugin:notification|notify': {
         if (typeof Notification !== 'undefined' && Notification.permission === 'granted') {
           new Notification(String(args.title ?? ''), { body: String(args.body ?? '') });
@@ -81,9 +97,15 @@ export class BrowserTransport implements HostTransport {
         await navigator.clipboard?.writeText(String(args.text ?? ''));
         return null;
       case 'plugin:window|close':
-      case 'plugin:window|destroy':
-        if (this.windowLabel !== 'main') window.close();
+      case 'plugin:window|destroy': {
+        const label = typeof args.label === 'string' ? args.label : this.windowLabel;
+        const popup = this.popups.get(label);
+        if (popup) {
+          popup.close();
+          this.popups.delete(label);
+        } else if (label === this.windowLabel && this.windowLabel !== 'main') window.close();
         return null;
+      }
       case 'plugin:credentials|get':
       case 'plugin:credentials|set':
       case 'plugin:credentials|delete':
@@ -117,6 +139,11 @@ export class BrowserTransport implements HostTransport {
     return null;
   }
 
+  private openPopups(): string[] {
+    for (const [label, popup] of this.popups) if (popup.closed) this.popups.delete(label);
+    return [...this.popups.keys()];
+  }
+
   subscribe(handler: EventHandler): () => void {
     this.handlers.add(handler);
     return () => this.handlers.delete(handler);
@@ -125,4 +152,18 @@ export class BrowserTransport implements HostTransport {
   private deliver(event: HostEvent): void {
     for (const handler of [...this.handlers]) handler(event);
   }
+}
+
+/** The browser's screen, described as the host describes a monitor (physical pixels). */
+function screenAsMonitor(): unknown {
+  if (typeof screen === 'undefined') return null;
+  const ratio = typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1;
+  const left = (screen as Screen & { availLeft?: number }).availLeft ?? 0;
+  const top = (screen as Screen & { availTop?: number }).availTop ?? 0;
+  return {
+    name: null,
+    position: { x: left * ratio, y: top * ratio },
+    size: { width: screen.width * ratio, height: screen.height * ratio },
+    scaleFactor: ratio,
+  };
 }

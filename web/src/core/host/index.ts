@@ -66,11 +66,26 @@ export interface WindowOptions {
   title?: string;
 }
 
+/** A monitor in physical pixels: its whole area, not its work area. */
+export interface HostMonitor {
+  name: string | null;
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+  scaleFactor: number;
+}
+
+/** The host's event, delivered to one window only, when that window gains or loses the focus. */
+export const WINDOW_FOCUS_EVENT = 'window://focus-changed';
+
 export interface HostWindow {
   readonly label: string;
   show(): Promise<void>;
   hide(): Promise<void>;
+  /** A close request, as the title bar's button makes (the host may refuse it, e.g. hide instead). */
   close(): Promise<void>;
+  /** Removes the window at once, without a close request. */
+  destroy(): Promise<void>;
+  unminimize(): Promise<void>;
   minimize(): Promise<void>;
   maximize(): Promise<void>;
   unmaximize(): Promise<void>;
@@ -78,6 +93,13 @@ export interface HostWindow {
   isMaximized(): Promise<boolean>;
   setFocus(): Promise<void>;
   startDragging(): Promise<void>;
+  /** The monitor the window is on, or null when it is on none. */
+  currentMonitor(): Promise<HostMonitor | null>;
+  /**
+   * Subscribes to this window's focus changes; the promise answers the unsubscribe function. Only the
+   * window itself hears them, so it is meant for `getCurrentWindow()`.
+   */
+  onFocusChanged(handler: (focused: boolean) => void): Promise<() => void>;
 }
 
 export function windowByLabel(label: string): HostWindow {
@@ -90,6 +112,8 @@ export function windowByLabel(label: string): HostWindow {
     show: op('show'),
     hide: op('hide'),
     close: op('close'),
+    destroy: op('destroy'),
+    unminimize: op('unminimize'),
     minimize: op('minimize'),
     maximize: op('maximize'),
     unmaximize: op('unmaximize'),
@@ -97,7 +121,25 @@ export function windowByLabel(label: string): HostWindow {
     isMaximized: op<boolean>('is_maximized'),
     setFocus: op('set_focus'),
     startDragging: op('start_dragging'),
+    currentMonitor: op<HostMonitor | null>('current_monitor'),
+    onFocusChanged: (handler) =>
+      Promise.resolve(
+        listen<{ focused?: unknown }>(WINDOW_FOCUS_EVENT, (e) => {
+          if (e.source === null) handler(e.payload?.focused === true);
+        }),
+      ),
   };
+}
+
+/** The monitor the window system calls primary, or null when it knows none. */
+export function primaryMonitor(): Promise<HostMonitor | null> {
+  return pluginCall<HostMonitor | null>('window', 'primary_monitor');
+}
+
+/** Every window of the application. */
+export async function allWindows(): Promise<HostWindow[]> {
+  const labels = await pluginCall<string[]>('window', 'get_all_windows');
+  return (Array.isArray(labels) ? labels : []).map((label) => windowByLabel(String(label)));
 }
 
 export function getCurrentWindow(): HostWindow {

@@ -5,7 +5,7 @@ import { LoginPage } from '../../auth/pages/LoginPage';
 import { ResetPasswordPage } from '../../auth/pages/ResetPasswordPage';
 import { ChatPage } from '../../chat/ChatPage';
 import { ContactsPage } from '../../phone/ContactsPage';
-import { ToastWindowPage } from '../../phone/ToastWindowPage';
+import { ToastWindowPage } from '../../phone/toast/ToastWindowPage';
 import { SoftphoneHome } from '../home/SoftphoneHome';
 import { AppLayout } from '../layout/AppLayout';
 import { SettingsPage } from '../settings/SettingsPage';

@@ -17,7 +17,7 @@ const { marker, chatMounts } = vi.hoisted(() => ({
 vi.mock('../../auth/pages/LoginPage', () => ({ LoginPage: marker('login') }));
 vi.mock('../../auth/pages/ForgotPasswordPage', () => ({ ForgotPasswordPage: marker('forgot') }));
 vi.mock('../../auth/pages/ResetPasswordPage', () => ({ ResetPasswordPage: marker('reset') }));
-vi.mock('../../phone/ToastWindowPage', () => ({ ToastWindowPage: marker('toast') }));
+vi.mock('../../phone/toast/ToastWindowPage', () => ({ ToastWindowPage: marker('toast') }));
 vi.mock('../../agent/AgentPage', () => ({ AgentPage: marker('agent') }));
 vi.mock('../settings/SettingsPage', () => ({ SettingsPage: marker('settings') }));
 vi.mock('../home/SoftphoneHome', () => ({
