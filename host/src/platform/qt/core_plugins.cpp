@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -8,6 +10,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -63,6 +66,18 @@ QByteArray bytesOf(const Json& data) {
     return out;
 }
 
+// A monitor's whole area in physical pixels: the logical geometry times the scale factor, so that dividing
+// by the scale factor gives back the logical coordinates windows are placed in.
+Json monitorJson(QScreen* s) {
+    if (!s) return Json(nullptr);
+    const QRect g = s->geometry();
+    const double f = s->devicePixelRatio();
+    return Json{{"name", s->name().isEmpty() ? Json(nullptr) : Json(s->name().toStdString())},
+                {"position", {{"x", std::lround(g.x() * f)}, {"y", std::lround(g.y() * f)}}},
+                {"size", {{"width", std::lround(g.width() * f)}, {"height", std::lround(g.height() * f)}}},
+                {"scaleFactor", f}};
+}
+
 Plugin windowPlugin(QtApp& app) {
     Plugin p{"window", {}};
     auto on = [&app](std::function<Json(QtWindow&, PluginCall&)> fn) {
@@ -80,7 +95,10 @@ Plugin windowPlugin(QtApp& app) {
         w.close();
         return Json(nullptr);
     });
-    p.ops["destroy"] = on([](QtWindow& w, PluginCall&) {
+    p.ops["destroy"] = on([&app](QtWindow& w, PluginCall&) {
+        // Gone at once for everyone: the label is free for a new window before the old one is deleted.
+        w.hide();
+        app.forgetWindow(w.label());
         w.deleteLater();
         return Json(nullptr);
     });
@@ -110,6 +128,15 @@ Plugin windowPlugin(QtApp& app) {
     p.ops["is_minimized"] = on([](QtWindow& w, PluginCall&) { return Json(w.isMinimized()); });
     p.ops["is_visible"] = on([](QtWindow& w, PluginCall&) { return Json(w.isVisible()); });
     p.ops["is_focused"] = on([](QtWindow& w, PluginCall&) { return Json(w.isActiveWindow()); });
+    p.ops["is_always_on_top"] = on([](QtWindow& w, PluginCall&) {
+        const QWindow* h = w.windowHandle();
+        return Json(((h ? h->flags() : w.windowFlags()) & Qt::WindowStaysOnTopHint) != 0);
+    });
+    p.ops["is_decorated"] =
+        on([](QtWindow& w, PluginCall&) { return Json((w.windowFlags() & Qt::FramelessWindowHint) == 0); });
+    p.ops["is_resizable"] = on([](QtWindow& w, PluginCall&) { return Json(w.minimumSize() != w.maximumSize()); });
+    p.ops["current_monitor"] = on([](QtWindow& w, PluginCall&) { return monitorJson(w.screen()); });
+    p.ops["primary_monitor"] = syncOp([](PluginCall&) { return monitorJson(QGuiApplication::primaryScreen()); });
     p.ops["set_focus"] = on([](QtWindow& w, PluginCall&) {
         w.setFocus();
         return Json(nullptr);

@@ -96,7 +96,11 @@ QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
     script.setWorldId(QWebEngineScript::MainWorld);
     w->view()->page()->scripts().insert(script);
     windows_[config.label] = w;
-    connect(w, &QObject::destroyed, this, [this, label = config.label] { windows_.erase(label); });
+    connect(w, &QObject::destroyed, this, [this, label = config.label](QObject* gone) {
+        // A window destroyed on request gave up its label at once; a new one may hold it by now.
+        auto it = windows_.find(label);
+        if (it != windows_.end() && (!it->second || it->second.data() == gone)) windows_.erase(it);
+    });
     if (config.visible) w->show();
     return w;
 }

@@ -176,6 +176,9 @@ void QtWindow::watchScreen() {
 
 bool QtWindow::event(QEvent* event) {
     if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) watchScreen();
+    // Only this window's page hears its own focus changes.
+    if (event->type() == QEvent::ActivationChange && bridge_)
+        bridge_->deliver("window://focus-changed", Json{{"focused", isActiveWindow()}}, "");
     return QWidget::event(event);
 }
 
