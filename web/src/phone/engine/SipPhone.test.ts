@@ -1,0 +1,539 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { UA } from 'jssip/lib/UA';
+import { appLog } from '../../core/log/appLog';
+import { usePhoneStore } from './phoneStore';
+import { SipPhone, type SipPhoneConfig } from './SipPhone';
+
+type Handler = (event?: unknown) => void;
+
+class Emitter {
+  handlers = new Map<string, Handler[]>();
+  on(name: string, handler: Handler) {
+    this.handlers.set(name, [...(this.handlers.get(name) ?? []), handler]);
+    return this;
+  }
+  emit(name: string, event?: unknown) {
+    for (const h of this.handlers.get(name) ?? []) h(event);
+  }
+}
+
+const STATUS = {
+  STATUS_NULL: 0,
+  STATUS_INVITE_SENT: 1,
+  STATUS_1XX_RECEIVED: 2,
+  STATUS_INVITE_RECEIVED: 3,
+  STATUS_WAITING_FOR_ANSWER: 4,
+  STATUS_ANSWERED: 5,
+  STATUS_WAITING_FOR_ACK: 6,
+  STATUS_CANCELED: 7,
+  STATUS_TERMINATED: 8,
+  STATUS_CONFIRMED: 9,
+};
+
+class FakeTrack {
+  kind = 'audio';
+  readyState = 'live';
+  stop = vi.fn(() => {
+    this.readyState = 'ended';
+  });
+}
+
+class FakeSession extends Emitter {
+  C = STATUS;
+  status = STATUS.STATUS_INVITE_SENT;
+  direction: 'incoming' | 'outgoing' = 'outgoing';
+  remote_identity = { uri: { user: '1002' }, display_name: 'Carlos' };
+  sentTrack = new FakeTrack();
+  connection = {
+    getSenders: () => [{ track: this.sentTrack }],
+    getReceivers: () => [] as Array<{ track: FakeTrack }>,
+  };
+  terminate = vi.fn(() => this.emit('ended', { originator: 'local', cause: 'Terminated' }));
+  answer = vi.fn(() => {
+    this.status = STATUS.STATUS_ANSWERED;
+  });
+  hold = vi.fn();
+  unhold = vi.fn();
+  mute = vi.fn();
+  unmute = vi.fn();
+  sendDTMF = vi.fn();
+  confirm() {
+    this.status = STATUS.STATUS_CONFIRMED;
+    this.emit('accepted', { originator: 'remote' });
+    this.emit('confirmed', { originator: 'local' });
+  }
+}
+
+class FakeUA extends Emitter {
+  options: Record<string, unknown> = {};
+  server = '';
+  connected = false;
+  registeredFlag = false;
+  sessions: FakeSession[] = [];
+  start = vi.fn();
+  stop = vi.fn();
+  register = vi.fn();
+  unregister = vi.fn();
+  call = vi.fn((_target: string, _options: unknown) => {
+    const s = new FakeSession();
+    this.sessions.push(s);
+    return s;
+  });
+  isConnected = () => this.connected;
+  isRegistered = () => this.registeredFlag;
+}
+
+const config: SipPhoneConfig = {
+  server: 'wss://sip.example.test:8443',
+  extension: '1001',
+  username: '1001',
+  password: 'secret-pw',
+  displayName: '1001',
+  domain: 'sip.example.test',
+};
+
+let ua: FakeUA;
+let micStream: { getTracks: () => FakeTrack[]; track: FakeTrack };
+let getUserMedia: ReturnType<typeof vi.fn>;
+let closeToast: ReturnType<typeof vi.fn<(label: string) => Promise<void>>>;
+const contexts: Array<{ closed: boolean; osc: { stop: ReturnType<typeof vi.fn> } }> = [];
+
+function makePhone() {
+  ua = new FakeUA();
+  closeToast = vi.fn<(label: string) => Promise<void>>().mockResolvedValue(undefined);
+  return new SipPhone(config, {
+    createUserAgent: (server, options) => {
+      ua.server = server;
+      ua.options = options as Record<string, unknown>;
+      return ua as unknown as UA;
+    },
+    closeToast,
+  });
+}
+
+async function connected(phone: SipPhone) {
+  await phone.connect();
+  ua.connected = true;
+  ua.emit('connected');
+  ua.registeredFlag = true;
+  ua.emit('registered');
+}
+
+async function placeCall(phone: SipPhone, number = '1002') {
+  await phone.call(number);
+  return ua.sessions[ua.sessions.length - 1];
+}
+
+beforeEach(() => {
+  usePhoneStore.setState({
+    registered: false,
+    connectionStatus: 'disconnected',
+    audioInputDevice: 'default',
+  });
+  usePhoneStore.getState().resetCall();
+  const track = new FakeTrack();
+  micStream = { getTracks: () => [track], track };
+  getUserMedia = vi.fn().mockResolvedValue(micStream);
+  Object.defineProperty(navigator, 'mediaDevices', { value: { getUserMedia }, configurable: true });
+  contexts.length = 0;
+  vi.stubGlobal(
+    'AudioContext',
+    class {
+      currentTime = 0;
+      destination = {};
+      closed = false;
+      osc = { stop: vi.fn(), connect: vi.fn(), start: vi.fn(), type: '', frequency: { value: 0 } };
+      constructor() {
+        contexts.push(this);
+      }
+      createGain() {
+        const param = {
+          value: 0,
+          cancelScheduledValues: vi.fn(),
+          setValueAtTime: vi.fn(),
+          linearRampToValueAtTime: vi.fn(),
+        };
+        return { gain: param, connect: vi.fn() };
+      }
+      createOscillator() {
+        return this.osc;
+      }
+      close() {
+        this.closed = true;
+        return Promise.resolve();
+      }
+    },
+  );
+  vi.stubGlobal('MediaStream', class {});
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe('SipPhone user agent', () => {
+  it('configures the agent for the user and domain and follows registration into the store', async () => {
+    const phone = makePhone();
+    await phone.connect();
+    expect(ua.server).toBe(config.server);
+    expect(ua.options).toEqual({
+      uri: 'sip:1001@sip.example.test',
+      password: 'secret-pw',
+      display_name: '1001',
+      user_agent: 'Quilmo Desktop 3.43.2',
+      register: true,
+      register_expires: 300,
+      session_timers: false,
+      connection_recovery_min_interval: 2,
+      connection_recovery_max_interval: 30,
+    });
+    expect(ua.start).toHaveBeenCalled();
+    ua.emit('connected');
+    expect(usePhoneStore.getState().connectionStatus).toBe('connecting');
+    ua.emit('registered');
+    expect(usePhoneStore.getState()).toMatchObject({ registered: true, connectionStatus: 'connected' });
+    ua.emit('unregistered');
+    expect(usePhoneStore.getState()).toMatchObject({ registered: false, connectionStatus: 'disconnected' });
+  });
+
+  it('never logs the password', async () => {
+    const lines: unknown[] = [];
+    for (const level of ['debug', 'info', 'warn', 'error'] as const) {
+      vi.spyOn(appLog, level).mockImplementation((...args) => void lines.push(args));
+    }
+    const phone = makePhone();
+    await connected(phone);
+    expect(JSON.stringify(lines)).not.toContain('secret-pw');
+  });
+
+  it('retries a refused registration after 5 s while the socket is up, or leaves it to the reconnect', async () => {
+    vi.useFakeTimers();
+    const info = vi.spyOn(appLog, 'info');
+    const warn = vi.spyOn(appLog, 'warn');
+    const phone = makePhone();
+    await phone.connect();
+    ua.connected = true;
+    ua.emit('registrationFailed', {
+      cause: 'Rejected',
+      response: { status_code: 403, reason_phrase: 'Forbidden' },
+    });
+    expect(usePhoneStore.getState()).toMatchObject({ registered: false, connectionStatus: 'error' });
+    expect(warn).toHaveBeenCalledWith('sip_registration_failed', {
+      ua_id: phone.getId(),
+      disposed: false,
+      cause: 'Rejected',
+      status_code: 403,
+      reason: 'Forbidden',
+    });
+    vi.advanceTimersByTime(4999);
+    expect(ua.register).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(ua.register).toHaveBeenCalledTimes(1);
+    expect(info).toHaveBeenCalledWith('sip_recovery_force_register', { reason: 'registration_failed' });
+
+    ua.connected = false;
+    ua.emit('registrationFailed', { cause: 'Request Timeout' });
+    vi.advanceTimersByTime(5000);
+    expect(ua.register).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledWith('sip_recovery_transport_down', { reason: 'registration_failed' });
+  });
+
+  it('a registration that succeeds before the retry cancels it', async () => {
+    vi.useFakeTimers();
+    const phone = makePhone();
+    await phone.connect();
+    ua.connected = true;
+    ua.emit('registrationFailed', { cause: 'Rejected' });
+    ua.registeredFlag = true;
+    ua.emit('registered');
+    vi.advanceTimersByTime(5000);
+    expect(ua.register).not.toHaveBeenCalled();
+  });
+
+  it('a socket lost with an error during a call ends the call and retries after 15 s', async () => {
+    vi.useFakeTimers();
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    session.confirm();
+    expect(usePhoneStore.getState().callState).toBe('connected');
+    ua.connected = false;
+    ua.registeredFlag = false;
+    ua.emit('disconnected', { error: true, code: 1006, reason: '' });
+    expect(usePhoneStore.getState()).toMatchObject({
+      callState: 'idle',
+      remoteNumber: '',
+      direction: null,
+      registered: false,
+      connectionStatus: 'disconnected',
+    });
+    expect(phone.primarySession).toBeNull();
+    expect(micStream.track.stop).toHaveBeenCalled();
+    ua.connected = true;
+    vi.advanceTimersByTime(15000);
+    expect(ua.register).toHaveBeenCalledTimes(1);
+  });
+
+  it('after disconnect the old agent only logs, and its calls are gone', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    session.confirm();
+    await phone.disconnect();
+    expect(session.terminate).toHaveBeenCalled();
+    expect(ua.unregister).toHaveBeenCalled();
+    expect(ua.stop).toHaveBeenCalled();
+    expect(phone.ua).toBeNull();
+    expect(usePhoneStore.getState()).toMatchObject({ registered: false, connectionStatus: 'disconnected' });
+    ua.emit('registered');
+    expect(usePhoneStore.getState().registered).toBe(false);
+    await expect(phone.call('1003')).rejects.toThrow('User agent not initialized');
+  });
+});
+
+describe('SipPhone outgoing call', () => {
+  it('places the call to the number at the domain with the microphone it opened', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone, '+55 11 5555');
+    expect(ua.call).toHaveBeenCalledWith('sip:+55 11 5555@sip.example.test', {
+      mediaConstraints: { audio: true, video: false },
+      mediaStream: micStream,
+    });
+    expect(usePhoneStore.getState()).toMatchObject({
+      callState: 'calling',
+      remoteNumber: '+55 11 5555',
+      direction: 'outbound',
+    });
+    expect(phone.primarySession).toBe(session);
+  });
+
+  it('refuses a second call and leaves the store unchanged', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    await placeCall(phone, '1002');
+    const before = usePhoneStore.getState();
+    await expect(phone.call('1003')).rejects.toThrow('A call is already in progress');
+    expect(usePhoneStore.getState()).toBe(before);
+
+    // Also while the first call still waits for its microphone.
+    const other = makePhone();
+    await connected(other);
+    getUserMedia.mockReturnValue(new Promise(() => undefined));
+    void other.call('1004');
+    await expect(other.call('1005')).rejects.toThrow('A call is already in progress');
+  });
+
+  it('a microphone that does not open in 60 s fails the call and returns to idle', async () => {
+    vi.useFakeTimers();
+    const phone = makePhone();
+    await connected(phone);
+    getUserMedia.mockReturnValue(new Promise(() => undefined));
+    const placing = phone.call('1002');
+    const failed = expect(placing).rejects.toThrow('microphone did not open within 60000 ms');
+    await vi.advanceTimersByTimeAsync(60000);
+    await failed;
+    expect(usePhoneStore.getState().callState).toBe('idle');
+    expect(phone.outgoingStarting).toBe(false);
+    expect(ua.call).not.toHaveBeenCalled();
+  });
+
+  it('drops the call and the microphone when the phone was disconnected while it opened', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    let release!: (s: unknown) => void;
+    getUserMedia.mockReturnValue(new Promise((r) => (release = r)));
+    const placing = phone.call('1002');
+    await phone.disconnect();
+    release(micStream);
+    await expect(placing).rejects.toThrow('The call was not placed');
+    expect(micStream.track.stop).toHaveBeenCalled();
+    expect(ua.call).not.toHaveBeenCalled();
+    expect(usePhoneStore.getState().callState).toBe('idle');
+  });
+
+  it('a call the library refuses at once releases the microphone', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    ua.call.mockImplementation(() => {
+      throw new Error('Invalid target');
+    });
+    await expect(phone.call('1002')).rejects.toThrow('Invalid target');
+    expect(micStream.track.stop).toHaveBeenCalled();
+    expect(phone.primarySession).toBeNull();
+    expect(usePhoneStore.getState().callState).toBe('idle');
+  });
+
+  it('rings back at each provisional answer with one tone at a time, and stops when accepted', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    session.emit('progress', { originator: 'remote' });
+    expect(usePhoneStore.getState().callState).toBe('connecting');
+    session.emit('progress', { originator: 'remote' });
+    expect(contexts).toHaveLength(2);
+    expect(contexts[0].closed).toBe(true);
+    expect(contexts[1].closed).toBe(false);
+    session.confirm();
+    expect(contexts[1].closed).toBe(true);
+    expect(phone.ringbackInterval).toBeNull();
+    expect(usePhoneStore.getState().callState).toBe('connected');
+    expect(usePhoneStore.getState().callStartTime).toBeInstanceOf(Date);
+  });
+
+  it('the end of the call releases the microphone, closes the call toast and resets the call', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    session.confirm();
+    session.emit('ended', { originator: 'remote', cause: 'Terminated', message: null });
+    expect(micStream.track.stop).toHaveBeenCalled();
+    expect(session.sentTrack.stop).toHaveBeenCalled();
+    expect(closeToast).toHaveBeenCalledWith('toast-call');
+    expect(phone.primarySession).toBeNull();
+    expect(usePhoneStore.getState()).toMatchObject({ callState: 'idle', registered: true });
+  });
+});
+
+describe('SipPhone in a call', () => {
+  it('hold, DTMF and mute wait for the confirmed call; the other side drives held', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    await phone.hold();
+    phone.sendDTMF('5');
+    phone.setMuted(true);
+    expect(session.hold).not.toHaveBeenCalled();
+    expect(session.sendDTMF).not.toHaveBeenCalled();
+    expect(session.mute).not.toHaveBeenCalled();
+
+    session.confirm();
+    await phone.hold();
+    phone.sendDTMF('5');
+    phone.setMuted(true);
+    expect(session.hold).toHaveBeenCalled();
+    expect(session.sendDTMF).toHaveBeenCalledWith('5');
+    expect(session.mute).toHaveBeenCalledWith({ audio: true });
+    expect(usePhoneStore.getState().held).toBe(false);
+
+    session.emit('hold', { originator: 'remote' });
+    expect(usePhoneStore.getState().held).toBe(true);
+    session.emit('unhold', { originator: 'remote' });
+    expect(usePhoneStore.getState().held).toBe(false);
+    session.emit('muted', { audio: true });
+    expect(usePhoneStore.getState().muted).toBe(true);
+    expect(phone.getMicTrack()).toBe(session.sentTrack);
+  });
+
+  it('passes a hold failure on and only logs a DTMF failure', async () => {
+    const warn = vi.spyOn(appLog, 'warn');
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    session.confirm();
+    session.hold.mockImplementation(() => {
+      throw new Error('not ready');
+    });
+    await expect(phone.hold()).rejects.toThrow('not ready');
+    expect(warn).toHaveBeenCalledWith('sip_hold_failed', { message: 'not ready' });
+    session.sendDTMF.mockImplementation(() => {
+      throw new Error('bad tone');
+    });
+    expect(() => phone.sendDTMF('x')).not.toThrow();
+    expect(warn).toHaveBeenCalledWith('sip_dtmf_failed', { digit: 'x', message: 'bad tone' });
+  });
+
+  it('hangup during a consultation ends only the consultation and resumes the primary call', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const primary = await placeCall(phone);
+    primary.confirm();
+    const consult = new FakeSession();
+    phone.consultSession = consult as never;
+    phone.setupSessionHandlers(consult as never, 'consult');
+    usePhoneStore.setState({
+      held: true,
+      transferMode: 'consulting',
+      consultation: { state: 'calling', remoteNumber: '1003', remoteName: '1003', startTime: null },
+    });
+    await phone.hangup();
+    expect(consult.terminate).toHaveBeenCalled();
+    expect(primary.terminate).not.toHaveBeenCalled();
+    expect(primary.unhold).toHaveBeenCalled();
+    expect(phone.consultSession).toBeNull();
+    expect(usePhoneStore.getState()).toMatchObject({
+      consultation: null,
+      transferMode: 'none',
+      callState: 'connected',
+    });
+  });
+
+  it('hangup without any call resets the call fields; with a call it terminates it', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    usePhoneStore.setState({ callState: 'calling', remoteNumber: '9' });
+    await phone.hangup();
+    expect(usePhoneStore.getState()).toMatchObject({ callState: 'idle', remoteNumber: '' });
+    const session = await placeCall(phone);
+    await phone.hangup();
+    expect(session.terminate).toHaveBeenCalled();
+    expect(usePhoneStore.getState().callState).toBe('idle');
+  });
+
+  it('a late end of a replaced call does not clean up the current one', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const first = await placeCall(phone);
+    first.emit('failed', { originator: 'remote', cause: 'Busy', message: { status_code: 486 } });
+    const second = await placeCall(phone, '1003');
+    first.emit('ended', { originator: 'remote', cause: 'Terminated' });
+    expect(phone.primarySession).toBe(second);
+    expect(usePhoneStore.getState().remoteNumber).toBe('1003');
+  });
+});
+
+describe('SipPhone answering', () => {
+  function incoming(phone: SipPhone) {
+    const session = new FakeSession();
+    session.direction = 'incoming';
+    session.status = STATUS.STATUS_WAITING_FOR_ANSWER;
+    ua.emit('newRTCSession', { originator: 'remote', session, request: {} });
+    void phone;
+    return session;
+  }
+
+  it('rings an incoming call and answers it with the chosen microphone; a second answer only logs', async () => {
+    const info = vi.spyOn(appLog, 'info');
+    usePhoneStore.setState({ audioInputDevice: 'mic-2' });
+    const phone = makePhone();
+    await connected(phone);
+    const session = incoming(phone);
+    expect(usePhoneStore.getState()).toMatchObject({
+      callState: 'ringing',
+      direction: 'inbound',
+      remoteNumber: '1002',
+      remoteName: 'Carlos',
+    });
+    await phone.answer();
+    expect(session.answer).toHaveBeenCalledWith({
+      mediaConstraints: { audio: { deviceId: { exact: 'mic-2' } }, video: false },
+    });
+    expect(closeToast).toHaveBeenCalledWith('toast-call');
+    await phone.answer();
+    expect(session.answer).toHaveBeenCalledTimes(1);
+    expect(info).toHaveBeenCalledWith('sip_answer_already_answered', { ua_id: phone.getId() });
+  });
+
+  it('answer without a call only logs; a second incoming call while busy is refused', async () => {
+    const warn = vi.spyOn(appLog, 'warn');
+    const phone = makePhone();
+    await connected(phone);
+    await phone.answer();
+    expect(warn).toHaveBeenCalledWith('sip_answer_no_session');
+    const first = incoming(phone);
+    const second = incoming(phone);
+    expect(second.terminate).toHaveBeenCalledWith({ status_code: 486, reason_phrase: 'Busy Here' });
+    expect(phone.primarySession).toBe(first);
+  });
+});

@@ -1,0 +1,805 @@
+/**
+ * The softphone engine: one SIP user agent over WebSocket, kept registered, with a primary call and, for
+ * an attended transfer or a conference, a consultation call. Everything the screens show is mirrored into
+ * usePhoneStore; this object shows nothing itself.
+ *
+ * One object serves one connection: after disconnect it stays disposed and the owner creates a new one.
+ */
+import * as JsSIP from 'jssip';
+import type { RTCSession } from 'jssip/lib/RTCSession';
+import type { RTCSessionEvent, UA, UAConfiguration } from 'jssip/lib/UA';
+import { APP_PRODUCT_NAME, APP_VERSION } from '../../core/config';
+import { appLog } from '../../core/log/appLog';
+import { closeToastWindow } from '../toast/toastWindows';
+import {
+  applySinkId,
+  errorMessage,
+  micConstraints,
+  openMicrophone,
+  OUTGOING_MIC_TIMEOUT_MS,
+  stopStream,
+} from './audio';
+import { sanitizeCallerName } from './callerName';
+import { usePhoneStore } from './phoneStore';
+import { fixSdpAnyAddress } from './sdp';
+
+export interface SipPhoneConfig {
+  server: string;
+  extension: string;
+  username: string;
+  password: string;
+  displayName: string;
+  domain: string;
+}
+
+export type SessionRole = 'primary' | 'consult';
+
+/** Builds the library's user agent; tests hand in a scripted one. */
+export type UserAgentFactory = (server: string, options: Omit<UAConfiguration, 'sockets'>) => UA;
+
+export interface SipPhoneDeps {
+  createUserAgent?: UserAgentFactory;
+  closeToast?: (label: string) => Promise<void>;
+}
+
+export const CALL_TOAST = 'toast-call';
+export const REGISTER_EXPIRES_S = 300;
+export const REGISTRATION_RETRY_MS = 5000;
+export const WS_DOWN_RETRY_MS = 15000;
+const RINGBACK_FREQUENCY_HZ = 425;
+const RINGBACK_PERIOD_MS = 5000;
+
+const defaultUserAgent: UserAgentFactory = (server, options) =>
+  new JsSIP.UA({ ...options, sockets: [new JsSIP.WebSocketInterface(server)] });
+
+function randomId(): string {
+  let id = '';
+  while (id.length < 6) id += Math.floor(Math.random() * 36).toString(36);
+  return id;
+}
+
+interface EndInfo {
+  cause?: string;
+  originator?: string;
+  message?: { status_code?: number; reason_phrase?: string } | null;
+}
+
+function endFields(e: EndInfo) {
+  return {
+    cause: e?.cause,
+    originator: e?.originator,
+    status_code: e?.message?.status_code,
+    reason: e?.message?.reason_phrase,
+  };
+}
+
+function hasLiveAudio(stream: MediaStream | null): boolean {
+  return !!stream && stream.getAudioTracks().some((t) => t.readyState === 'live');
+}
+
+type AudioContextCtor = typeof AudioContext;
+
+export class SipPhone {
+  ua: UA | null = null;
+  primarySession: RTCSession | null = null;
+  primaryConfirmed = false;
+  consultSession: RTCSession | null = null;
+  consultConfirmed = false;
+  consultTarget: string | null = null;
+  readonly config: SipPhoneConfig;
+  primaryOwnStream: MediaStream | null = null;
+  outgoingStarting = false;
+
+  ringbackContext: AudioContext | null = null;
+  ringbackGain: GainNode | null = null;
+  ringbackOsc: OscillatorNode | null = null;
+  ringbackInterval: ReturnType<typeof setInterval> | null = null;
+
+  // The conference mixing graph; built and torn down by the conference operations.
+  confContext: AudioContext | null = null;
+  confMicSource: MediaStreamAudioSourceNode | null = null;
+  confMicGain: GainNode | null = null;
+  confASource: MediaStreamAudioSourceNode | null = null;
+  confBSource: MediaStreamAudioSourceNode | null = null;
+  confDestA: MediaStreamAudioDestinationNode | null = null;
+  confDestB: MediaStreamAudioDestinationNode | null = null;
+  confOriginalPrimaryTrack: MediaStreamTrack | null = null;
+  confOriginalConsultTrack: MediaStreamTrack | null = null;
+
+  recoveryTimer: ReturnType<typeof setTimeout> | null = null;
+  readonly id = randomId();
+  disposed = false;
+
+  private readonly createUserAgent: UserAgentFactory;
+  private readonly closeToast: (label: string) => Promise<void>;
+
+  constructor(config: SipPhoneConfig, deps: SipPhoneDeps = {}) {
+    this.config = config;
+    this.createUserAgent = deps.createUserAgent ?? defaultUserAgent;
+    this.closeToast = deps.closeToast ?? closeToastWindow;
+  }
+
+  getId(): string {
+    return this.id;
+  }
+
+  /** Every number called or transferred to, unchanged, at the configured domain. */
+  targetUri(number: string): string {
+    return `sip:${number}@${this.config.domain}`;
+  }
+
+  get activeSession(): RTCSession | null {
+    if (this.consultSession && usePhoneStore.getState().held) return this.consultSession;
+    return this.primarySession;
+  }
+
+  get activeConfirmed(): boolean {
+    const active = this.activeSession;
+    if (!active) return false;
+    return active === this.consultSession ? this.consultConfirmed : this.primaryConfirmed;
+  }
+
+  // ---------------------------------------------------------------- user agent
+
+  async connect(): Promise<void> {
+    const uri = `sip:${this.config.username}@${this.config.domain}`;
+    appLog.info('sip_connecting', { ua_id: this.id, server: this.config.server, uri });
+    const ua = this.createUserAgent(this.config.server, {
+      uri,
+      password: this.config.password,
+      display_name: this.config.displayName,
+      user_agent: `${APP_PRODUCT_NAME} ${APP_VERSION}`,
+      register: true,
+      register_expires: REGISTER_EXPIRES_S,
+      session_timers: false,
+      connection_recovery_min_interval: 2,
+      connection_recovery_max_interval: 30,
+    });
+    this.ua = ua;
+    const store = () => usePhoneStore.getState();
+
+    ua.on('connected', () => {
+      appLog.info('sip_ws_connected', { ua_id: this.id, disposed: this.disposed });
+      if (this.disposed) return;
+      store().setConnectionStatus('connecting');
+    });
+    ua.on('registered', () => {
+      appLog.info('sip_registered', { ua_id: this.id, disposed: this.disposed });
+      if (this.disposed) return;
+      usePhoneStore.setState({ registered: true, connectionStatus: 'connected' });
+      this.cancelRecoveryTimer();
+    });
+    ua.on('unregistered', () => {
+      appLog.info('sip_unregistered', { ua_id: this.id, disposed: this.disposed });
+      if (this.disposed) return;
+      usePhoneStore.setState({ registered: false, connectionStatus: 'disconnected' });
+    });
+    ua.on('registrationFailed', (e) => {
+      appLog.warn('sip_registration_failed', {
+        ua_id: this.id,
+        disposed: this.disposed,
+        cause: e?.cause,
+        status_code: e?.response?.status_code,
+        reason: e?.response?.reason_phrase,
+      });
+      if (this.disposed) return;
+      usePhoneStore.setState({ registered: false, connectionStatus: 'error' });
+      this.scheduleRecovery(REGISTRATION_RETRY_MS, 'registration_failed');
+    });
+    ua.on('disconnected', (e) => {
+      const context = {
+        ua_id: this.id,
+        disposed: this.disposed,
+        error: e?.error,
+        code: e?.code,
+        reason: e?.reason,
+      };
+      if (e?.error) appLog.warn('sip_ws_disconnected', context);
+      else appLog.info('sip_ws_disconnected', context);
+      if (this.disposed) return;
+      this.handleDisconnect();
+      if (e?.error) this.scheduleRecovery(WS_DOWN_RETRY_MS, 'ws_disconnected');
+    });
+    ua.on('newRTCSession', (e: RTCSessionEvent) => {
+      if (this.disposed) return;
+      if (e.originator !== 'remote') return;
+      this.handleIncomingCall(e.session, e.request);
+    });
+    ua.start();
+  }
+
+  async disconnect(): Promise<void> {
+    appLog.info('sip_disconnect_called', { ua_id: this.id });
+    this.disposed = true;
+    this.cancelRecoveryTimer();
+    try {
+      if (this.consultSession) {
+        try {
+          this.consultSession.terminate();
+        } catch {
+          // Already over.
+        }
+      }
+      if (this.primarySession) await this.hangup();
+      if (this.ua) {
+        this.ua.unregister();
+        this.ua.stop();
+      }
+    } catch (e) {
+      appLog.warn('sip_disconnect_error', { ua_id: this.id, message: errorMessage(e) });
+    }
+    this.ua = null;
+    usePhoneStore.setState({ registered: false, connectionStatus: 'disconnected' });
+  }
+
+  isRegistered(): boolean {
+    return this.ua?.isRegistered() ?? false;
+  }
+
+  isConnected(): boolean {
+    return this.ua?.isConnected() ?? false;
+  }
+
+  forceRegister(): void {
+    if (!this.ua) return;
+    try {
+      this.ua.register();
+      appLog.info('sip_force_register');
+    } catch (e) {
+      appLog.warn('sip_force_register_failed', { message: errorMessage(e) });
+    }
+  }
+
+  scheduleRecovery(delayMs: number, reason: string): void {
+    this.cancelRecoveryTimer();
+    appLog.debug('sip_recovery_scheduled', { delay_ms: delayMs, reason });
+    this.recoveryTimer = setTimeout(() => {
+      this.recoveryTimer = null;
+      if (this.isRegistered()) return;
+      if (this.isConnected()) {
+        appLog.info('sip_recovery_force_register', { reason });
+        this.forceRegister();
+      } else {
+        appLog.warn('sip_recovery_transport_down', { reason });
+      }
+    }, delayMs);
+  }
+
+  cancelRecoveryTimer(): void {
+    if (this.recoveryTimer !== null) clearTimeout(this.recoveryTimer);
+    this.recoveryTimer = null;
+  }
+
+  handleDisconnect(): void {
+    appLog.debug('sip_transport_disconnected_handling');
+    usePhoneStore.setState({ registered: false, connectionStatus: 'disconnected' });
+    if (this.consultSession) this.cleanupConsultSession();
+    if (this.primarySession) this.cleanupPrimarySession();
+  }
+
+  // ---------------------------------------------------------------- incoming calls
+
+  /**
+   * A call the other side started. The busy rule, the caller's name and queue, the toast and automatic
+   * answer are layered over this; on its own it makes the call ring and refuses a second one.
+   */
+  handleIncomingCall(session: RTCSession, _request?: unknown): void {
+    if (this.primarySession || this.outgoingStarting) {
+      try {
+        session.terminate({ status_code: 486, reason_phrase: 'Busy Here' });
+      } catch {
+        // Already gone.
+      }
+      return;
+    }
+    this.primarySession = session;
+    this.setupSessionHandlers(session, 'primary');
+    const identity = session.remote_identity;
+    const number = identity?.uri?.user ?? '';
+    usePhoneStore.setState({
+      callState: 'ringing',
+      direction: 'inbound',
+      remoteNumber: number,
+      remoteName: sanitizeCallerName(identity?.display_name) || number,
+    });
+  }
+
+  // ---------------------------------------------------------------- outgoing call
+
+  async call(number: string): Promise<void> {
+    if (!this.ua) throw new Error('User agent not initialized');
+    if (this.primarySession || this.outgoingStarting) throw new Error('A call is already in progress');
+    const destination = this.targetUri(number);
+    usePhoneStore.setState({ callState: 'calling', remoteNumber: number, direction: 'outbound' });
+
+    this.outgoingStarting = true;
+    const constraints = micConstraints(usePhoneStore.getState().audioInputDevice);
+    let stream: MediaStream;
+    try {
+      stream = await openMicrophone(constraints, OUTGOING_MIC_TIMEOUT_MS);
+    } catch (e) {
+      this.outgoingStarting = false;
+      appLog.warn('sip_call_microphone_failed', { destination, message: errorMessage(e) });
+      if (!this.primarySession) usePhoneStore.getState().setCallState('idle');
+      throw e;
+    }
+    this.outgoingStarting = false;
+
+    if (this.disposed || !this.ua || this.primarySession) {
+      stopStream(stream);
+      appLog.info('sip_call_abandoned', { ua_id: this.id, destination, disposed: this.disposed });
+      if (!this.primarySession) usePhoneStore.getState().setCallState('idle');
+      throw new Error('The call was not placed');
+    }
+
+    try {
+      const session = this.ua.call(destination, { mediaConstraints: constraints, mediaStream: stream });
+      this.primarySession = session;
+      this.primaryOwnStream = stream;
+      this.setupSessionHandlers(session, 'primary');
+    } catch (e) {
+      appLog.warn('sip_call_failed', { destination, message: errorMessage(e) });
+      stopStream(stream);
+      this.primarySession = null;
+      this.primaryOwnStream = null;
+      usePhoneStore.getState().setCallState('idle');
+      throw e;
+    }
+  }
+
+  // ---------------------------------------------------------------- answer, hang up
+
+  async answer(): Promise<void> {
+    if (!this.primarySession) {
+      appLog.warn('sip_answer_no_session');
+      return;
+    }
+    await this.answerSession(this.primarySession);
+  }
+
+  async answerSession(session: RTCSession, stream?: MediaStream): Promise<void> {
+    const C = session.C;
+    if (
+      session.status === C.STATUS_ANSWERED ||
+      session.status === C.STATUS_WAITING_FOR_ACK ||
+      session.status === C.STATUS_CONFIRMED
+    ) {
+      appLog.info('sip_answer_already_answered', { ua_id: this.id });
+      return;
+    }
+    void this.closeToast(CALL_TOAST).catch(() => undefined);
+    try {
+      session.answer({
+        mediaConstraints: micConstraints(usePhoneStore.getState().audioInputDevice),
+        ...(stream ? { mediaStream: stream } : {}),
+      });
+    } catch (e) {
+      appLog.warn('sip_answer_failed', { message: errorMessage(e) });
+      throw e;
+    }
+  }
+
+  async hangup(): Promise<void> {
+    if (usePhoneStore.getState().conferenceActive) {
+      appLog.info('sip_conference_end', { ua_id: this.id, reason: 'hangup_all' });
+      await this.teardownConferenceGraph();
+      usePhoneStore.getState().setConferenceActive(false);
+      if (this.consultSession) {
+        try {
+          this.consultSession.terminate();
+        } catch (e) {
+          appLog.warn('sip_conf_hangup_consult_terminate_failed', { message: errorMessage(e) });
+        }
+      }
+      if (this.primarySession) {
+        try {
+          this.primarySession.terminate();
+        } catch (e) {
+          appLog.warn('sip_conf_hangup_primary_terminate_failed', { message: errorMessage(e) });
+          this.cleanupPrimarySession();
+        }
+      }
+      return;
+    }
+    if (this.consultSession) {
+      this.cancelAttendedTransfer();
+      return;
+    }
+    if (!this.primarySession) {
+      usePhoneStore.getState().resetCall();
+      return;
+    }
+    try {
+      this.primarySession.terminate();
+    } catch (e) {
+      appLog.warn('sip_hangup_error', { message: errorMessage(e) });
+      this.cleanupPrimarySession();
+    }
+  }
+
+  /** Ends the consultation call only; its clean-up takes the primary call off hold. */
+  cancelAttendedTransfer(): void {
+    const consult = this.consultSession;
+    if (!consult) return;
+    try {
+      consult.terminate();
+    } catch {
+      this.cleanupConsultSession();
+    }
+  }
+
+  /** Undoes the conference mixing: the calls get their own microphone tracks back and the graph closes. */
+  async teardownConferenceGraph(): Promise<void> {
+    const context = this.confContext;
+    this.confContext = null;
+    this.confMicSource = null;
+    this.confMicGain = null;
+    this.confASource = null;
+    this.confBSource = null;
+    this.confDestA = null;
+    this.confDestB = null;
+    this.confOriginalPrimaryTrack = null;
+    this.confOriginalConsultTrack = null;
+    if (context) await context.close().catch(() => undefined);
+  }
+
+  // ---------------------------------------------------------------- hold, mute, DTMF
+
+  async hold(): Promise<void> {
+    const session = this.activeSession;
+    if (!session || !this.activeConfirmed) return;
+    try {
+      session.hold();
+    } catch (e) {
+      appLog.warn('sip_hold_failed', { message: errorMessage(e) });
+      throw e;
+    }
+  }
+
+  async unhold(): Promise<void> {
+    const session = this.activeSession;
+    if (!session || !this.activeConfirmed) return;
+    try {
+      session.unhold();
+    } catch (e) {
+      appLog.warn('sip_unhold_failed', { message: errorMessage(e) });
+      throw e;
+    }
+  }
+
+  setMuted(muted: boolean): void {
+    if (usePhoneStore.getState().conferenceActive && this.confMicGain) {
+      this.confMicGain.gain.value = muted ? 0 : 1;
+      usePhoneStore.getState().setMuted(muted);
+      return;
+    }
+    const session = this.activeSession;
+    if (!session || !this.activeConfirmed) return;
+    if (muted) session.mute({ audio: true });
+    else session.unmute({ audio: true });
+  }
+
+  sendDTMF(tone: string): void {
+    const session = this.activeSession;
+    if (!session || !this.activeConfirmed) return;
+    try {
+      session.sendDTMF(tone);
+    } catch (e) {
+      appLog.warn('sip_dtmf_failed', { digit: tone, message: errorMessage(e) });
+    }
+  }
+
+  getMicTrack(): MediaStreamTrack | null {
+    if (usePhoneStore.getState().conferenceActive) return this.confOriginalPrimaryTrack;
+    const session = this.activeSession;
+    if (!session || !this.activeConfirmed) return null;
+    return audioSenderTrack(session);
+  }
+
+  // ---------------------------------------------------------------- session events
+
+  isConfirmed(role: SessionRole): boolean {
+    return role === 'primary' ? this.primaryConfirmed : this.consultConfirmed;
+  }
+
+  private setConfirmed(role: SessionRole, value: boolean): void {
+    if (role === 'primary') this.primaryConfirmed = value;
+    else this.consultConfirmed = value;
+  }
+
+  setupSessionHandlers(session: RTCSession, role: SessionRole): void {
+    this.setConfirmed(role, false);
+    const store = () => usePhoneStore.getState();
+
+    session.on('sdp', (e) => {
+      if (e.originator !== 'local') return;
+      const fixed = fixSdpAnyAddress(e.sdp);
+      if (fixed !== e.sdp) {
+        appLog.info('sip_sdp_any_address_replaced', { ua_id: this.id, role, type: e.type });
+        e.sdp = fixed;
+      }
+    });
+    session.on('peerconnection', (e) => {
+      appLog.debug('sip_session_peerconnection', { role });
+      e.peerconnection.addEventListener('track', (t: RTCTrackEvent) => {
+        appLog.debug('sip_session_track', { role, kind: t.track.kind, streams: t.streams.length });
+        if (t.track.kind === 'audio' && this.activeSession === session) {
+          this.attachRemoteAudio(t.streams[0] ?? new MediaStream([t.track]));
+        }
+      });
+    });
+    session.on('progress', () => {
+      appLog.debug('sip_session_progress', { role, direction: session.direction });
+      if (session.direction !== 'outgoing') return;
+      if (role === 'primary') store().setCallState('connecting');
+      else store().updateConsultation({ state: 'connecting' });
+      this.playRingback();
+    });
+    session.on('accepted', () => {
+      appLog.debug('sip_session_accepted', { role });
+      this.stopRingtone();
+      this.stopRingback();
+      if (role === 'primary') usePhoneStore.setState({ callState: 'connected', callStartTime: new Date() });
+      else store().updateConsultation({ state: 'connected', startTime: new Date() });
+      this.ensureRemoteAudio(session);
+    });
+    session.on('confirmed', () => {
+      appLog.debug('sip_session_confirmed', { role });
+      this.setConfirmed(role, true);
+      this.ensureRemoteAudio(session);
+      if (role === 'consult' && store().consultIntent === 'conference') {
+        appLog.info('sip_conference_auto_merge', { ua_id: this.id });
+        setTimeout(() => {
+          Promise.resolve()
+            .then(() => this.mergeIntoConference())
+            .catch((err: unknown) => {
+              appLog.warn('sip_conference_auto_merge_failed', { message: errorMessage(err) });
+            });
+        }, 0);
+      }
+    });
+    session.on('ended', (e) => {
+      appLog.info('sip_session_ended', { role, ...endFields(e as EndInfo) });
+      this.cleanupRole(session, role);
+    });
+    session.on('failed', (e) => {
+      appLog.warn('sip_session_failed', { role, ...endFields(e as EndInfo) });
+      this.cleanupRole(session, role);
+    });
+    session.on('hold', () => {
+      if (role === 'primary') store().setHeld(true);
+    });
+    session.on('unhold', () => {
+      if (role === 'primary') store().setHeld(false);
+      this.ensureRemoteAudio(session);
+    });
+    session.on('muted', (e) => {
+      if (role === 'primary' && e?.audio) store().setMuted(true);
+    });
+    session.on('unmuted', (e) => {
+      if (role === 'primary' && e?.audio) store().setMuted(false);
+    });
+  }
+
+  /** A late event of a call that was already replaced must not clean up its successor. */
+  private cleanupRole(session: RTCSession, role: SessionRole): void {
+    if (role === 'primary' && this.primarySession === session) this.cleanupPrimarySession();
+    else if (role === 'consult' && this.consultSession === session) this.cleanupConsultSession();
+  }
+
+  /** Mixes the two calls locally; the conference operations provide it. */
+  async mergeIntoConference(): Promise<void> {
+    throw new Error('Conference not available');
+  }
+
+  cleanupPrimarySession(): void {
+    this.stopRingtone();
+    this.stopRingback();
+    void this.closeToast(CALL_TOAST).catch(() => undefined);
+    const store = usePhoneStore.getState();
+    if (store.conferenceActive) {
+      void this.teardownConferenceGraph();
+      store.setConferenceActive(false);
+      appLog.info('sip_conference_end', { ua_id: this.id, reason: 'primary_leg_dropped' });
+    }
+    if (this.consultSession) {
+      try {
+        this.consultSession.terminate();
+      } catch {
+        // Already over.
+      }
+      this.consultSession = null;
+      this.consultConfirmed = false;
+      this.consultTarget = null;
+    }
+    const audio = remoteAudioElement();
+    if (audio) {
+      audio.pause();
+      audio.srcObject = null;
+    }
+    if (this.primarySession) stopSentTracks(this.primarySession);
+    this.releaseOwnStream();
+    this.primarySession = null;
+    this.primaryConfirmed = false;
+    usePhoneStore.getState().resetCall();
+  }
+
+  cleanupConsultSession(): void {
+    this.stopRingback();
+    const store = usePhoneStore.getState();
+    if (store.conferenceActive) {
+      void this.teardownConferenceGraph();
+      store.setConferenceActive(false);
+      appLog.info('sip_conference_end', { ua_id: this.id, reason: 'consult_leg_dropped' });
+    }
+    if (this.consultSession) stopSentTracks(this.consultSession);
+    this.consultSession = null;
+    this.consultConfirmed = false;
+    this.consultTarget = null;
+    usePhoneStore.setState({ consultation: null, transferMode: 'none' });
+    const primary = this.primarySession;
+    if (primary && this.primaryConfirmed) {
+      try {
+        primary.unhold();
+      } catch (e) {
+        appLog.warn('sip_unhold_after_consult_failed', { message: errorMessage(e) });
+      }
+      this.ensureRemoteAudio(primary);
+    }
+  }
+
+  releaseOwnStream(): void {
+    stopStream(this.primaryOwnStream);
+    this.primaryOwnStream = null;
+  }
+
+  // ---------------------------------------------------------------- remote audio
+
+  attachRemoteAudio(stream: MediaStream): void {
+    const audio = remoteAudioElement();
+    if (!audio) {
+      appLog.error('sip_remote_audio_element_missing');
+      return;
+    }
+    void applySinkId(audio, usePhoneStore.getState().audioOutputDevice);
+    if (audio.srcObject === stream) {
+      if (audio.paused) playAudio(audio);
+      return;
+    }
+    audio.srcObject = stream;
+    playAudio(audio);
+  }
+
+  ensureRemoteAudio(session: RTCSession): void {
+    const audio = remoteAudioElement();
+    if (!audio || this.activeSession !== session) return;
+    const current = audio.srcObject instanceof MediaStream ? audio.srcObject : null;
+    if (current && !hasLiveAudio(current)) audio.srcObject = null;
+    const pc = session.connection;
+    if (!pc) return;
+    const receiver = pc
+      .getReceivers()
+      .find((r) => r.track && r.track.kind === 'audio' && r.track.readyState === 'live');
+    if (!receiver) return;
+    if (current && hasLiveAudio(current) && current.getAudioTracks().includes(receiver.track)) {
+      if (audio.paused) playAudio(audio);
+      return;
+    }
+    this.attachRemoteAudio(new MediaStream([receiver.track]));
+  }
+
+  // ---------------------------------------------------------------- call tones
+
+  playRingtone(): void {
+    const el = document.getElementById('ringtone') as HTMLAudioElement | null;
+    if (!el) return;
+    void applySinkId(el, usePhoneStore.getState().audioOutputDevice);
+    el.loop = true;
+    try {
+      const started = el.play();
+      if (started && typeof started.catch === 'function') {
+        started.catch((e: unknown) => appLog.warn('sip_ringtone_play_failed', { message: errorMessage(e) }));
+      }
+    } catch (e) {
+      appLog.warn('sip_ringtone_play_failed', { message: errorMessage(e) });
+    }
+  }
+
+  stopRingtone(): void {
+    const el = document.getElementById('ringtone') as HTMLAudioElement | null;
+    if (!el) return;
+    el.pause();
+    el.currentTime = 0;
+  }
+
+  /** 425 Hz, one second on and four off, with 20 ms ramps so the tone does not click. */
+  playRingback(): void {
+    this.stopRingback();
+    try {
+      const Ctor = (globalThis as { AudioContext?: AudioContextCtor }).AudioContext;
+      if (!Ctor) throw new Error('Web Audio unavailable');
+      const context = new Ctor();
+      const gain = context.createGain();
+      gain.gain.value = 0;
+      gain.connect(context.destination);
+      const osc = context.createOscillator();
+      osc.type = 'sine';
+      osc.frequency.value = RINGBACK_FREQUENCY_HZ;
+      osc.connect(gain);
+      osc.start();
+      this.ringbackContext = context;
+      this.ringbackGain = gain;
+      this.ringbackOsc = osc;
+      const burst = () => {
+        const ctx = this.ringbackContext;
+        const g = this.ringbackGain;
+        if (!ctx || !g) return;
+        const t = ctx.currentTime;
+        g.gain.cancelScheduledValues(t);
+        g.gain.setValueAtTime(g.gain.value, t);
+        g.gain.linearRampToValueAtTime(0.2, t + 0.02);
+        g.gain.setValueAtTime(0.2, t + 1);
+        g.gain.linearRampToValueAtTime(0, t + 1.02);
+      };
+      burst();
+      this.ringbackInterval = setInterval(burst, RINGBACK_PERIOD_MS);
+    } catch (e) {
+      appLog.warn('sip_ringback_play_failed', { message: errorMessage(e) });
+      this.stopRingback();
+    }
+  }
+
+  stopRingback(): void {
+    if (this.ringbackInterval !== null) clearInterval(this.ringbackInterval);
+    this.ringbackInterval = null;
+    try {
+      this.ringbackOsc?.stop();
+    } catch {
+      // Never started or already stopped.
+    }
+    const context = this.ringbackContext;
+    if (context) {
+      try {
+        void context.close().catch(() => undefined);
+      } catch {
+        // Already closed.
+      }
+    }
+    this.ringbackContext = null;
+    this.ringbackOsc = null;
+    this.ringbackGain = null;
+  }
+}
+
+function remoteAudioElement(): HTMLAudioElement | null {
+  return document.getElementById('remoteAudio') as HTMLAudioElement | null;
+}
+
+function playAudio(audio: HTMLMediaElement): void {
+  try {
+    const started = audio.play();
+    if (started && typeof started.catch === 'function') {
+      started.catch((e: unknown) => {
+        // A newer source replacing this one aborts the earlier start; that is not a failure.
+        if (e instanceof DOMException && e.name === 'AbortError') return;
+        appLog.warn('sip_audio_play_failed', { message: errorMessage(e) });
+      });
+    }
+  } catch (e) {
+    appLog.warn('sip_audio_play_failed', { message: errorMessage(e) });
+  }
+}
+
+export function audioSenderTrack(session: RTCSession): MediaStreamTrack | null {
+  const pc = session.connection;
+  if (!pc) return null;
+  return pc.getSenders().find((s) => s.track?.kind === 'audio')?.track ?? null;
+}
+
+function stopSentTracks(session: RTCSession): void {
+  try {
+    session.connection?.getSenders().forEach((s) => s.track?.stop());
+  } catch {
+    // A closed connection has nothing left to stop.
+  }
+}
