@@ -537,3 +537,67 @@ describe('SipPhone answering', () => {
     expect(phone.primarySession).toBe(first);
   });
 });
+
+describe('SipPhone media', () => {
+  function remoteAudio() {
+    const el = document.createElement('audio');
+    el.id = 'remoteAudio';
+    const state = { paused: true };
+    Object.defineProperty(el, 'paused', { get: () => state.paused });
+    const play = vi.fn(() => {
+      state.paused = false;
+      return Promise.resolve();
+    });
+    const pause = vi.fn(() => void (state.paused = true));
+    const setSinkId = vi.fn().mockResolvedValue(undefined);
+    Object.assign(el, { play, pause, setSinkId });
+    document.body.appendChild(el);
+    return { el, play, pause, setSinkId };
+  }
+  afterEach(() => document.getElementById('remoteAudio')?.remove());
+
+  it('rewrites an any-address local description in place and leaves remote ones alone', async () => {
+    const info = vi.spyOn(appLog, 'info');
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    const text = 'v=0\r\nc=IN IP4 0.0.0.0\r\na=candidate:1 1 udp 1 10.1.2.3 5000 typ host\r\n';
+    const local = { originator: 'local', type: 'offer', sdp: text };
+    session.emit('sdp', local);
+    expect(local.sdp).toContain('c=IN IP4 10.1.2.3\r\n');
+    expect(info).toHaveBeenCalledWith('sip_sdp_any_address_replaced', {
+      ua_id: phone.getId(),
+      role: 'primary',
+      type: 'offer',
+    });
+    const remote = { originator: 'remote', type: 'answer', sdp: text };
+    session.emit('sdp', remote);
+    expect(remote.sdp).toBe(text);
+  });
+
+  it('plays the active call on the chosen speaker, once per stream, and reports a missing element', async () => {
+    const error = vi.spyOn(appLog, 'error');
+    const phone = makePhone();
+    phone.attachRemoteAudio({} as MediaStream);
+    expect(error).toHaveBeenCalledWith('sip_remote_audio_element_missing');
+
+    const { el, play, setSinkId } = remoteAudio();
+    usePhoneStore.setState({ audioOutputDevice: 'spk-9' });
+    await connected(phone);
+    const session = await placeCall(phone);
+    let onTrack: ((e: unknown) => void) | undefined;
+    session.emit('peerconnection', {
+      peerconnection: { addEventListener: (_n: string, fn: (e: unknown) => void) => (onTrack = fn) },
+    });
+    const stream = { getAudioTracks: () => [new FakeTrack()] } as unknown as MediaStream;
+    onTrack?.({ track: { kind: 'audio' }, streams: [stream] });
+    expect(el.srcObject).toBe(stream);
+    expect(setSinkId).toHaveBeenCalledWith('spk-9');
+    expect(play).toHaveBeenCalledTimes(1);
+    onTrack?.({ track: { kind: 'audio' }, streams: [stream] });
+    expect(play).toHaveBeenCalledTimes(1);
+
+    session.emit('ended', { originator: 'remote', cause: 'Terminated' });
+    expect(el.srcObject).toBeNull();
+  });
+});
