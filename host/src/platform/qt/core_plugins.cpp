@@ -5,11 +5,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -24,6 +21,7 @@
 #include "host_setup.h"
 #include "qt_app.h"
 #include "qt_credentials.h"
+#include "qt_dialogs.h"
 #include "qt_log.h"
 #include "qt_window.h"
 #include "relaunch.h"
@@ -280,58 +278,7 @@ void registerPlugins(QtApp& app) {
              })}}});
     r.add({"updater", {}});
     registerUpdaterPlugin(app);
-    r.add({"dialog",
-           {{"save", syncOp([](PluginCall& c) {
-                 QString start = QString::fromStdString(c.args.value("defaultPath", std::string()));
-                 // A bare file name is offered in the user's download folder, or at home when there is none
-                 // (the dialog would otherwise open wherever the process was started).
-                 if (!start.isEmpty() && QFileInfo(start).isRelative()) {
-                     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-                     if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
-                     start = QDir(folder).filePath(start);
-                 }
-                 QStringList filters;
-                 for (const auto& f : c.args.value("filters", Json::array())) {
-                     if (!f.is_object()) continue;
-                     QStringList patterns;
-                     for (const auto& e : f.value("extensions", Json::array()))
-                         if (e.is_string()) patterns << "*." + QString::fromStdString(e.get<std::string>());
-                     if (!patterns.isEmpty())
-                         filters << QString::fromStdString(f.value("name", std::string())) + " (" + patterns.join(' ') +
-                                        ")";
-                 }
-                 const QString path = QFileDialog::getSaveFileName(
-                     nullptr, QString::fromStdString(c.args.value("title", std::string())), start, filters.join(";;"));
-                 if (path.isEmpty()) return Json(nullptr);
-                 grantedPaths().push_back(Capability::normalizePath(path.toStdString()));
-                 return Json(path.toStdString());
-             })},
-            {"message", syncOp([](PluginCall& c) {
-                 QMessageBox::information(nullptr, QString::fromStdString(c.args.value("title", std::string())),
-                                          QString::fromStdString(c.args.value("message", std::string())));
-                 return Json(nullptr);
-             })},
-            {"ask", syncOp([](PluginCall& c) {
-                 const std::string kind = c.args.value("kind", std::string("info"));
-                 QMessageBox box(kind == "warning" ? QMessageBox::Warning
-                                 : kind == "error" ? QMessageBox::Critical
-                                                   : QMessageBox::Information,
-                                 QString::fromStdString(c.args.value("title", std::string())),
-                                 QString::fromStdString(c.args.value("message", std::string())));
-                 QAbstractButton* yes = box.addButton(
-                     QString::fromStdString(c.args.value("okLabel", std::string("Sim"))), QMessageBox::AcceptRole);
-                 QAbstractButton* no = box.addButton(
-                     QString::fromStdString(c.args.value("cancelLabel", std::string("Não"))), QMessageBox::RejectRole);
-                 box.setDefaultButton(static_cast<QPushButton*>(no));
-                 box.setEscapeButton(no);
-                 box.exec();
-                 return Json(box.clickedButton() == yes);
-             })},
-            {"confirm", syncOp([](PluginCall& c) {
-                 return Json(QMessageBox::question(
-                                 nullptr, QString::fromStdString(c.args.value("title", std::string())),
-                                 QString::fromStdString(c.args.value("message", std::string()))) == QMessageBox::Yes);
-             })}}});
+    r.add(dialogPlugin());
     r.add({"fs", {{"write_file", syncOp([](PluginCall& c) {
                        const std::string path = str(c.args, "path");
                        if (!Capability::fsPathAllowed("write_file", path, scopeDirs(), grantedPaths()))

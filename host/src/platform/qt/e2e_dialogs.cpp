@@ -43,14 +43,13 @@ private:
             if (!isKnown(w)) {
                 known_.emplace_back(w);
                 seen_.push_back(describe(file, box));
+                // Answered from the next tick on: a dialog that has only just been shown may still be filling
+                // itself in (the file dialog reads its folder in the background).
+                return;
             }
             if (answers_.empty()) return;
-            const Json answer = answers_.front();
-            answers_.pop_front();
-            if (file)
-                answerFile(*file, answer);
-            else
-                answerBox(*box, answer);
+            const bool answered = file ? answerFile(*file, answers_.front()) : answerBox(*box, answers_.front());
+            if (answered) answers_.pop_front();
             return;  // one dialog per tick: the next one may open from this answer
         }
     }
@@ -81,25 +80,34 @@ private:
                 {"default", box->defaultButton() ? box->defaultButton()->text().toStdString() : ""}};
     }
 
-    static void answerFile(QFileDialog& dialog, const Json& answer) {
-        const std::string path = answer.value("path", std::string());
-        if (path.empty()) {
+    // False while the dialog does not yet hold the path: it may still replace the name with its own default
+    // after it was shown, so the path is put in and checked again on the next tick before accepting.
+    static bool answerFile(QFileDialog& dialog, const Json& answer) {
+        const QString path = QString::fromStdString(answer.value("path", std::string()));
+        if (path.isEmpty()) {
             dialog.reject();
-            return;
+            return true;
         }
-        dialog.selectFile(QString::fromStdString(path));
+        if (dialog.selectedFiles().value(0) != path) {
+            // The dialog leaves a name the user is typing alone: the name field must not hold the focus.
+            if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+            dialog.selectFile(path);
+            return false;
+        }
         // Through the base class: the file dialog's own check of the name (and its overwrite question) runs.
         static_cast<QDialog&>(dialog).accept();
+        return true;
     }
 
-    static void answerBox(QMessageBox& box, const Json& answer) {
+    static bool answerBox(QMessageBox& box, const Json& answer) {
         const QString label = QString::fromStdString(answer.value("button", std::string()));
         for (QAbstractButton* b : box.buttons())
             if (b->text() == label) {
                 b->click();
-                return;
+                return true;
             }
         box.reject();
+        return true;
     }
 
     std::deque<Json> answers_;
