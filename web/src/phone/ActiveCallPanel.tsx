@@ -4,7 +4,7 @@
  */
 import { PhoneOff } from 'lucide-react';
 import { Button } from '../core/ui/Button';
-import type { SipControls } from './sipControls';
+import type { SipControls } from './engine/sipControls';
 
 const CALL_STATE_TEXTS: Record<string, string> = {
   calling: 'Chamando...',

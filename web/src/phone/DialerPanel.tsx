@@ -7,7 +7,7 @@ import { Delete, Phone } from 'lucide-react';
 import { useSessionStore } from '../auth/sessionStore';
 import { Button } from '../core/ui/Button';
 import { IconButton } from '../core/ui/IconButton';
-import type { SipControls } from './sipControls';
+import type { SipControls } from './engine/sipControls';
 
 export const PENDING_DIAL_MAX_AGE_MS = 60_000;
 

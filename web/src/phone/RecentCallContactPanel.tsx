@@ -12,7 +12,7 @@ import { cn } from '../core/ui/cn';
 import { normalizePresence } from '../core/ui/presence';
 import { contactForEntry, historyContactNumber, historyDisplayName } from './callHistoryDisplay';
 import type { CallHistoryEntry } from './callHistoryStore';
-import type { SipControls } from './sipControls';
+import type { SipControls } from './engine/sipControls';
 
 export interface RecentCallContactPanelProps {
   selected: CallHistoryEntry | null | undefined;

@@ -8,7 +8,7 @@ import { useSessionStore } from '../auth/sessionStore';
 import { HttpError } from '../core/api/apiClient';
 import { appLog } from '../core/log/appLog';
 import { useCoordination } from '../realtime/CoordinationProvider';
-import type { SipControls } from './sipControls';
+import type { SipControls } from './engine/sipControls';
 
 const TEAMS_DISABLED = 'TEAMS_DISABLED';
 

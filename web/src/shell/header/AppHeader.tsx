@@ -1,5 +1,5 @@
 import { dragRegionProps } from '../../core/host/dragRegion';
-import type { SipControls } from '../../phone/sipControls';
+import type { SipControls } from '../../phone/engine/sipControls';
 import { GlobalSearch } from '../search/GlobalSearch';
 import { AgentStatusControl } from './AgentStatusControl';
 import { CompactHeader } from './CompactHeader';

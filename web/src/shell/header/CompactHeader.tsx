@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { Search } from 'lucide-react';
 import { LOGO_URL } from '../../core/config';
 import { IconButton } from '../../core/ui/IconButton';
-import type { SipControls } from '../../phone/sipControls';
+import type { SipControls } from '../../phone/engine/sipControls';
 import { usePageTitle } from '../nav/useNavItems';
 import { GlobalSearch } from '../search/GlobalSearch';
 import { AgentStatusControl } from './AgentStatusControl';

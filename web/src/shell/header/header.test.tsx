@@ -12,7 +12,7 @@ import { useWfmTodayStore } from '../../agent/wfmTodayStore';
 import { useSessionStore } from '../../auth/sessionStore';
 import { useMicGuardStore } from '../../phone/micGuardStore';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
-import type { SipControls } from '../../phone/sipControls';
+import type { SipControls } from '../../phone/engine/sipControls';
 import { installHostStub } from '../../test/hostStub';
 import { renderRouted } from '../../test/renderRouted';
 import { AgentStatusControl } from './AgentStatusControl';

@@ -10,7 +10,7 @@ const viewport = await vi.hoisted(async () => {
 import { portalApi } from '../../auth/portalApi';
 import { useSessionStore } from '../../auth/sessionStore';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
-import type { SipControls } from '../../phone/sipControls';
+import type { SipControls } from '../../phone/engine/sipControls';
 import { installHostStub } from '../../test/hostStub';
 import { homeListFor, SoftphoneHome, type SoftphoneHomeMode } from './SoftphoneHome';
 

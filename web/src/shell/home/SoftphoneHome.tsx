@@ -11,7 +11,7 @@ import { RecentCallContactPanel } from '../../phone/RecentCallContactPanel';
 import { RecentCallsList } from '../../phone/RecentCallsList';
 import { VoicemailPage } from '../../phone/VoicemailPage';
 import { useCallHistoryStore, type CallHistoryEntry } from '../../phone/callHistoryStore';
-import type { SipControls } from '../../phone/sipControls';
+import type { SipControls } from '../../phone/engine/sipControls';
 import { useIsCompact, useIsNarrow } from '../header/mediaQueries';
 
 export type SoftphoneHomeMode = 'recents' | 'voicemail';

@@ -65,7 +65,7 @@ vi.mock('../../phone/ActiveCallPanel', () => ({ ActiveCallPanel: () => <div data
 vi.mock('../../agent/PostCallTranscriptDock', () => ({
   PostCallTranscriptDock: () => <div data-testid="dock">transcript</div>,
 }));
-vi.mock('../../phone/useSip', () => ({
+vi.mock('../../phone/engine/useSip', () => ({
   useSip: () => {
     const handle = {
       connect: vi.fn(() => phone.connect?.() ?? Promise.resolve()),

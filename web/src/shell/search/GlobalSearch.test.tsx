@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { portalApi } from '../../auth/portalApi';
 import { useSessionStore } from '../../auth/sessionStore';
 import { useShortcutsStore } from '../../phone/shortcuts';
-import type { SipControls } from '../../phone/sipControls';
+import type { SipControls } from '../../phone/engine/sipControls';
 import { installHostStub } from '../../test/hostStub';
 import { GlobalSearch } from './GlobalSearch';
 

@@ -10,7 +10,7 @@ import { Popover } from '../../core/ui/Popover';
 import { cn } from '../../core/ui/cn';
 import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
 import { matchesShortcut, useShortcutsStore } from '../../phone/shortcuts';
-import type { SipControls } from '../../phone/sipControls';
+import type { SipControls } from '../../phone/engine/sipControls';
 import type { Contact } from '../../phone/types';
 import { contactHits, dialableNumber, isNumberQuery } from './searchQuery';
 
