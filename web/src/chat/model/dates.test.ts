@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   dayKey,
   daysAgo,
@@ -9,15 +9,9 @@ import {
   formatListTime,
   formatRelativeAgo,
 } from './dates';
+import { inTimeZone } from '../../test/timeZone';
 
-let savedTz: string | undefined;
-beforeAll(() => {
-  savedTz = process.env.TZ;
-  process.env.TZ = 'America/Sao_Paulo';
-});
-afterAll(() => {
-  process.env.TZ = savedTz;
-});
+inTimeZone('America/Sao_Paulo');
 
 // Wednesday 11 March 2026, 00:30 in São Paulo (UTC-3): just after midnight.
 const NOW = Date.parse('2026-03-11T03:30:00.000Z');

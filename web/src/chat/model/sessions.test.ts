@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   closedByLabel,
   closeReasonLabel,
@@ -10,15 +10,9 @@ import {
   sessionTimeRange,
 } from './sessions';
 import type { ChatMessage, ChatSession } from './types';
+import { inTimeZone } from '../../test/timeZone';
 
-let savedTz: string | undefined;
-beforeAll(() => {
-  savedTz = process.env.TZ;
-  process.env.TZ = 'America/Sao_Paulo';
-});
-afterAll(() => {
-  process.env.TZ = savedTz;
-});
+inTimeZone('America/Sao_Paulo');
 
 const session = (extra: Partial<ChatSession>): ChatSession => ({
   id: 10,
