@@ -2,9 +2,9 @@ import { useEffect, useState } from 'react';
 import { MicOff } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { Popover } from '../../core/ui/Popover';
-import { MicWarningBadge } from '../../phone/MicWarningBadge';
-import { MicWarningCard } from '../../phone/MicWarningCard';
-import { useMicGuardStore } from '../../phone/micGuardStore';
+import { MicWarningBadge } from '../../phone/call-ui/MicWarningBadge';
+import { MicWarningCard } from '../../phone/call-ui/MicWarningCard';
+import { micWarningKey, useMicWarning } from '../../phone/call-ui/micGuard';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 
 const TOOLTIPS = {
@@ -14,23 +14,23 @@ const TOOLTIPS = {
 
 /** The header's warning while the system microphone is muted or silent. */
 export function MicWarningButton() {
-  const problem = useMicGuardStore((s) => s.problem);
-  const name = useMicGuardStore((s) => s.name);
+  const warning = useMicWarning();
+  const warningKey = micWarningKey(warning);
   const callState = usePhoneStore((s) => s.callState);
   const [open, setOpen] = useState(false);
 
   // A new finding opens the card by itself, but never over a running call.
   useEffect(() => {
-    setOpen(problem !== null && usePhoneStore.getState().callState === 'idle');
-  }, [problem]);
+    setOpen(warningKey !== '' && usePhoneStore.getState().callState === 'idle');
+  }, [warningKey]);
 
-  if (!problem) return null;
+  if (!warning) return null;
   return (
     <div className="relative shrink-0">
       <button
         type="button"
         aria-label="Aviso do microfone"
-        title={TOOLTIPS[problem]}
+        title={TOOLTIPS[warning.problem]}
         aria-expanded={open}
         onClick={() => setOpen((v) => !v)}
         className={cn(
@@ -42,11 +42,7 @@ export function MicWarningButton() {
         <MicWarningBadge className="absolute -right-1 -top-1" />
       </button>
       <Popover open={open} onClose={() => setOpen(false)} align="right">
-        <MicWarningCard
-          block={{ kind: 'system', problem, name }}
-          inCall={callState !== 'idle'}
-          onClose={() => setOpen(false)}
-        />
+        <MicWarningCard block={warning} inCall={callState !== 'idle'} onClose={() => setOpen(false)} />
       </Popover>
     </div>
   );

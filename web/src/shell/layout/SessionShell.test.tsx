@@ -9,7 +9,7 @@ import { refreshSipCredentials } from '../../core/api/apiClient';
 import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/engine/audio';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
-import { useMicSystemPolling } from '../../phone/useMicSystemPolling';
+import { useMicSystemPolling } from '../../phone/call-ui/useMicSystemPolling';
 import { useDashboardsStore } from '../../supervisor/dashboardsStore';
 import { installHostStub } from '../../test/hostStub';
 import { SessionShell } from './SessionShell';
@@ -81,7 +81,7 @@ vi.mock('../../phone/engine/audio', () => ({
   routeCallAudioOutput: vi.fn((id: string) => started.push(`audio-output:${id}`)),
   pruneStaleAudioDevices: vi.fn(async () => void started.push('prune')),
 }));
-vi.mock('../../phone/useMicSystemPolling', async () => {
+vi.mock('../../phone/call-ui/useMicSystemPolling', async () => {
   const { useEffect: effect } = await import('react');
   return { useMicSystemPolling: vi.fn(() => effect(() => void started.push('mic-polling'), [])) };
 });

@@ -21,7 +21,7 @@ import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import type { SipControls } from '../../phone/engine/sipControls';
 import { TeamsControlBridge } from '../../phone/TeamsControlBridge';
-import { useMicSystemPolling } from '../../phone/useMicSystemPolling';
+import { useMicSystemPolling } from '../../phone/call-ui/useMicSystemPolling';
 import { TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT } from '../../phone/toast/toastWindows';
 import { useSip } from '../../phone/engine/useSip';
 import type { Contact } from '../../phone/types';

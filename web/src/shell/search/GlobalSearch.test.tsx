@@ -3,7 +3,7 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { portalApi } from '../../auth/portalApi';
 import { useSessionStore } from '../../auth/sessionStore';
-import { useShortcutsStore } from '../../phone/shortcuts';
+import { useShortcutsStore } from '../../phone/call-ui/shortcuts';
 import type { SipControls } from '../../phone/engine/sipControls';
 import { installHostStub } from '../../test/hostStub';
 import { GlobalSearch } from './GlobalSearch';

@@ -9,7 +9,7 @@ import { Kbd } from '../../core/ui/Kbd';
 import { Popover } from '../../core/ui/Popover';
 import { cn } from '../../core/ui/cn';
 import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
-import { matchesShortcut, useShortcutsStore } from '../../phone/shortcuts';
+import { matchesShortcut, useShortcutsStore } from '../../phone/call-ui/shortcuts';
 import type { SipControls } from '../../phone/engine/sipControls';
 import type { Contact } from '../../phone/types';
 import { contactHits, dialableNumber, isNumberQuery } from './searchQuery';

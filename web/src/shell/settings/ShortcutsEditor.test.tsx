@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { DEFAULT_SHORTCUTS, useShortcutsStore } from '../../phone/shortcuts';
+import { DEFAULT_SHORTCUTS, useShortcutsStore } from '../../phone/call-ui/shortcuts';
 import { ShortcutsEditor } from './ShortcutsEditor';
 
 const row = (action: string) => document.querySelector(`[data-shortcut="${action}"]`) as HTMLElement;

@@ -9,7 +9,7 @@ import {
   useShortcutsStore,
   type ShortcutAction,
   type ShortcutActionInfo,
-} from '../../phone/shortcuts';
+} from '../../phone/call-ui/shortcuts';
 import { ToggleRow } from './SettingsParts';
 
 export function conflictText(combination: string, holder: ShortcutActionInfo): string {

@@ -1,5 +1,5 @@
-import { MicWarningCard } from '../../../phone/MicWarningCard';
-import { useMicGuardStore } from '../../../phone/micGuardStore';
+import { MicWarningCard } from '../../../phone/call-ui/MicWarningCard';
+import { useMicWarning } from '../../../phone/call-ui/micGuard';
 import { cn } from '../../../core/ui/cn';
 import { useMicLevel } from './useMicLevel';
 
@@ -13,8 +13,7 @@ const FILL = { green: 'bg-ok', amber: 'bg-warn', red: 'bg-danger' } as const;
 
 export function MicLevelMeter({ deviceId, active }: { deviceId: string; active: boolean }) {
   const level = useMicLevel(deviceId, active);
-  const problem = useMicGuardStore((s) => s.problem);
-  const name = useMicGuardStore((s) => s.name);
+  const warning = useMicWarning();
   const color = meterColor(level);
   return (
     <div className="mt-2">
@@ -29,9 +28,7 @@ export function MicLevelMeter({ deviceId, active }: { deviceId: string; active: 
           style={{ width: `${level}%` }}
         />
       </div>
-      {problem && (
-        <MicWarningCard block={{ kind: 'system', problem, name }} inCall={false} className="mt-2 w-full" />
-      )}
+      {warning && <MicWarningCard block={warning} inCall={false} className="mt-2 w-full" />}
     </div>
   );
 }

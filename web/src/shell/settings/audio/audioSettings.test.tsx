@@ -1,6 +1,6 @@
 import { act, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useMicGuardStore } from '../../../phone/micGuardStore';
+import { useMicGuardStore } from '../../../phone/call-ui/micGuard';
 import { usePhoneStore } from '../../../phone/engine/phoneStore';
 import { installHostStub } from '../../../test/hostStub';
 import { AudioDeviceFields } from './AudioDeviceFields';

@@ -138,5 +138,5 @@ export function matchesShortcut(event: KeyPress, combination: string | null | un
 export function isTypingTarget(event: Pick<Event, 'target'>): boolean {
   const target = event.target;
   if (!(target instanceof HTMLElement)) return false;
-  return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable;
+  return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable === true;
 }

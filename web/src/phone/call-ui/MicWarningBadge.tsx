@@ -1,4 +1,4 @@
-import { cn } from '../core/ui/cn';
+import { cn } from '../../core/ui/cn';
 
 /** The "!" mark over a microphone control; its parent places it and takes the clicks. */
 export function MicWarningBadge({ className }: { className?: string }) {

@@ -1,19 +1,17 @@
 import { X } from 'lucide-react';
-import { Button } from '../core/ui/Button';
-import { IconButton } from '../core/ui/IconButton';
-import { cn } from '../core/ui/cn';
-import { openSoundSettings, unmuteSystemMic } from './micActions';
-import type { MicProblem } from './micGuardStore';
-import { useMicGuardStore } from './micGuardStore';
-
-export interface MicWarningBlock {
-  kind: 'system';
-  problem: MicProblem;
-  name?: string;
-}
+import { Button } from '../../core/ui/Button';
+import { IconButton } from '../../core/ui/IconButton';
+import { cn } from '../../core/ui/cn';
+import {
+  openSoundSettings,
+  unmuteSystemMic,
+  useMicGuardStore,
+  type MicProblem,
+  type MicWarning,
+} from './micGuard';
 
 export interface MicWarningCardProps {
-  block: MicWarningBlock;
+  block: MicWarning;
   inCall: boolean;
   onClose?: () => void;
   className?: string;
@@ -29,7 +27,11 @@ const MIDDLES: Record<MicProblem, string> = {
   volume_zero: ' está com o volume em zero no Windows. ',
 };
 
-export function micWarningText(block: MicWarningBlock, inCall: boolean): string {
+export function micWarningHeading(block: MicWarning): string {
+  return HEADINGS[block.problem];
+}
+
+export function micWarningText(block: MicWarning, inCall: boolean): string {
   const subject = block.name ? `O microfone ${block.name}` : 'O microfone';
   const consequence = inCall
     ? 'Quem está do outro lado não ouve você.'
@@ -37,7 +39,7 @@ export function micWarningText(block: MicWarningBlock, inCall: boolean): string 
   return subject + MIDDLES[block.problem] + consequence;
 }
 
-/** Explains a muted or silent system microphone and offers to fix it. */
+/** Explains a muted or silent system microphone and offers the two ways out. */
 export function MicWarningCard({ block, inCall, onClose, className }: MicWarningCardProps) {
   const turningOn = useMicGuardStore((s) => s.turningOn);
   return (
@@ -46,7 +48,7 @@ export function MicWarningCard({ block, inCall, onClose, className }: MicWarning
         <span className="inline-flex h-5 w-5 shrink-0 items-center justify-center rounded-full bg-warn text-[11px] font-bold text-white">
           !
         </span>
-        <span className="min-w-0 flex-1 text-[13px] font-semibold text-fg">{HEADINGS[block.problem]}</span>
+        <span className="min-w-0 flex-1 text-[13px] font-semibold text-fg">{micWarningHeading(block)}</span>
         {onClose && (
           <IconButton size={24} aria-label="Fechar" title="Fechar" onClick={onClose}>
             <X size={14} />
