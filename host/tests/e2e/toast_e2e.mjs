@@ -62,13 +62,11 @@ async function click(page, selector) {
     return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
   }, selector);
   if (!box) throw new Error(`nothing to click at ${selector}`);
-  for (const type of ['mousePressed', 'mouseReleased'])
-    await page.send('Input.dispatchMouseEvent', {
-      type,
-      ...box,
-      button: 'left',
-      clickCount: 1,
-    });
+  const mouse = (type) =>
+    page.send('Input.dispatchMouseEvent', { type, ...box, button: 'left', clickCount: 1 });
+  await mouse('mousePressed');
+  // The release may close the toast, whose page then never answers it: what it did is checked by the caller.
+  await Promise.race([mouse('mouseReleased').catch(() => undefined), sleep(2000)]);
 }
 
 const gone = (main, label) =>
