@@ -6,8 +6,6 @@ import { join } from 'node:path';
 const require = createRequire(join(import.meta.dirname, '..', '..', 'web', 'package.json'));
 const WebSocket = require('ws');
 
-const SEND_LIMIT_MS = 60000;
-
 export async function listPages(port) {
   const r = await fetch(`http://127.0.0.1:${port}/json/list`);
   return (await r.json()).filter((t) => t.type === 'page');
@@ -30,11 +28,6 @@ export class CdpPage {
     this.nextId = 1;
     this.pending = new Map();
     this.consoleErrors = [];
-    ws.on('close', () => {
-      this.gone = true;
-      for (const { reject } of this.pending.values()) reject(new Error('the page went away'));
-      this.pending.clear();
-    });
     ws.on('message', (data) => {
       const msg = JSON.parse(String(data));
       if (msg.id && this.pending.has(msg.id)) {
@@ -51,19 +44,9 @@ export class CdpPage {
   }
 
   send(method, params = {}) {
-    if (this.gone) return Promise.reject(new Error(`${method}: the page went away`));
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      // A page that closes (a toast closing itself on a click) may never answer what was sent to it.
-      const timer = setTimeout(() => {
-        this.pending.delete(id);
-        reject(new Error(`${method}: no answer within ${SEND_LIMIT_MS} ms`));
-      }, SEND_LIMIT_MS);
-      const settle = (fn) => (v) => {
-        clearTimeout(timer);
-        fn(v);
-      };
-      this.pending.set(id, { resolve: settle(resolve), reject: settle(reject) });
+      this.pending.set(id, { resolve, reject });
       this.ws.send(JSON.stringify({ id, method, params }));
     });
   }
