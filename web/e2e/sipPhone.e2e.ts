@@ -108,7 +108,7 @@ class SipServer {
   }
 }
 
-/** What the spec reaches of the page: the engine class, its store, and the one phone it made. */
+/** What this test reaches of the page: the engine class, its store, and the one phone it made. */
 interface PhoneLike {
   connect(): Promise<void>;
   disconnect(): Promise<void>;
