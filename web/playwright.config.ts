@@ -1,3 +1,5 @@
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { defineConfig } from '@playwright/test';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from './e2e/chromium';
 
@@ -5,6 +7,9 @@ import { CHROMIUM_ARGS, CHROMIUM_PATH } from './e2e/chromium';
 // in Debian's Chromium.
 const DEVSERVER_PORT = Number(process.env.QLM_DEVSERVER_PORT ?? 4010);
 const PREVIEW_PORT = Number(process.env.QLM_PREVIEW_PORT ?? 4173);
+// The SIP server the stand-in's profiles name: a signed-in shell connects its phone at once.
+const SIP_WS_PORT = Number(process.env.QLM_SIP_WS_PORT ?? 28080);
+const SIP_RUNTIME_DIR = join(tmpdir(), `qlm-playwright-sip-${SIP_WS_PORT}`);
 
 export default defineConfig({
   testDir: './e2e',
@@ -26,8 +31,14 @@ export default defineConfig({
   },
   webServer: [
     {
-      command: `node ../devserver/server.mjs --port ${DEVSERVER_PORT}`,
+      command: `node ../devserver/server.mjs --port ${DEVSERVER_PORT} --sip-server ws://127.0.0.1:${SIP_WS_PORT}`,
       port: DEVSERVER_PORT,
+      reuseExistingServer: false,
+      timeout: 20_000,
+    },
+    {
+      command: `SIP_WS_PORT=${SIP_WS_PORT} SIP_WSS_PORT=${SIP_WS_PORT + 363} SIP_PORT=${SIP_WS_PORT - 3020} SIP_RUNTIME_DIR=${SIP_RUNTIME_DIR} ../sip/start.sh`,
+      port: SIP_WS_PORT,
       reuseExistingServer: false,
       timeout: 20_000,
     },

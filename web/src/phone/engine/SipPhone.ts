@@ -79,6 +79,19 @@ function hasLiveAudio(stream: MediaStream | null): boolean {
 
 type AudioContextCtor = typeof AudioContext;
 
+const REOFFER_WAIT_MS = 5000;
+
+/**
+ * Waits (a bounded time) until no other re-INVITE of the call is in progress: the library drops a hold or
+ * resume asked for meanwhile without a word, so a resume right after a hold would leave the other side held.
+ */
+async function whenReadyToReOffer(session: unknown): Promise<void> {
+  const ready = (session as { isReadyToReOffer?: () => boolean }).isReadyToReOffer;
+  if (typeof ready !== 'function') return;
+  const deadline = Date.now() + REOFFER_WAIT_MS;
+  while (!ready.call(session) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+}
+
 export class SipPhone {
   ua: UA | null = null;
   primarySession: RTCSession | null = null;
@@ -449,6 +462,7 @@ export class SipPhone {
     const session = this.activeSession;
     if (!session || !this.activeConfirmed) return;
     try {
+      await whenReadyToReOffer(session);
       session.hold();
     } catch (e) {
       appLog.warn('sip_hold_failed', { message: errorMessage(e) });
@@ -460,6 +474,7 @@ export class SipPhone {
     const session = this.activeSession;
     if (!session || !this.activeConfirmed) return;
     try {
+      await whenReadyToReOffer(session);
       session.unhold();
     } catch (e) {
       appLog.warn('sip_unhold_failed', { message: errorMessage(e) });
