@@ -426,6 +426,21 @@ describe('SipPhone in a call', () => {
     expect(phone.getMicTrack()).toBe(session.sentTrack);
   });
 
+  it('a resume asked for while the hold is still being answered is sent once that answer is in', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    session.confirm();
+    let pending = true;
+    Object.assign(session, { isReadyToReOffer: () => !pending });
+    const resumed = phone.unhold();
+    await new Promise((r) => setTimeout(r, 120));
+    expect(session.unhold).not.toHaveBeenCalled();
+    pending = false;
+    await resumed;
+    expect(session.unhold).toHaveBeenCalledTimes(1);
+  });
+
   it('passes a hold failure on and only logs a DTMF failure', async () => {
     const warn = vi.spyOn(appLog, 'warn');
     const phone = makePhone();
