@@ -2,6 +2,7 @@ import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
+import boundaries from 'eslint-plugin-boundaries';
 
 // Chromium 102 (the embedded web view) lacks these; a polyfill-free build must not call them.
 const NEWER_THAN_CHROMIUM_102 = [
@@ -13,6 +14,29 @@ const NEWER_THAN_CHROMIUM_102 = [
   ['canParse', 'URL.canParse'],
   ['fromAsync', 'Array.fromAsync'],
 ];
+
+// The web UI's layers, lowest first (the README's layout table). A folder imports only its own layer and
+// the ones below it; the features share one layer and may use each other; tests and their helpers may reach
+// anything; App.tsx and main.tsx, above them all, stand outside the layers.
+export const LAYERS = [
+  ['core', ['core']],
+  ['session', ['session']],
+  ['realtime', ['realtime']],
+  ['auth', ['auth']],
+  ['feature', ['phone', 'chat', 'agent', 'supervisor', 'reports']],
+  ['shell', ['shell']],
+];
+
+const layerElements = LAYERS.flatMap(([type, folders]) =>
+  folders.map((folder) => ({ type, pattern: `src/${folder}` })),
+);
+
+const layerPolicies = LAYERS.map(([type], index) => ({
+  from: { element: { type } },
+  allow: [...LAYERS.slice(0, index + 1).map(([lower]) => lower), 'assets'].map((lower) => ({
+    to: { element: { type: lower } },
+  })),
+}));
 
 export default tseslint.config(
   { ignores: ['dist', 'node_modules', 'public', 'test-results'] },
@@ -37,6 +61,27 @@ export default tseslint.config(
           message: 'AbortSignal.timeout is missing in Chromium 102.',
         },
         { object: 'AbortSignal', property: 'any', message: 'AbortSignal.any is missing in Chromium 102.' },
+      ],
+    },
+  },
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/**/*.test.{ts,tsx}', 'src/test/**'],
+    plugins: { boundaries },
+    settings: {
+      'boundaries/elements': [...layerElements, { type: 'assets', pattern: 'src/assets' }],
+      'boundaries/include': ['src/**/*'],
+      'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js', '.css'] } },
+    },
+    rules: {
+      'boundaries/dependencies': [
+        'error',
+        {
+          default: 'disallow',
+          message:
+            'The {{ from.element.type }} layer must not import the {{ to.element.type }} layer: a lower layer never imports a higher one.',
+          policies: layerPolicies,
+        },
       ],
     },
   },

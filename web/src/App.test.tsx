@@ -19,7 +19,7 @@ async function load(label = 'main') {
   };
   const host = installHostStub(label, hostModule.setHostTransport);
   const { App } = await import('./App');
-  const { useSessionStore } = await import('./auth/sessionStore');
+  const { useSessionStore } = await import('./session/sessionStore');
   const { agentApi } = await import('./agent/agentApi');
   const exits = () => host.transport.calls.filter((c) => c.name === 'plugin:process|exit');
   const mount = () =>

@@ -1,5 +1,5 @@
 import { BrowserRouter } from 'react-router';
-import { useThemeAttribute } from './core/theme/useThemeAttribute';
+import { useThemeAttribute } from './session/useThemeAttribute';
 import { useDeepLinkIntake, useQuitListener } from './shell/boot/rootListeners';
 import { AppRoutes } from './shell/routes/AppRoutes';
 import { TrayLogsActionHandler } from './shell/tray/TrayLogsActionHandler';

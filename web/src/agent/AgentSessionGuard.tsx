@@ -3,7 +3,7 @@
  * agent, and empties it for everyone else. The profile load and the automatic logout come with it.
  */
 import { useEffect } from 'react';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import type { HubEventPayload } from '../realtime/coordinationClient';
 import { useCoordination } from '../realtime/CoordinationProvider';
 import { useAgentStore } from './agentStore';

@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
-import { tenantFeatureAllowed, useSessionStore } from '../auth/sessionStore';
-import { apiClient, HttpError } from '../core/api/apiClient';
+import { tenantFeatureAllowed, useSessionStore } from '../session/sessionStore';
+import { apiClient, HttpError } from '../session/apiClient';
 import { useKnowledgeStore, type KnowledgeBase } from './knowledgeStore';
 
 export const KNOWLEDGE_RELOAD_MS = 60_000;

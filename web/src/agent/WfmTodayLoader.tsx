@@ -3,8 +3,8 @@
  * per session, no reloads at schedule boundaries or on hub events.
  */
 import { useEffect } from 'react';
-import { tenantFeatureAllowed, useSessionStore } from '../auth/sessionStore';
-import { apiClient, HttpError } from '../core/api/apiClient';
+import { tenantFeatureAllowed, useSessionStore } from '../session/sessionStore';
+import { apiClient, HttpError } from '../session/apiClient';
 import { useWfmTodayStore, type WfmToday } from './wfmTodayStore';
 
 function isRecord(value: unknown): value is Record<string, unknown> {

@@ -1,5 +1,5 @@
 /** The agent's queue calls the foundation needs; the rest of the table comes with the agent workspace. */
-import { apiClient, type RestEnvelope } from '../core/api/apiClient';
+import { apiClient, type RestEnvelope } from '../session/apiClient';
 
 export const agentApi = {
   login: (): Promise<RestEnvelope> => apiClient.post('/v1/portal/agent/login'),

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import { usePhoneStore } from '../phone/engine/phoneStore';
 import { installHostStub } from '../test/hostStub';
 import { agentApi } from './agentApi';

@@ -4,8 +4,8 @@
  * agent's profile, the profile's queues and the automatic logout come with the agent workspace.
  */
 import { create } from 'zustand';
-import { useSessionStore } from '../auth/sessionStore';
-import { HttpError, type RestEnvelope } from '../core/api/apiClient';
+import { useSessionStore } from '../session/sessionStore';
+import { HttpError, type RestEnvelope } from '../session/apiClient';
 import { serverTimeToLocalIso } from '../realtime/serverClock';
 import { usePhoneStore } from '../phone/engine/phoneStore';
 import { agentApi } from './agentApi';

@@ -1,7 +1,7 @@
 import { delay, http, HttpResponse } from 'msw';
 import { setupServer } from 'msw/node';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { HttpError } from '../core/api/apiClient';
+import { HttpError } from '../session/apiClient';
 import { installHostStub } from '../test/hostStub';
 import {
   authRequest,

@@ -9,7 +9,7 @@ import {
   type RestEnvelope,
   type RestError,
   type RequestOptions,
-} from '../core/api/apiClient';
+} from '../session/apiClient';
 import { CLIENT_TYPE } from '../core/config';
 
 export const AUTH_REQUEST_TIMEOUT_MS = 15_000;

@@ -2,7 +2,7 @@
  * The automatic sign-in with the remembered password. It runs at most once per run of the UI: the first
  * attempt, or the user's own sign-out, holds it back until the document is loaded again.
  */
-import { useSessionStore } from './sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 
 let autoLoginSuppressed = false;
 

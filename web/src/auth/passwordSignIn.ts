@@ -6,7 +6,7 @@ import { CLIENT_TYPE } from '../core/config';
 import { authApi } from './authApi';
 import { finishSignIn, loginErrorMessage, passwordSignInErrorText, type SignInPage } from './signIn';
 import { normalizeServerUrl } from './sso/serverAddress';
-import { useSessionStore } from './sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 
 export interface PasswordForm {
   server: string;

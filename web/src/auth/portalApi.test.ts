@@ -3,7 +3,7 @@ import { setupServer } from 'msw/node';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installHostStub } from '../test/hostStub';
 import { portalApi } from './portalApi';
-import { useSessionStore } from './sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 
 const BASE = 'http://pbx.test';
 

@@ -1,5 +1,5 @@
 /** The signed-in user's portal calls; pages and stores never build these paths themselves. */
-import { apiClient, type RestEnvelope } from '../core/api/apiClient';
+import { apiClient, type RestEnvelope } from '../session/apiClient';
 
 type Envelope = Promise<RestEnvelope>;
 type Id = string | number;

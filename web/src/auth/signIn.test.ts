@@ -1,9 +1,9 @@
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { HttpError } from '../core/api/apiClient';
+import { HttpError } from '../session/apiClient';
 import { openFreshWindow } from '../test/freshWindow';
 import { mockNetwork } from '../test/mockNetwork';
-import { sipCredentialsOf } from './sessionStore';
+import { sipCredentialsOf } from '../session/sessionStore';
 import { loginErrorMessage, passwordSignInErrorText } from './signIn';
 
 const BASE = 'https://pbx.test';
@@ -14,10 +14,10 @@ afterEach(() => localStorage.clear());
 /** A fresh module graph: a new document with the given persisted session fields. */
 async function boot(state: Record<string, unknown> = {}) {
   const { stub, vault } = await openFreshWindow({ state });
-  const { useSessionStore, whenSessionSecretsLoaded } = await import('./sessionStore');
+  const { useSessionStore, whenSessionSecretsLoaded } = await import('../session/sessionStore');
   await whenSessionSecretsLoaded();
   const signIn = await import('./signIn');
-  const { HttpError: FreshHttpError } = await import('../core/api/apiClient');
+  const { HttpError: FreshHttpError } = await import('../session/apiClient');
   const errors: string[] = [];
   const navigated: string[] = [];
   const page = (form = { email: 'ana@empresa.com.br', password: 'S3nha!', remember: true }) => ({

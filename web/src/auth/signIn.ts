@@ -3,7 +3,7 @@
  * refused sign-in. The finishing step makes all its store writes after its last wait, one after the other,
  * so no view ever sees a half-filled session.
  */
-import { HttpError, type RestError } from '../core/api/apiClient';
+import { HttpError, type RestError } from '../session/apiClient';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
 import { selectTenantContext, serverLogout } from './authApi';
@@ -15,7 +15,7 @@ import {
   updateChannelOf,
   useSessionStore,
   type SsoProvider,
-} from './sessionStore';
+} from '../session/sessionStore';
 
 type Json = Record<string, unknown>;
 

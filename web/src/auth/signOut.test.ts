@@ -22,13 +22,14 @@ const REMEMBERED = {
 /** A new run of the UI with this persisted state and, when given, a remembered password in the vault. */
 async function boot(state: Record<string, unknown>, password: string | null = null) {
   const { stub } = await openFreshWindow({ state, vault: password ? { 'saved-password': password } : {} });
-  const { useSessionStore, whenSessionSecretsLoaded } = await import('./sessionStore');
+  const { useSessionStore, whenSessionSecretsLoaded } = await import('../session/sessionStore');
   await whenSessionSecretsLoaded();
   return {
     store: useSessionStore,
     stub,
     ...(await import('./autoLogin')),
     ...(await import('./signOut')),
+    ...(await import('../agent/agentQueueLogout')),
   };
 }
 

@@ -3,12 +3,19 @@
  * (failed refresh, session kicked by the hub) it holds the automatic sign-in back for the rest of the run
  * and ends the session on the server too.
  */
-import { logoutAgentFromQueues } from '../shell/boot/agentQueueLogout';
 import { serverLogout } from './authApi';
 import { suppressAutoLogin } from './autoLogin';
-import { useSessionStore } from './sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 
 let running: Promise<void> | null = null;
+
+// The agent workspace sits above sign-in, so it hands its queue logout down when it loads.
+let queueLogout: () => Promise<void> = () => Promise.resolve();
+
+/** Installs the step that takes a signed-in agent out of the call queues before the session ends. */
+export function setQueueLogout(step: () => Promise<void>): void {
+  queueLogout = step;
+}
 
 function endSession(source: string): void {
   // Read after the queue logout: a token refresh during that wait has replaced the pair.
@@ -36,7 +43,7 @@ export function signOut(source: string, beforeEnd?: () => Promise<unknown>): Pro
     endSession(source);
     return Promise.resolve();
   }
-  running = (agent ? logoutAgentFromQueues() : Promise.resolve())
+  running = (agent ? queueLogout() : Promise.resolve())
     .catch(() => undefined)
     .then(() => beforeEnd?.())
     .catch(() => undefined)

@@ -4,10 +4,10 @@
  * code is worded and whether the user may try again.
  */
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
-import type { RestError } from '../core/api/apiClient';
+import type { RestError } from '../session/apiClient';
 import { appLog } from '../core/log/appLog';
 import { httpStatusOf, resendTwoFactor, verifyTwoFactor } from './authApi';
-import type { SsoProvider } from './sessionStore';
+import type { SsoProvider } from '../session/sessionStore';
 import { SSO_TEXTS } from './sso/ssoTexts';
 
 export const CODE_LENGTH = 6;

@@ -1,4 +1,4 @@
-import { PendingPage } from '../shell/layout/PendingPage';
+import { PendingPage } from '../core/ui/PendingPage';
 
 export type ChatScope = 'internal' | 'external';
 

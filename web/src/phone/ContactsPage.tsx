@@ -1,4 +1,4 @@
-import { PendingPage } from '../shell/layout/PendingPage';
+import { PendingPage } from '../core/ui/PendingPage';
 
 /** Stand-in until the phone subsystem's directory page lands. */
 export function ContactsPage() {

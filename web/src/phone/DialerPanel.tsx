@@ -4,7 +4,7 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { Delete, Phone } from 'lucide-react';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import { Button } from '../core/ui/Button';
 import { IconButton } from '../core/ui/IconButton';
 import type { SipControls } from './engine/sipControls';

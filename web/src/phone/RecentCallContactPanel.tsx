@@ -3,7 +3,7 @@
  * party is, with call and chat actions.
  */
 import { MessageSquare, Phone, PhoneCall, X } from 'lucide-react';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import { Avatar } from '../core/ui/Avatar';
 import { Button } from '../core/ui/Button';
 import { EmptyState } from '../core/ui/EmptyState';

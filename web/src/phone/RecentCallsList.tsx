@@ -3,7 +3,7 @@
  * call-back and, for a known contact, a chat action.
  */
 import { MessageSquare, Phone, PhoneIncoming, PhoneMissed, PhoneOutgoing } from 'lucide-react';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import { formatDuration } from '../core/format/duration';
 import { EmptyState } from '../core/ui/EmptyState';
 import { IconButton } from '../core/ui/IconButton';

@@ -4,8 +4,8 @@
  */
 import { useEffect } from 'react';
 import { portalApi } from '../auth/portalApi';
-import { useSessionStore } from '../auth/sessionStore';
-import { HttpError } from '../core/api/apiClient';
+import { useSessionStore } from '../session/sessionStore';
+import { HttpError } from '../session/apiClient';
 import { appLog } from '../core/log/appLog';
 import { useCoordination } from '../realtime/CoordinationProvider';
 import type { SipControls } from './engine/sipControls';

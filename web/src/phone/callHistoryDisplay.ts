@@ -1,5 +1,5 @@
 import type { CallHistoryEntry } from './callHistoryStore';
-import type { Contact } from './types';
+import type { Contact } from '../session/records/contact';
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : value == null ? '' : String(value);

@@ -4,7 +4,8 @@
  */
 import { create } from 'zustand';
 import { portalApi } from '../auth/portalApi';
-import { useSessionStore } from '../auth/sessionStore';
+import { setBuiltinHubHandlers } from '../realtime/builtinHandlers';
+import { useSessionStore } from '../session/sessionStore';
 
 export const CALL_HISTORY_MIN_INTERVAL_MS = 5_000;
 
@@ -69,4 +70,11 @@ useSessionStore.subscribe((state) => {
   const previous = lastToken;
   lastToken = state.accessToken;
   if (previous && !state.accessToken) useCallHistoryStore.setState({ ...initial });
+});
+
+setBuiltinHubHandlers({
+  callHistoryEvent: (event, data) => useCallHistoryStore.getState().applyEvent(event, data),
+  refreshCallHistory: () => {
+    void useCallHistoryStore.getState().refresh();
+  },
 });

@@ -5,7 +5,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import WebSocket from 'ws';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import { signInDemo, startDevserver, type Devserver } from '../test/devserver';
 import { installVault } from '../test/freshWindow';
 import { installHostStub } from '../test/hostStub';

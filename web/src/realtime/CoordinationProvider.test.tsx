@@ -1,12 +1,12 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSessionStore } from '../auth/sessionStore';
-import { refreshAccessToken } from '../core/api/apiClient';
+import { useSessionStore } from '../session/sessionStore';
+import { refreshAccessToken } from '../session/apiClient';
 import { installHostStub } from '../test/hostStub';
 import { eventFrame, FakeHubSocket } from './testSockets';
 import { CoordinationProvider, useCoordination, type CoordinationContextValue } from './CoordinationProvider';
 
-vi.mock('../core/api/apiClient', () => ({ refreshAccessToken: vi.fn() }));
+vi.mock('../session/apiClient', () => ({ refreshAccessToken: vi.fn() }));
 
 const refresh = vi.mocked(refreshAccessToken);
 let seen: CoordinationContextValue[] = [];

@@ -1,6 +1,6 @@
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { useSessionStore } from '../auth/sessionStore';
-import { refreshAccessToken } from '../core/api/apiClient';
+import { useSessionStore } from '../session/sessionStore';
+import { refreshAccessToken } from '../session/apiClient';
 import { appLog } from '../core/log/appLog';
 import {
   CoordinationClient,

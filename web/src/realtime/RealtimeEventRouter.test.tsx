@@ -1,13 +1,13 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import { installHostStub } from '../test/hostStub';
 import { setBuiltinHubHandlers } from './builtinHandlers';
 import { CoordinationProvider } from './CoordinationProvider';
 import { GENERAL_EVENTS, RealtimeEventRouter } from './RealtimeEventRouter';
 import { eventFrame, FakeHubSocket } from './testSockets';
 
-vi.mock('../core/api/apiClient', () => ({ refreshAccessToken: vi.fn(() => Promise.resolve(false)) }));
+vi.mock('../session/apiClient', () => ({ refreshAccessToken: vi.fn(() => Promise.resolve(false)) }));
 
 const refreshCallHistory = vi.fn();
 const loadOffers = vi.fn();

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import { useSessionStore } from '../auth/sessionStore';
+import { useSessionStore } from '../session/sessionStore';
 import { builtinHubHandlers } from './builtinHandlers';
 import type { HubEventPayload } from './coordinationClient';
 import { useCoordination } from './CoordinationProvider';

@@ -1,9 +1,8 @@
 /**
  * The hub's built-in consumers that live in the feature subsystems (chat, phone, offers, call history).
- * The realtime client calls them in a fixed order before any listener. The call history is wired here;
- * the other subsystems install their functions with `setBuiltinHubHandlers` when their modules load.
+ * The realtime client calls them in a fixed order before any listener; each subsystem installs its
+ * functions with `setBuiltinHubHandlers` when its module loads.
  */
-import { useCallHistoryStore } from '../phone/callHistoryStore';
 
 export interface BuiltinHubHandlers {
   /** The chat slice's handling of the "chat." events the hub knows. */
@@ -29,10 +28,8 @@ const installed: BuiltinHubHandlers = {
   agentRinging: noop,
   voicemailUpdate: noop,
   omniConversationEvent: noop,
-  callHistoryEvent: (event, data) => useCallHistoryStore.getState().applyEvent(event, data),
-  refreshCallHistory: () => {
-    void useCallHistoryStore.getState().refresh();
-  },
+  callHistoryEvent: noop,
+  refreshCallHistory: noop,
   loadOffers: noop,
 };
 

@@ -1,4 +1,4 @@
-import { PendingPage } from '../shell/layout/PendingPage';
+import { PendingPage } from '../core/ui/PendingPage';
 import type { SupervisorScopeView } from '../supervisor/supervisorScopeStore';
 
 /** Stand-in until the reports subsystem's page lands. */

@@ -1,5 +1,5 @@
-import { PendingPage } from '../shell/layout/PendingPage';
-import type { SupervisorScopeView } from '../supervisor/supervisorScopeStore';
+import { PendingPage } from '../core/ui/PendingPage';
+import type { SupervisorScopeView } from './supervisorScopeStore';
 
 /** Stand-in until the dashboards subsystem's page lands. */
 export function DashboardsPage(_props: { scope: SupervisorScopeView }) {

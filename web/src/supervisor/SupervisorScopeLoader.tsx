@@ -3,8 +3,8 @@
  * dashboards subsystem.
  */
 import { useEffect } from 'react';
-import { useSessionStore } from '../auth/sessionStore';
-import { apiClient, HttpError } from '../core/api/apiClient';
+import { useSessionStore } from '../session/sessionStore';
+import { apiClient, HttpError } from '../session/apiClient';
 import { scopeFromPayload, useSupervisorScopeStore } from './supervisorScopeStore';
 
 export const SUPERVISOR_SCOPE_INTERVAL_MS = 30_000;

@@ -10,7 +10,7 @@ import {
   RecoverySubmit,
 } from '../recovery/RecoveryFrame';
 import { sendRecoveryRequest } from '../recovery/recoveryRequest';
-import { useSessionStore } from '../sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 
 export const NO_SERVER_TEXT = 'Servidor não configurado. Volte ao login e informe o endereço do servidor.';
 

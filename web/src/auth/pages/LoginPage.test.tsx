@@ -67,7 +67,7 @@ async function mount(state: Record<string, unknown> = {}, password: string | nul
     state,
     vault: password ? { 'saved-password': password } : {},
   });
-  const { useSessionStore } = await import('../sessionStore');
+  const { useSessionStore } = await import('../../session/sessionStore');
   const { LoginPage } = await import('./LoginPage');
   const ui = () => (
     <MemoryRouter initialEntries={['/login']}>
@@ -386,7 +386,7 @@ describe('second factor after single sign-on', () => {
 
     // The hub's answer comes back as a deep link to this run's modules.
     const { useSsoAttemptStore } = await import('../sso/attemptStore');
-    const { handleDeepLink } = await import('../../core/deepLink/deepLink');
+    const { handleDeepLink } = await import('../../shell/deepLink/deepLink');
     const attempt = useSsoAttemptStore.getState().attempt!;
     const assertion = await signAssertion({ payload: { cnf: attempt.challenge, aud: BASE } });
     act(() => handleDeepLink(`quilmo://sso?state=${attempt.state}&assertion=${assertion}`));

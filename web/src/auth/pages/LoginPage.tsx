@@ -8,7 +8,7 @@ import { shouldAutoLogin, suppressAutoLogin } from '../autoLogin';
 import { TitleBarButtons } from '../login/TitleBarButtons';
 import { WaveBackground } from '../login/WaveBackground';
 import { passwordSignIn, type PasswordForm } from '../passwordSignIn';
-import { useSessionStore, whenSessionSecretsLoaded, type SsoProvider } from '../sessionStore';
+import { useSessionStore, whenSessionSecretsLoaded, type SsoProvider } from '../../session/sessionStore';
 import { finishSignIn, type SignInPage } from '../signIn';
 import { AddressText } from '../sso/AddressText';
 import { SsoButtons } from '../sso/SsoButtons';

@@ -18,7 +18,7 @@ import {
   RecoverySubmit,
 } from '../recovery/RecoveryFrame';
 import { sendRecoveryRequest } from '../recovery/recoveryRequest';
-import { useSessionStore } from '../sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);

@@ -6,7 +6,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { installHostStub } from '../../test/hostStub';
 import { ForgotPasswordPage } from '../pages/ForgotPasswordPage';
 import { ResetPasswordPage } from '../pages/ResetPasswordPage';
-import { useSessionStore } from '../sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { passwordRules } from './passwordPolicy';
 
 const BASE = 'https://pbx.test';

@@ -1,6 +1,6 @@
 import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { RestError } from '../../core/api/apiClient';
+import type { RestError } from '../../session/apiClient';
 import { AddressText, splitAddresses } from './AddressText';
 import {
   hubErrorMessage,

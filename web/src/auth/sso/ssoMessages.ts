@@ -2,7 +2,7 @@
  * What the sign-in page says during single sign-on: the provider names, the panel's texts, and the
  * wording of every code the hub or the server can answer with.
  */
-import type { RestError } from '../../core/api/apiClient';
+import type { RestError } from '../../session/apiClient';
 import type { SsoDecision } from './decision';
 import type { SsoProviderName } from './ssoSettings';
 import { SSO_TEXTS as SHARED_TEXTS } from './ssoTexts';

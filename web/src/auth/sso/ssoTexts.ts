@@ -1,4 +1,4 @@
-import { SSO_SESSION_ENDED_TEXT } from '../../core/api/apiClient';
+import { SSO_SESSION_ENDED_TEXT } from '../../session/apiClient';
 
 /**
  * Texts of single sign-on that the sign-in page also shows outside the single sign-on flow (its

@@ -8,7 +8,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { appLog } from '../../core/log/appLog';
 import { httpStatusOf, serverLogout, ssoLogin, type AuthResult } from '../authApi';
-import { useSessionStore } from '../sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { verifySsoAssertion } from './assertion';
 import { createSsoAttempt, type SsoAttempt } from './attempt';
 import { useSsoAttemptStore } from './attemptStore';

@@ -3,7 +3,7 @@ import { Avatar } from '../../core/ui/Avatar';
 import { cn } from '../../core/ui/cn';
 import type { PresenceState } from '../../core/ui/presence';
 import { CHAT_CHANNEL_LABELS, conversationChannel } from './channels';
-import type { ChatChannel, ChatConversation } from './types';
+import type { ChatChannel, ChatConversation } from '../../session/records/chat';
 
 const CHANNEL_TINTS: Record<ChatChannel, string | undefined> = {
   internal: undefined,

@@ -7,7 +7,7 @@ import {
   matchesListFilter,
   normalizeChannel,
 } from './channels';
-import type { ChatConversation } from './types';
+import type { ChatConversation } from '../../session/records/chat';
 
 const conv = (extra: Partial<ChatConversation> = {}): ChatConversation => ({
   id: 1,

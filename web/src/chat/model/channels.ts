@@ -1,4 +1,10 @@
-import type { ChatChannel, ChatConversation, ChatMessage, ChatScope, ConversationKind } from './types';
+import type {
+  ChatChannel,
+  ChatConversation,
+  ChatMessage,
+  ChatScope,
+  ConversationKind,
+} from '../../session/records/chat';
 
 export const CHAT_CHANNEL_LABELS: Record<ChatChannel, string> = {
   internal: 'Interno',

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HttpError } from '../../core/api/apiClient';
+import { HttpError } from '../../session/apiClient';
 import { apiErrorInfo, chatActionErrorText } from './errors';
 
 describe('chatActionErrorText', () => {

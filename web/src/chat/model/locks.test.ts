@@ -6,7 +6,7 @@ import {
   isConversationWindowExpired,
   isWindowExpired,
 } from './locks';
-import type { ChatConversation } from './types';
+import type { ChatConversation } from '../../session/records/chat';
 
 const NOW = Date.parse('2026-03-10T12:00:00Z');
 const iso = (ms: number) => new Date(ms).toISOString();

@@ -1,6 +1,6 @@
 import { isExternalConversation, normalizeChannel } from './channels';
 import { parseTime } from './time';
-import type { ChatConversation, ChatLock, ChatSession, ChatSessionSummary } from './types';
+import type { ChatConversation, ChatLock, ChatSession, ChatSessionSummary } from '../../session/records/chat';
 
 /** The WhatsApp customer-service window. */
 export const CUSTOMER_WINDOW_MS = 24 * 60 * 60 * 1000;

@@ -12,7 +12,7 @@ import {
   visibleMessageText,
   type MessageActionContext,
 } from './messageRules';
-import type { ChatConversation, ChatLock, ChatMessage } from './types';
+import type { ChatConversation, ChatLock, ChatMessage } from '../../session/records/chat';
 
 const NOW = Date.parse('2026-03-10T12:00:00.000Z');
 const DAY = 24 * 60 * 60 * 1000;

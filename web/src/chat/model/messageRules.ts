@@ -2,7 +2,7 @@ import type { ChatCaps } from './capabilities';
 import { conversationChannel } from './channels';
 import { conversationLock } from './locks';
 import { parseTime } from './time';
-import type { ChatChannel, ChatConversation, ChatLock, ChatMessage } from './types';
+import type { ChatChannel, ChatConversation, ChatLock, ChatMessage } from '../../session/records/chat';
 
 export type MessageAction =
   'react' | 'reply' | 'copy' | 'forward' | 'pin' | 'unpin' | 'star' | 'unstar' | 'delete';

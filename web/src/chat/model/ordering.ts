@@ -1,6 +1,6 @@
 // Message lists hold server messages (id above 0, growing with time) and pending copies (id 0 or below).
 // Ids alone order them; `created_at` never does, since clocks differ.
-import type { ChatMessage } from './types';
+import type { ChatMessage } from '../../session/records/chat';
 
 type Identified = Pick<ChatMessage, 'id'>;
 

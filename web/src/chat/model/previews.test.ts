@@ -9,7 +9,7 @@ import {
   toReplyPreview,
 } from './previews';
 import { mergeSearchResults } from './search';
-import type { ChatMessage } from './types';
+import type { ChatMessage } from '../../session/records/chat';
 
 const msg = (extra: Partial<ChatMessage> = {}): ChatMessage => ({
   id: 5,

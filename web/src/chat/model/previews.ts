@@ -1,5 +1,5 @@
 import { visibleMessageText } from './messageRules';
-import type { ChatMessage, ReplyPreview } from './types';
+import type { ChatMessage, ReplyPreview } from '../../session/records/chat';
 
 export const MEDIA_TYPE_LABELS: Record<string, string> = {
   image: 'Foto',

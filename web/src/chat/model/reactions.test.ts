@@ -6,7 +6,7 @@ import {
   replaceMyReaction,
   type ReactionNames,
 } from './reactions';
-import type { ChatReaction } from './types';
+import type { ChatReaction } from '../../session/records/chat';
 
 const ME = '201';
 const r = (emoji: string, actor_kind: string, extra: Partial<ChatReaction> = {}): ChatReaction => ({

@@ -1,4 +1,4 @@
-import type { ChatReaction } from './types';
+import type { ChatReaction } from '../../session/records/chat';
 
 export const QUICK_REACTIONS = ['👍', '❤️', '😂', '😮', '😢', '🙏'] as const;
 

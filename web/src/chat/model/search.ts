@@ -1,4 +1,4 @@
-import type { ChatMessage } from './types';
+import type { ChatMessage } from '../../session/records/chat';
 
 /** Joins a page of search results to those shown, newest first; a repeated id keeps the page's copy. */
 export function mergeSearchResults<M extends Pick<ChatMessage, 'id'>>(

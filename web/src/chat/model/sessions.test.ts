@@ -9,7 +9,7 @@ import {
   sessionStatusLabel,
   sessionTimeRange,
 } from './sessions';
-import type { ChatMessage, ChatSession } from './types';
+import type { ChatMessage, ChatSession } from '../../session/records/chat';
 import { inTimeZone } from '../../test/timeZone';
 
 inTimeZone('America/Sao_Paulo');

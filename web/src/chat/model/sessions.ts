@@ -1,6 +1,6 @@
 import { formatClock, formatDayLabel } from './dates';
 import { parseTime } from './time';
-import type { ChatMessage, ChatSession } from './types';
+import type { ChatMessage, ChatSession } from '../../session/records/chat';
 
 /** Slack around a session's window when a message carries no session id of its own. */
 export const SESSION_MATCH_SLACK_MS = 1000;

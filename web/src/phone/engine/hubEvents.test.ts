@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { builtinHubHandlers } from '../../realtime/builtinHandlers';
 import { showToastWindow } from '../toast/toastWindows';
 import './hubEvents';

@@ -2,7 +2,7 @@
  * What the hub's phone events do: "agent.ringing" tells which queue the next caller comes from, and
  * "voicemail.update" carries the number of unheard messages.
  */
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { appLog } from '../../core/log/appLog';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import { showToastWindow } from '../toast/toastWindows';

@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defaultSessionFields, useSessionStore } from '../../auth/sessionStore';
+import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
 import { installHostStub } from '../../test/hostStub';
 import { usePhoneStore } from './phoneStore';
 import { decryptSipPassword } from './sipPassword';

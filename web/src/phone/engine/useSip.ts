@@ -4,7 +4,7 @@
  * registration stays dead, reconnects when the network returns, and hands screens one `SipControls`.
  */
 import { useCallback, useEffect, useRef } from 'react';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { appLog } from '../../core/log/appLog';
 import './hubEvents';
 import { usePhoneStore } from './phoneStore';

@@ -58,7 +58,7 @@ async function load(label = 'main') {
   const host = scriptedHost(label);
   hostModule.setHostTransport(host.transport);
   const toast = await import('./toastWindows');
-  const { useSessionStore } = await import('../../auth/sessionStore');
+  const { useSessionStore } = await import('../../session/sessionStore');
   return { host, toast, useSessionStore };
 }
 

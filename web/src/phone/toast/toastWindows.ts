@@ -3,7 +3,7 @@
  * about a call or a message while the main window is not in front, and the helpers that bring the main
  * window forward instead.
  */
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import {
   allWindows,
   createWindow,

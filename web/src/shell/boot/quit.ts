@@ -1,6 +1,6 @@
 import { pluginCall } from '../../core/host/index';
 import { appLog } from '../../core/log/appLog';
-import { logoutAgentFromQueues } from './agentQueueLogout';
+import { logoutAgentFromQueues } from '../../agent/agentQueueLogout';
 
 /** The tray's "Sair": takes the agent out of its queues (bounded), then ends the process with 0. */
 export async function handleQuitRequest(): Promise<void> {

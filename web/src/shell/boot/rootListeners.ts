@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { handleDeepLinks } from '../../core/deepLink/deepLink';
+import { handleDeepLinks } from '../deepLink/deepLink';
 import { getCurrentWindow, invoke, listen } from '../../core/host/index';
 import { handleQuitRequest } from './quit';
 

@@ -3,7 +3,7 @@ import { ChevronDown, Headset, LoaderCircle, LogIn, LogOut, Play } from 'lucide-
 import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useAgentStore } from '../../agent/agentStore';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { formatDuration } from '../../core/format/duration';
 import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';

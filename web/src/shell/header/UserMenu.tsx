@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { ChevronDown, LogOut, Settings } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { selectCallsBlocked, useWfmTodayStore } from '../../agent/wfmTodayStore';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { Avatar } from '../../core/ui/Avatar';
 import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';

@@ -1,6 +1,6 @@
 import { useShallow } from 'zustand/react/shallow';
 import { useAgentStore } from '../../agent/agentStore';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { usePhoneStore, type CallState } from '../../phone/engine/phoneStore';
 
 export type AgentStatusKind = 'available' | 'ringing' | 'in_call' | 'paused' | 'logged_out';

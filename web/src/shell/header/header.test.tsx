@@ -9,7 +9,7 @@ const viewport = await vi.hoisted(async () => {
 
 import { useAgentStore } from '../../agent/agentStore';
 import { useWfmTodayStore } from '../../agent/wfmTodayStore';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { useMicGuardStore } from '../../phone/call-ui/micGuard';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import type { SipControls } from '../../phone/engine/sipControls';

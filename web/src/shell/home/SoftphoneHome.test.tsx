@@ -8,7 +8,7 @@ const viewport = await vi.hoisted(async () => {
 });
 
 import { portalApi } from '../../auth/portalApi';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import type { SipControls } from '../../phone/engine/sipControls';
 import { installHostStub } from '../../test/hostStub';

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { Phone, Voicemail } from 'lucide-react';
 import { useNavigate, useOutletContext } from 'react-router';
 import { portalApi } from '../../auth/portalApi';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { CountBadge } from '../../core/ui/CountBadge';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { SegmentedTabs } from '../../core/ui/SegmentedTabs';

@@ -4,8 +4,8 @@ import { Link, MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { agentApi } from '../../agent/agentApi';
 import { portalApi } from '../../auth/portalApi';
-import { defaultSessionFields, useSessionStore } from '../../auth/sessionStore';
-import { refreshSipCredentials } from '../../core/api/apiClient';
+import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
+import { refreshSipCredentials } from '../../session/apiClient';
 import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/engine/audio';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
@@ -85,8 +85,8 @@ vi.mock('../../phone/call-ui/useMicSystemPolling', async () => {
   const { useEffect: effect } = await import('react');
   return { useMicSystemPolling: vi.fn(() => effect(() => void started.push('mic-polling'), [])) };
 });
-vi.mock('../../core/api/apiClient', async (original) => ({
-  ...(await original<typeof import('../../core/api/apiClient')>()),
+vi.mock('../../session/apiClient', async (original) => ({
+  ...(await original<typeof import('../../session/apiClient')>()),
   refreshSipCredentials: vi.fn(async () => {
     started.push('refresh-sip');
     return true;

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useAgentStore } from '../../agent/agentStore';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { installHostStub } from '../../test/hostStub';
 import { renderRouted } from '../../test/renderRouted';

@@ -3,9 +3,9 @@ import { useLocation } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledgeStore';
 import { useAgentStore } from '../../agent/agentStore';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { conversationInScope } from '../../chat/model/channels';
-import type { ChatConversation } from '../../chat/model/types';
+import type { ChatConversation } from '../../session/records/chat';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { useSupervisorScopeStore } from '../../supervisor/supervisorScopeStore';
 import {

@@ -1,5 +1,5 @@
 import { Navigate } from 'react-router';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { SoftphoneHome } from '../home/SoftphoneHome';
 import { homeRedirectTarget } from './featureHomePaths';
 

@@ -1,6 +1,6 @@
 import type { ReactElement } from 'react';
 import { Navigate } from 'react-router';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 
 function useSignedIn(): boolean {
   // The selector runs on every change of the store, so a sign-in or sign-out re-renders the guard at once.

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { Link, MemoryRouter, Outlet, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useKnowledgeStore } from '../../agent/knowledgeStore';
-import { defaultSessionFields, useSessionStore } from '../../auth/sessionStore';
+import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
 import { SUPERVISOR_SCOPE_DEFAULTS, useSupervisorScopeStore } from '../../supervisor/supervisorScopeStore';
 import { installHostStub } from '../../test/hostStub';
 import { AppRoutes } from './AppRoutes';

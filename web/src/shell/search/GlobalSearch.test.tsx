@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { portalApi } from '../../auth/portalApi';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { useShortcutsStore } from '../../phone/call-ui/shortcuts';
 import type { SipControls } from '../../phone/engine/sipControls';
 import { installHostStub } from '../../test/hostStub';

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react'
 import { MessageSquare, Phone, Search, X } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { portalApi } from '../../auth/portalApi';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { Avatar } from '../../core/ui/Avatar';
 import { IconButton } from '../../core/ui/IconButton';
 import { Kbd } from '../../core/ui/Kbd';
@@ -11,7 +11,7 @@ import { cn } from '../../core/ui/cn';
 import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
 import { matchesShortcut, useShortcutsStore } from '../../phone/call-ui/shortcuts';
 import type { SipControls } from '../../phone/engine/sipControls';
-import type { Contact } from '../../phone/types';
+import type { Contact } from '../../session/records/contact';
 import { contactHits, dialableNumber, isNumberQuery } from './searchQuery';
 
 export interface GlobalSearchProps {

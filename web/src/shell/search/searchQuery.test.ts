@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Contact } from '../../phone/types';
+import type { Contact } from '../../session/records/contact';
 import { contactHits, dialableNumber, isNumberQuery, SEARCH_CONTACT_LIMIT } from './searchQuery';
 
 describe('isNumberQuery', () => {

@@ -1,4 +1,4 @@
-import type { Contact } from '../../phone/types';
+import type { Contact } from '../../session/records/contact';
 
 /** The most contact rows the palette shows. */
 export const SEARCH_CONTACT_LIMIT = 8;

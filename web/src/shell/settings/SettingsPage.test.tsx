@@ -8,7 +8,7 @@ const viewport = await vi.hoisted(async () => {
   return installViewport(1280);
 });
 
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { CoordinationContext, type CoordinationContextValue } from '../../realtime/CoordinationProvider';
 import { installHostStub } from '../../test/hostStub';
 import { mockNetwork } from '../../test/mockNetwork';

@@ -56,7 +56,7 @@ async function openWindow(o: Options = {}) {
   }
   const actions = await import('./trayLogsActions');
   const log = await import('../../core/log/appLog');
-  const session = await import('../../auth/sessionStore');
+  const session = await import('../../session/sessionStore');
   const commands = () => t.calls.filter((c) => !c.name.startsWith('plugin:'));
   return { ...actions, log, session, stub, t, trail, questions, notes, commands };
 }

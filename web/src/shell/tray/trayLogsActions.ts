@@ -1,5 +1,5 @@
 /** What each item of the tray's logs submenu does in the UI; the host only names the item. */
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { invoke } from '../../core/host/index';
 import { appLog, getLastError } from '../../core/log/appLog';
 import { askDialog, notifyDesktop, saveDialog, writeClipboardText } from './desktop';

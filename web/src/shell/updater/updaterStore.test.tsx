@@ -1,6 +1,6 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import type { BrowserTransport } from '../../core/host/browserTransport';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { installHostStub } from '../../test/hostStub';

@@ -3,7 +3,7 @@
  * remembered across a relaunch, and when the process is relaunched.
  */
 import { create } from 'zustand';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import { appLog } from '../../core/log/appLog';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { classifyUpdateError } from './classifyUpdateError';

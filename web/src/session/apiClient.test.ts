@@ -1,7 +1,7 @@
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { openFreshWindow } from '../../test/freshWindow';
-import { mockNetwork } from '../../test/mockNetwork';
+import { openFreshWindow } from '../test/freshWindow';
+import { mockNetwork } from '../test/mockNetwork';
 
 const BASE = 'http://pbx.test';
 const server = mockNetwork();
@@ -45,7 +45,7 @@ async function boot({
     label,
     vault: refresh ? { 'refresh-token': refresh } : {},
   });
-  const { useSessionStore, whenSessionSecretsLoaded } = await import('../../auth/sessionStore');
+  const { useSessionStore, whenSessionSecretsLoaded } = await import('./sessionStore');
   const api = await import('./apiClient');
   await whenSessionSecretsLoaded();
   return { ...api, store: useSessionStore, log, vault };
@@ -294,7 +294,7 @@ describe('the 401 handling', () => {
       ),
     );
     c.store.getState().setPendingDial('5511999');
-    const { authApi } = await import('../../auth/authApi');
+    const { authApi } = await import('../auth/authApi');
     const failure = await authApi
       .login({ email: 'a@x.com', password: 'wrong', client_type: 'desktop' })
       .catch((e: unknown) => e);

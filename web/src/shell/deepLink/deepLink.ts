@@ -1,9 +1,9 @@
-import type { PendingDial } from '../../auth/sessionStore';
-import { useSessionStore } from '../../auth/sessionStore';
+import type { PendingDial } from '../../session/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import type { SsoReturnLink } from '../../auth/sso/attempt';
 import { useSsoAttemptStore } from '../../auth/sso/attemptStore';
 import { MAX_ASSERTION_LENGTH } from '../../auth/sso/ssoSettings';
-import { appLog } from '../log/appLog';
+import { appLog } from '../../core/log/appLog';
 
 export const DEEP_LINK_SCHEME = 'quilmo:';
 export const DIAL_NUMBER_PATTERN = /^[0-9*#+]{1,32}$/;

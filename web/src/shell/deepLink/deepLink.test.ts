@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from '../../session/sessionStore';
 import type { SsoAttempt } from '../../auth/sso/attempt';
 import { useSsoAttemptStore } from '../../auth/sso/attemptStore';
 import { installHostStub } from '../../test/hostStub';

@@ -1,5 +1,5 @@
 import { Construction } from 'lucide-react';
-import { EmptyState } from '../../core/ui/EmptyState';
+import { EmptyState } from './EmptyState';
 
 /** What a page shows until its own subsystem is built. */
 export function PendingPage({ title }: { title: string }) {

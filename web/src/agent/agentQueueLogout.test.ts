@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { agentApi } from '../../agent/agentApi';
-import { defaultSessionFields, useSessionStore } from '../../auth/sessionStore';
-import { installHostStub } from '../../test/hostStub';
+import { agentApi } from './agentApi';
+import { defaultSessionFields, useSessionStore } from '../session/sessionStore';
+import { installHostStub } from '../test/hostStub';
 import { logoutAgentFromQueues } from './agentQueueLogout';
 
-vi.mock('../../agent/agentApi', () => ({ agentApi: { logout: vi.fn() } }));
+vi.mock('./agentApi', () => ({ agentApi: { logout: vi.fn() } }));
 const logout = vi.mocked(agentApi.logout);
 
 beforeEach(() => {

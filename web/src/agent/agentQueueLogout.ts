@@ -1,6 +1,7 @@
-import { agentApi } from '../../agent/agentApi';
-import { useSessionStore } from '../../auth/sessionStore';
-import { withTimeLimit } from './timeLimit';
+import { agentApi } from './agentApi';
+import { useSessionStore } from '../session/sessionStore';
+import { withTimeLimit } from '../core/timeLimit';
+import { setQueueLogout } from '../auth/signOut';
 
 /** How long leaving (quit or sign-out) waits for the queue logout of an agent. */
 export const AGENT_LOGOUT_LIMIT_MS = 3_000;
@@ -26,3 +27,5 @@ export function logoutAgentFromQueues(): Promise<void> {
   attempt = { token, done };
   return done;
 }
+
+setQueueLogout(logoutAgentFromQueues);

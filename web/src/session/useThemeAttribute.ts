@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { useSessionStore } from '../../auth/sessionStore';
+import { useSessionStore } from './sessionStore';
 
 /** The colour tokens hang on the document element's `data-theme`; this keeps it on the session's theme. */
 export function useThemeAttribute(): void {

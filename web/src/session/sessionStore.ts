@@ -7,7 +7,7 @@
  * since it is fetched again before every connect.
  */
 import { create } from 'zustand';
-import type { ChatConversation, ChatMessage } from '../chat/model/types';
+import type { ChatConversation, ChatMessage } from './records/chat';
 import { APP_PRODUCT_NAME, CLIENT_TYPE } from '../core/config';
 import {
   CREDENTIAL_NAMES,
@@ -18,7 +18,7 @@ import {
 } from '../core/host/credentials';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
-import type { Contact } from '../phone/types';
+import type { Contact } from './records/contact';
 
 export { APP_PRODUCT_NAME, CLIENT_TYPE };
 

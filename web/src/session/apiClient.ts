@@ -7,9 +7,9 @@
  * Only the main window refreshes: one refresh token is never spent by two windows.
  */
 import axios, { type AxiosResponse, isAxiosError } from 'axios';
-import { sipCredentialsOf, useSessionStore, whenSessionSecretsLoaded } from '../../auth/sessionStore';
-import { getCurrentWindow } from '../host/index';
-import { appLog } from '../log/appLog';
+import { sipCredentialsOf, useSessionStore, whenSessionSecretsLoaded } from './sessionStore';
+import { getCurrentWindow } from '../core/host/index';
+import { appLog } from '../core/log/appLog';
 
 export interface RestErrorDetail {
   field: string;

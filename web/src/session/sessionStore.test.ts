@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ChatConversation, ChatMessage } from '../chat/model/types';
+import type { ChatConversation, ChatMessage } from './records/chat';
 import { installHostStub } from '../test/hostStub';
 
 const KEY = 'qev-uc-auth';
