@@ -13,7 +13,8 @@ import { sipAccounts } from './src/seed.mjs';
 
 const root = dirname(dirname(fileURLToPath(import.meta.url)));
 const haveKamailio = spawnSync('sh', ['-c', 'command -v kamailio']).status === 0;
-const WS_PORT = 28080;
+// Apart from the browser runs' SIP server (28080 unless QLM_SIP_WS_PORT moves it), so both may run at once.
+const WS_PORT = Number(process.env.QLM_SIP_TEST_WS_PORT ?? 27080);
 const DOMAIN = '127.0.0.1';
 
 const md5 = (s) => createHash('md5').update(s).digest('hex');
@@ -143,7 +144,7 @@ describe('SIP server', { skip: haveKamailio ? false : 'kamailio is not installed
   before(async () => {
     runtime = mkdtempSync(join(tmpdir(), 'quilmo-sip-'));
     proc = spawn('bash', [join(root, 'sip', 'start.sh')], {
-      env: { ...process.env, SIP_RUNTIME_DIR: runtime, SIP_PORT: '25060', SIP_WS_PORT: String(WS_PORT), SIP_WSS_PORT: '28443' },
+      env: { ...process.env, SIP_RUNTIME_DIR: runtime, SIP_PORT: String(WS_PORT - 3020), SIP_WS_PORT: String(WS_PORT), SIP_WSS_PORT: String(WS_PORT + 363) },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     let stderr = '';
