@@ -5,6 +5,8 @@ import { buildControlRouter } from './control.mjs';
 import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
 import { buildRestRouter } from './rest.mjs';
+import { Messaging } from './messaging.mjs';
+import { addMessagingControl, addMessagingRoutes } from './messagingRoutes.mjs';
 import { createSso } from './sso.mjs';
 import { DevState } from './state.mjs';
 import { addUpdateControl, UpdateServer } from './updates.mjs';
@@ -38,6 +40,9 @@ export function createDevServer(options = {}) {
   const sso = createSso(state, { hubUrl: options.ssoHub, discoveryOrigin: options.ssoDiscoveryServer });
   const rest = buildRestRouter(state, hub, { ...opts, sso });
   const control = buildControlRouter(state, hub);
+  const messaging = new Messaging(state, hub);
+  addMessagingRoutes(rest, state, messaging);
+  addMessagingControl(control, state, messaging, rest);
   sso.addControlRoutes(control);
   const updates = new UpdateServer();
   addUpdateControl(control, updates);
@@ -103,7 +108,7 @@ export function createDevServer(options = {}) {
       if (match.methodNotAllowed) throw new HttpError(405, 'METHOD_NOT_ALLOWED', `Method ${req.method} not allowed`);
       await match.handler({ req, res, body: body ?? {}, params: match.params, query: url.searchParams });
     } catch (err) {
-      if (err instanceof HttpError) fail(res, err.status, err.code, err.message, err.details);
+      if (err instanceof HttpError) fail(res, err.status, err.code, err.message, err.details, err.data);
       else {
         log(`erro interno: ${err?.stack ?? err}`);
         fail(res, 500, 'INTERNAL_ERROR', 'Internal server error');

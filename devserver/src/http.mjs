@@ -24,8 +24,8 @@ export function ok(res, data, status = 200) {
   sendJson(res, status, { success: true, data: data ?? null, error: null });
 }
 
-export function fail(res, status, code, message, details = []) {
-  sendJson(res, status, { success: false, data: null, error: { code, message, details } });
+export function fail(res, status, code, message, details = [], data = null) {
+  sendJson(res, status, { success: false, data, error: { code, message, details } });
 }
 
 export function readBody(req) {

@@ -371,15 +371,5 @@ export function buildRestRouter(state, hub, options) {
     ok(res, { deleted: true });
   });
 
-  r.add('GET', '/portal/chat/conversations', ({ req, res }) => {
-    authenticate(state, req);
-    ok(res, []);
-  });
-
-  r.add('GET', '/portal/chat/queue/offers', ({ req, res }) => {
-    const { user } = authenticate(state, req);
-    ok(res, state.chatOffers.filter((o) => o.agent_number === user.agentNumber));
-  });
-
   return r;
 }

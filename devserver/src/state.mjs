@@ -1,6 +1,7 @@
 // In-memory state of the stand-in server: users, sessions and tokens, seeded data, faults.
 import { randomBytes } from 'node:crypto';
 import { randomDigits, randomToken, signJwt, verifyJwt } from './crypto.mjs';
+import { disposeMessaging, seedMessaging } from './messagingSeed.mjs';
 import {
   DEMO_PASSWORD,
   OTHER_TENANT,
@@ -44,7 +45,8 @@ export class DevState {
     this.historyMeta = {}; // extension -> { missedSeenAt, clearedBefore }
     this.voicemail = seedVoicemail(now);
     this.agentLogins = seedAgentLogins();
-    this.chatOffers = [];
+    disposeMessaging(this.messaging);
+    this.messaging = seedMessaging(now, this.contacts);
     this.faults = [];
     this.requests = [];
   }
