@@ -45,7 +45,10 @@ fi
 
 echo "$dev_pid $sip_pid" >"$pid_file"
 sed -n 's/^\[devserver\] //p' "$log_dir/quilmo-devserver.log"
-echo "Servidor para o login: http://127.0.0.1:$port   (SIP: ws://127.0.0.1:$ws_port)"
+# The server speaks https when given a certificate (DEVSERVER_TLS_CERT and _KEY), as the app needs.
+scheme=http
+[ -z "${DEVSERVER_TLS_CERT:-}" ] || scheme=https
+echo "Servidor para o login: $scheme://127.0.0.1:$port   (SIP: ws://127.0.0.1:$ws_port)"
 echo "Logs: $log_dir/quilmo-devserver.log $log_dir/quilmo-sip.log"
 
 if [ "${1:-}" = "--background" ]; then

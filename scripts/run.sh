@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, starts the stand-in contact-centre server and then the desktop app
-# against it. Without a display (no DISPLAY set) the app runs on a virtual one.
+# against it. Without a display (no DISPLAY set) the app runs on a virtual one; without an audio server
+# it gets one of its own with a null microphone and speaker. When the app ends, everything this script
+# started ends with it.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/setup.sh"
@@ -8,31 +10,72 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # quilmo: links (the return of a single sign-on among them) open this build.
 "$ROOT/scripts/install-desktop-entry.sh" "$ROOT/host/build/default/quilmo-desktop"
 
+RUN_DIR="$(mktemp -d)"
 PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done' EXIT
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Each gets a moment to go; whatever is still there then is ended for good.
+  for _ in $(seq 50); do
+    local alive=0
+    for p in "${PIDS[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.1
+  done
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  rm -rf "$RUN_DIR"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+PORT="${QLM_DEVSERVER_PORT:-4010}"
+if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+  echo "A porta $PORT já está em uso (QLM_DEVSERVER_PORT escolhe outra)." >&2
+  exit 1
+fi
 
 # The app reaches servers over https only, so the stand-in server gets a certificate of its own, made
 # here; the app trusts exactly that certificate (by its key), nothing more.
-TLS_DIR="$(mktemp -d)"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$TLS_DIR/key.pem" -out "$TLS_DIR/cert.pem" -days 30 \
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$RUN_DIR/key.pem" -out "$RUN_DIR/cert.pem" -days 30 \
   -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" 2>/dev/null
-SPKI="$(openssl x509 -in "$TLS_DIR/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der |
+SPKI="$(openssl x509 -in "$RUN_DIR/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der |
   openssl dgst -sha256 -binary | base64)"
-export DEVSERVER_TLS_CERT="$TLS_DIR/cert.pem" DEVSERVER_TLS_KEY="$TLS_DIR/key.pem"
+export DEVSERVER_TLS_CERT="$RUN_DIR/cert.pem" DEVSERVER_TLS_KEY="$RUN_DIR/key.pem"
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --ignore-certificate-errors-spki-list=$SPKI"
+# The update check asks the stand-in's manifest (a debug build honours this; its key signs the releases).
+export QLM_UPDATER_ENDPOINT="https://127.0.0.1:$PORT/updates/v1/desktop/{{target}}/{{arch}}/{{current_version}}"
 
-# The stand-in contact-centre server and the SIP server; stack.sh prints the demo users.
-export STACK_PID_FILE="$(mktemp)"
-PORT="${QLM_DEVSERVER_PORT:-4010}" bash "$ROOT/devserver/stack.sh" --background
-mapfile -t PIDS <"$STACK_PID_FILE"
-echo "Server address for the sign-in page: https://127.0.0.1:${QLM_DEVSERVER_PORT:-4010}"
+# Calls need an audio server; a machine without one gets a private one with a null sink and source.
+if ! pactl info >/dev/null 2>&1; then
+  mkdir -p "$RUN_DIR/pulse"
+  PULSE_RUNTIME_PATH="$RUN_DIR/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    -L "module-native-protocol-unix socket=$RUN_DIR/pulse/native" -L "module-null-sink sink_name=qlm_sink" \
+    -L "module-null-source source_name=qlm_mic description=Microfone_nulo" >"$RUN_DIR/pulse.log" 2>&1 &
+  PIDS+=($!)
+  export PULSE_SERVER="unix:$RUN_DIR/pulse/native"
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  echo "Sem servidor de áudio: o app usa um próprio, com microfone e alto-falante nulos."
+fi
+
+# The stand-in contact-centre server and the SIP server; stack.sh prints the demo users and the
+# address to sign in with.
+export STACK_PID_FILE="$RUN_DIR/stack.pids" STACK_LOG_DIR="${STACK_LOG_DIR:-/tmp}"
+PORT="$PORT" bash "$ROOT/devserver/stack.sh" --background
+read -ra STACK_PIDS <"$STACK_PID_FILE"
+PIDS+=("${STACK_PIDS[@]}")
 
 APP="$ROOT/host/build/default/quilmo-desktop"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  Xvfb :71 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # The first display number nobody holds.
+  DISPLAY_NUM=71
+  while [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do DISPLAY_NUM=$((DISPLAY_NUM + 1)); done
+  Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   PIDS+=($!)
-  export DISPLAY=:71
+  export DISPLAY=":$DISPLAY_NUM"
   export QTWEBENGINE_REMOTE_DEBUGGING="${QTWEBENGINE_REMOTE_DEBUGGING:-127.0.0.1:9222}"
-  echo "No display: the app runs on Xvfb $DISPLAY; inspect it at http://$QTWEBENGINE_REMOTE_DEBUGGING"
+  echo "Sem tela: o app roda no Xvfb $DISPLAY; inspecione em http://$QTWEBENGINE_REMOTE_DEBUGGING"
 fi
-"$APP" "$@"
+# Not exec: the trap above ends the servers once the app has ended.
+status=0
+"$APP" "$@" || status=$?
+exit "$status"

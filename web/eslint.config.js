@@ -3,6 +3,7 @@ import tseslint from 'typescript-eslint';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import boundaries from 'eslint-plugin-boundaries';
+import compat from 'eslint-plugin-compat';
 
 // Chromium 102 (the embedded web view) lacks these; a polyfill-free build must not call them.
 const NEWER_THAN_CHROMIUM_102 = [
@@ -13,6 +14,17 @@ const NEWER_THAN_CHROMIUM_102 = [
   ['groupBy', 'Object.groupBy / Map.groupBy'],
   ['canParse', 'URL.canParse'],
   ['fromAsync', 'Array.fromAsync'],
+  ['with', 'Array.prototype.with'],
+  ['union', 'Set.prototype.union'],
+  ['intersection', 'Set.prototype.intersection'],
+  ['difference', 'Set.prototype.difference'],
+  ['symmetricDifference', 'Set.prototype.symmetricDifference'],
+  ['isSubsetOf', 'Set.prototype.isSubsetOf'],
+  ['isSupersetOf', 'Set.prototype.isSupersetOf'],
+  ['isDisjointFrom', 'Set.prototype.isDisjointFrom'],
+  ['isWellFormed', 'String.prototype.isWellFormed'],
+  ['toWellFormed', 'String.prototype.toWellFormed'],
+  ['startViewTransition', 'document.startViewTransition'],
 ];
 
 // The web UI's layers, lowest first (the README's layout table). A folder imports only its own layer and
@@ -63,6 +75,14 @@ export default tseslint.config(
         { object: 'AbortSignal', property: 'any', message: 'AbortSignal.any is missing in Chromium 102.' },
       ],
     },
+  },
+  {
+    // Web APIs by the browser data of the "browserslist" of package.json (the embedded Chromium 102):
+    // what the code calls on globals and constructors; the instance methods above it cannot see.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/**/*.test.{ts,tsx}', 'src/test/**'],
+    plugins: { compat },
+    rules: { 'compat/compat': 'error' },
   },
   {
     files: ['src/**/*.{ts,tsx}'],

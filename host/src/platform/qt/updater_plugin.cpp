@@ -58,8 +58,14 @@ UpdaterState& state() {
 }
 
 std::string endpoint() {
-    // The host's own end-to-end run points the updater at the test server; normal runs never read this.
-    if (qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1 && qEnvironmentVariableIsSet("QLM_UPDATER_ENDPOINT"))
+    // The end-to-end runs and the demo point the updater at the stand-in server. A release build reads this
+    // only for its end-to-end run; what is downloaded is verified against the built-in key either way.
+#ifdef NDEBUG
+    const bool fromEnvironment = qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1;
+#else
+    const bool fromEnvironment = true;
+#endif
+    if (fromEnvironment && qEnvironmentVariableIsSet("QLM_UPDATER_ENDPOINT"))
         return qEnvironmentVariable("QLM_UPDATER_ENDPOINT").toStdString();
     return PluginConfig::updaterEndpoint;
 }
