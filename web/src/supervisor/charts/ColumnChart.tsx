@@ -1,0 +1,138 @@
+import { useState, type PointerEvent } from 'react';
+import { BarGradients, barFill } from './BarGradients';
+import { ChartLegend } from './ChartLegend';
+import { useChartTooltip } from './chartTooltipStore';
+import { labelEvery, roundedBarPath } from './geometry';
+import { niceTicks } from './scale';
+import type { ChartCategory, ChartFormat, ChartSeries } from './types';
+import { useSvgId } from './useSvgId';
+
+export interface ColumnChartProps {
+  cats: readonly ChartCategory[];
+  series: readonly ChartSeries[];
+  width: number;
+  height: number;
+  fmt: ChartFormat;
+  totalLabel?: string;
+}
+
+const LEFT = 40;
+const TOP = 26;
+
+const total = (c: ChartCategory) => c.values.reduce((sum, v) => (v > 0 ? sum + v : sum), 0);
+
+/** Vertical stacked columns, one slot per category. */
+export function ColumnChart({
+  cats,
+  series,
+  width,
+  height,
+  fmt,
+  totalLabel = 'Recebidas',
+}: ColumnChartProps) {
+  const id = useSvgId();
+  const { show, hide } = useChartTooltip();
+  const [hover, setHover] = useState(-1);
+  const W = Math.max(260, width);
+  const H = Math.max(170, height);
+  const right = W - 8;
+  const base = H - 28;
+  const totals = cats.map(total);
+  const { top, ticks } = niceTicks(Math.max(1, ...totals), 4, true);
+  const slot = (right - LEFT) / Math.max(1, cats.length);
+  const every = labelEvery(slot);
+  const columnWidth = Math.min(24, slot * 0.62);
+  const yAt = (v: number) => base - (v / top) * (base - TOP);
+  const colors = series.map((s) => s.color);
+
+  const enter = (e: PointerEvent, i: number) => {
+    setHover(i);
+    const c = cats[i];
+    show(
+      e,
+      c.title,
+      series.map((s, j) => ({ color: s.color, label: s.label, value: fmt(c.values[j] ?? 0) })),
+      `${totalLabel} ${fmt(totals[i])}`,
+    );
+  };
+  const leave = () => {
+    setHover(-1);
+    hide();
+  };
+
+  return (
+    <svg
+      role="img"
+      aria-label={series.map((s) => s.label).join(', ')}
+      width={W}
+      height={H}
+      viewBox={`0 0 ${W} ${H}`}
+      className="block overflow-visible"
+      onPointerLeave={leave}
+    >
+      <BarGradients id={id} colors={colors} dir="up" />
+      <ChartLegend series={series} x0={LEFT} marker="square" />
+      {ticks.map((t) => (
+        <g key={t}>
+          <line
+            x1={LEFT}
+            x2={right}
+            y1={yAt(t)}
+            y2={yAt(t)}
+            className={t === 0 ? 'stroke-line-strong' : 'stroke-line'}
+            strokeWidth={1}
+            shapeRendering="crispEdges"
+          />
+          <text x={33} y={yAt(t) + 4} textAnchor="end" fontSize={11} className="fill-fg-3 tabular-nums">
+            {fmt(t)}
+          </text>
+        </g>
+      ))}
+      {cats.map((c, i) => {
+        const x = LEFT + slot * i + (slot - columnWidth) / 2;
+        const positive = c.values.map((v, j) => ({ v, j })).filter((s) => s.v > 0);
+        let y = base;
+        return (
+          <g
+            key={i}
+            data-slot={i}
+            opacity={hover >= 0 && hover !== i ? 0.4 : 1}
+            style={{ transition: 'opacity 0.12s' }}
+            onPointerMove={(e) => enter(e, i)}
+          >
+            <rect x={LEFT + slot * i} y={TOP - 4} width={slot} height={base - TOP + 4} fill="transparent" />
+            {positive.map(({ v, j }, k) => {
+              const full = (v / top) * (base - TOP);
+              const last = k === positive.length - 1;
+              const length = last ? full : full - 2;
+              const bottomY = y;
+              y -= full;
+              if (length <= 0.5) return null;
+              const fill = barFill(id, colors, series[j]?.color ?? colors[0]);
+              return last ? (
+                <path
+                  key={j}
+                  d={roundedBarPath(x, bottomY - length, columnWidth, length, 'top')}
+                  fill={fill}
+                />
+              ) : (
+                <rect key={j} x={x} y={bottomY - length} width={columnWidth} height={length} fill={fill} />
+              );
+            })}
+            {i % every === 0 && (
+              <text
+                x={LEFT + slot * (i + 0.5)}
+                y={H - 10}
+                textAnchor="middle"
+                fontSize={11}
+                className="fill-fg-3"
+              >
+                {c.label}
+              </text>
+            )}
+          </g>
+        );
+      })}
+    </svg>
+  );
+}

@@ -1,0 +1,195 @@
+import { useState, type PointerEvent } from 'react';
+import { BarGradients, barFill } from './BarGradients';
+import { ChartLegend } from './ChartLegend';
+import { useChartTooltip } from './chartTooltipStore';
+import { clamp, fitLabel, roundedBarPath } from './geometry';
+import { niceTicks } from './scale';
+import type { BarRow, ChartFormat, ChartSeries } from './types';
+import { useSvgId } from './useSvgId';
+
+export interface HBarChartProps {
+  rows: readonly BarRow[];
+  series: readonly ChartSeries[];
+  width: number;
+  height: number;
+  fmt: ChartFormat;
+  integer?: boolean;
+  target?: number;
+  totalLabel?: string;
+  max?: number;
+}
+
+/** The horizontal layout shared by the bar and the diverging charts. */
+export function barLayout(
+  width: number,
+  height: number,
+  rowCount: number,
+  topMargin: number,
+  rightSpace: number,
+) {
+  const W = Math.max(240, width);
+  const labelWidth = clamp(W * 0.26, 76, 150);
+  const start = labelWidth + 10;
+  const area = Math.max(60, W - rightSpace - start);
+  const rowH = clamp(Math.max(60, height - topMargin - 26) / Math.max(1, rowCount), 26, 46);
+  const thickness = Math.min(20, Math.round(rowH * 0.52));
+  return { W, labelWidth, start, area, rowH, thickness, H: topMargin + rowH * rowCount + 26 };
+}
+
+const rowTotal = (row: BarRow) => row.values.reduce((sum, v) => (v > 0 ? sum + v : sum), 0);
+
+/** Horizontal stacked bars, one row per entry; many rows make the chart taller than asked. */
+export function HBarChart({
+  rows,
+  series,
+  width,
+  height,
+  fmt,
+  integer = true,
+  target,
+  totalLabel = 'Total',
+  max,
+}: HBarChartProps) {
+  const id = useSvgId();
+  const { show, hide } = useChartTooltip();
+  const [hover, setHover] = useState(-1);
+  const hasTarget = target != null && Number.isFinite(target);
+  const topMargin = series.length > 1 ? 26 : hasTarget ? 18 : 8;
+  const { W, labelWidth, start, area, rowH, thickness, H } = barLayout(
+    width,
+    height,
+    rows.length,
+    topMargin,
+    58,
+  );
+  const totals = rows.map(rowTotal);
+  const scale =
+    max != null && Number.isFinite(max)
+      ? niceTicks(max, Math.min(5, max), integer)
+      : niceTicks(Math.max(hasTarget ? (target as number) : 0, integer ? 1 : 0.0001, ...totals), 4, integer);
+  const xAt = (v: number) => start + (v / scale.top) * area;
+  const bottom = topMargin + rowH * rows.length;
+  const colors: string[] = series.map((s) => s.color);
+  for (const row of rows) for (const c of row.colors ?? []) if (!colors.includes(c)) colors.push(c);
+
+  const enter = (e: PointerEvent, i: number) => {
+    setHover(i);
+    const row = rows[i];
+    show(
+      e,
+      row.label,
+      series.map((s, j) => ({
+        color: row.colors?.[j] ?? s.color,
+        label: s.label,
+        value: fmt(row.values[j] ?? 0),
+      })),
+      series.length > 1 ? `${totalLabel} ${fmt(totals[i])}` : row.note,
+    );
+  };
+  const leave = () => {
+    setHover(-1);
+    hide();
+  };
+
+  return (
+    <svg
+      role="img"
+      aria-label={series.map((s) => s.label).join(', ')}
+      width={W}
+      height={H}
+      viewBox={`0 0 ${W} ${H}`}
+      className="block overflow-visible"
+      onPointerLeave={leave}
+    >
+      <BarGradients id={id} colors={colors} dir="right" />
+      {series.length > 1 && <ChartLegend series={series} x0={start} marker="square" />}
+      {scale.ticks.map((t) => (
+        <g key={t}>
+          <line
+            x1={xAt(t)}
+            x2={xAt(t)}
+            y1={topMargin}
+            y2={bottom}
+            className={t === 0 ? 'stroke-line-strong' : 'stroke-line'}
+            strokeWidth={1}
+            shapeRendering="crispEdges"
+          />
+          <text
+            x={xAt(t)}
+            y={bottom + 16}
+            textAnchor="middle"
+            fontSize={11}
+            className="fill-fg-3 tabular-nums"
+          >
+            {fmt(t)}
+          </text>
+        </g>
+      ))}
+      {hasTarget && (
+        <g>
+          <line
+            x1={xAt(target as number)}
+            x2={xAt(target as number)}
+            y1={topMargin - 2}
+            y2={bottom}
+            className="stroke-fg-2"
+            strokeWidth={2}
+          />
+          <text
+            x={xAt(target as number)}
+            y={topMargin - 6}
+            textAnchor="middle"
+            fontSize={11}
+            className="fill-fg-2"
+          >
+            {`meta ${fmt(target as number)}`}
+          </text>
+        </g>
+      )}
+      {rows.map((row, i) => {
+        const y = topMargin + rowH * i;
+        const barY = y + (rowH - thickness) / 2;
+        const positive = row.values.map((v, j) => ({ v, j })).filter((s) => s.v > 0);
+        let x = start;
+        return (
+          <g
+            key={i}
+            data-row={i}
+            opacity={hover >= 0 && hover !== i ? 0.4 : 1}
+            style={{ transition: 'opacity 0.12s' }}
+            onPointerMove={(e) => enter(e, i)}
+          >
+            <rect x={0} y={y} width={W} height={rowH} fill="transparent" />
+            <text x={labelWidth} y={y + rowH / 2 + 4} textAnchor="end" fontSize={12} className="fill-fg-2">
+              {fitLabel(row.label, labelWidth, 12)}
+            </text>
+            {positive.map(({ v, j }, k) => {
+              const full = (v / scale.top) * area;
+              const last = k === positive.length - 1;
+              const length = last ? full : full - 2;
+              const at = x;
+              x += full;
+              if (length <= 0.5) return null;
+              const color = row.colors?.[j] ?? series[j]?.color ?? colors[0];
+              const fill = barFill(id, colors, color);
+              return last ? (
+                <path key={j} d={roundedBarPath(at, barY, length, thickness, 'right')} fill={fill} />
+              ) : (
+                <rect key={j} x={at} y={barY} width={length} height={thickness} fill={fill} />
+              );
+            })}
+            <text
+              x={xAt(totals[i]) + 6}
+              y={y + rowH / 2 + 4}
+              fontSize={11.5}
+              fontWeight={700}
+              className="fill-fg tabular-nums"
+            >
+              {fmt(totals[i])}
+            </text>
+          </g>
+        );
+      })}
+    </svg>
+  );
+}
