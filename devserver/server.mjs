@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Starts the stand-in contact-centre server: node devserver/server.mjs [--port 4010] [--host 127.0.0.1] [--quiet]
 // [--tls-cert FILE --tls-key FILE] [--sso-hub https://sso.hub.test] [--sso-discovery-server https://qev.test]
+// [--sip-trace-port 5888]
 import { readFileSync } from 'node:fs';
 import { createDevServer } from './src/app.mjs';
 import { DEMO_PASSWORD, USERS } from './src/seed.mjs';
@@ -14,6 +15,7 @@ const port = Number(argValue('--port') ?? process.env.PORT ?? 4010);
 const host = argValue('--host') ?? process.env.DEVSERVER_HOST ?? '127.0.0.1';
 const accessTtl = argValue('--access-ttl') ?? process.env.DEVSERVER_ACCESS_TTL_S;
 
+const traceArg = argValue('--sip-trace-port') ?? process.env.DEVSERVER_SIP_TRACE_PORT;
 const tlsCert = argValue('--tls-cert') ?? process.env.DEVSERVER_TLS_CERT;
 const tlsKey = argValue('--tls-key') ?? process.env.DEVSERVER_TLS_KEY;
 
@@ -27,6 +29,7 @@ const dev = createDevServer({
   tls: tlsCert && tlsKey ? { cert: readFileSync(tlsCert), key: readFileSync(tlsKey) } : undefined,
   ssoHub: argValue('--sso-hub') ?? process.env.DEVSERVER_SSO_HUB,
   ssoDiscoveryServer: argValue('--sso-discovery-server') ?? process.env.DEVSERVER_SSO_DISCOVERY_SERVER,
+  sipTracePort: traceArg ? Number(traceArg) : undefined,
 });
 
 await dev.start();

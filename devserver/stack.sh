@@ -9,6 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 port=${PORT:-4010}
 ws_port=${SIP_WS_PORT:-8080}
+# The SIP server mirrors its messages here; the stand-in keeps the call history from them.
+trace_port=${SIP_TRACE_PORT:-$((ws_port + 1000))}
 pid_file=${STACK_PID_FILE:-/tmp/quilmo-stack.pids}
 log_dir=${STACK_LOG_DIR:-/tmp}
 
@@ -23,11 +25,11 @@ wait_port() {
   done
 }
 
-node "$here/server.mjs" --port "$port" >"$log_dir/quilmo-devserver.log" 2>&1 &
+node "$here/server.mjs" --port "$port" --sip-trace-port "$trace_port" >"$log_dir/quilmo-devserver.log" 2>&1 &
 dev_pid=$!
 sip_pid=""
 if command -v kamailio >/dev/null; then
-  bash "$root/sip/start.sh" >"$log_dir/quilmo-sip.log" 2>&1 &
+  SIP_TRACE_PORT="$trace_port" bash "$root/sip/start.sh" >"$log_dir/quilmo-sip.log" 2>&1 &
   sip_pid=$!
 else
   echo "kamailio not installed: the phone will not register" >&2

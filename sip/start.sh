@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the SIP server (Kamailio) in the foreground for the tests and the demo.
 # Environment (all optional): SIP_RUNTIME_DIR (/tmp/quilmo-sip), SIP_ADDR (127.0.0.1),
-# SIP_PORT (5060, UDP), SIP_WS_PORT (8080, ws://), SIP_WSS_PORT (8443, wss://), SIP_DEBUG (1).
+# SIP_PORT (5060, UDP), SIP_WS_PORT (8080, ws://), SIP_WSS_PORT (8443, wss://), SIP_DEBUG (1),
+# SIP_TRACE_PORT (none): a UDP port on 127.0.0.1 that gets a copy of every SIP message (the stand-in
+# server's --sip-trace-port, from which it keeps the call history).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -52,6 +54,9 @@ sed -e "s#@@ADDR@@#$addr#g" \
   -e "s#@@MPATH@@#$mpath#g" \
   -e "s#@@DEBUG@@#${SIP_DEBUG:-1}#g" \
   -e "s#@@AUTH_SECRET@@#$secret#g" \
+  -e "s#@@TRACE_PORT@@#${SIP_TRACE_PORT:-0}#g" \
   "$here/kamailio.cfg" >"$runtime/kamailio.cfg"
 
-exec kamailio -f "$runtime/kamailio.cfg" -DD -E -Y "$runtime" -P "$runtime/kamailio.pid" -m 64 -M 8
+defines=()
+[ -z "${SIP_TRACE_PORT:-}" ] || defines=(-A WITH_TRACE)
+exec kamailio "${defines[@]}" -f "$runtime/kamailio.cfg" -DD -E -Y "$runtime" -P "$runtime/kamailio.pid" -m 64 -M 8

@@ -10,6 +10,8 @@ const PREVIEW_PORT = Number(process.env.QLM_PREVIEW_PORT ?? 4173);
 // The SIP server the stand-in's profiles name: a signed-in shell connects its phone at once.
 const SIP_WS_PORT = Number(process.env.QLM_SIP_WS_PORT ?? 28080);
 const SIP_RUNTIME_DIR = join(tmpdir(), `qlm-playwright-sip-${SIP_WS_PORT}`);
+// Where the SIP server mirrors its messages to the stand-in, which keeps the call history from them.
+const SIP_TRACE_PORT = SIP_WS_PORT + 1000;
 
 export default defineConfig({
   testDir: './e2e',
@@ -31,13 +33,13 @@ export default defineConfig({
   },
   webServer: [
     {
-      command: `node ../devserver/server.mjs --port ${DEVSERVER_PORT} --sip-server ws://127.0.0.1:${SIP_WS_PORT}`,
+      command: `node ../devserver/server.mjs --port ${DEVSERVER_PORT} --sip-server ws://127.0.0.1:${SIP_WS_PORT} --sip-trace-port ${SIP_TRACE_PORT}`,
       port: DEVSERVER_PORT,
       reuseExistingServer: false,
       timeout: 20_000,
     },
     {
-      command: `SIP_WS_PORT=${SIP_WS_PORT} SIP_WSS_PORT=${SIP_WS_PORT + 363} SIP_PORT=${SIP_WS_PORT - 3020} SIP_RUNTIME_DIR=${SIP_RUNTIME_DIR} ../sip/start.sh`,
+      command: `SIP_TRACE_PORT=${SIP_TRACE_PORT} SIP_WS_PORT=${SIP_WS_PORT} SIP_WSS_PORT=${SIP_WS_PORT + 363} SIP_PORT=${SIP_WS_PORT - 3020} SIP_RUNTIME_DIR=${SIP_RUNTIME_DIR} ../sip/start.sh`,
       port: SIP_WS_PORT,
       reuseExistingServer: false,
       timeout: 20_000,

@@ -4,6 +4,7 @@ import { createServer as createTlsServer } from 'node:https';
 import { buildControlRouter } from './control.mjs';
 import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
+import { createPhone } from './phone.mjs';
 import { buildRestRouter } from './rest.mjs';
 import { Messaging } from './messaging.mjs';
 import { addMessagingControl, addMessagingRoutes } from './messagingRoutes.mjs';
@@ -23,7 +24,8 @@ function delay(ms) {
 /**
  * options: port (0 picks a free one), host ("127.0.0.1"), quiet, accessTtlMs, refreshTtlMs,
  * sipServer, sipDomain, hubUrl (what the profile hands out; by default ws://<Host header>/ws), tls ({key, cert}:
- * serve https and wss), ssoHub and ssoDiscoveryServer (see sso.mjs).
+ * serve https and wss), ssoHub and ssoDiscoveryServer (see sso.mjs), sipTracePort (a UDP port on 127.0.0.1 for
+ * the SIP server's trace copies, from which the call history is kept; 0 picks a free one; none: no trace).
  */
 export function createDevServer(options = {}) {
   const opts = {
@@ -38,11 +40,13 @@ export function createDevServer(options = {}) {
   const state = new DevState({ ...options, log });
   const hub = new Hub(state, log);
   const sso = createSso(state, { hubUrl: options.ssoHub, discoveryOrigin: options.ssoDiscoveryServer });
-  const rest = buildRestRouter(state, hub, { ...opts, sso });
+  const phone = createPhone(state, hub, log);
+  const rest = buildRestRouter(state, hub, { ...opts, sso, phone });
   const control = buildControlRouter(state, hub);
   const messaging = new Messaging(state, hub);
   addMessagingRoutes(rest, state, messaging);
   addMessagingControl(control, state, messaging, rest);
+  phone.addControlRoutes(control);
   sso.addControlRoutes(control);
   const updates = new UpdateServer();
   addUpdateControl(control, updates);
@@ -140,6 +144,7 @@ export function createDevServer(options = {}) {
   const api = {
     state,
     hub,
+    phone,
     updates,
     server,
     get port() {
@@ -152,7 +157,8 @@ export function createDevServer(options = {}) {
     get hubUrl() {
       return `${opts.tls ? 'wss' : 'ws'}://${opts.host}:${api.port}${HUB_PATH}`;
     },
-    start() {
+    async start() {
+      await phone.listen(options.sipTracePort);
       return new Promise((resolve, reject) => {
         server.once('error', reject);
         server.listen(opts.port, opts.host, () => {
@@ -161,8 +167,9 @@ export function createDevServer(options = {}) {
         });
       });
     },
-    close() {
+    async close() {
       hub.close();
+      await phone.close();
       server.closeAllConnections?.();
       return new Promise((resolve) => server.close(() => resolve()));
     },

@@ -79,10 +79,6 @@ function hubUrl(options, req) {
   return `${options.tls ? 'wss' : 'ws'}://${req.headers.host ?? `127.0.0.1:${options.port}`}/ws`;
 }
 
-function requireFeature(user, feature) {
-  if (!user.features.includes(feature)) throw new HttpError(403, 'FORBIDDEN', 'Access denied');
-}
-
 function passwordProblems(password) {
   const problems = [];
   if (password.length < PASSWORD_POLICY.min_length) problems.push(`at least ${PASSWORD_POLICY.min_length} characters`);
@@ -283,93 +279,7 @@ export function buildRestRouter(state, hub, options) {
     ok(res, { control_token: randomToken(24), expires_in: 3600 });
   });
 
-  // Call history of the caller's own extension: newest first, pages by (before, before_id).
-  const historyOf = (user) => {
-    const ext = user.sip?.extension;
-    const meta = state.historyMeta[ext] ?? (state.historyMeta[ext] = { missedSeenAt: null, clearedBefore: null });
-    const list = state.callHistory
-      .filter((c) => c.extension === ext && (!meta.clearedBefore || c.started_at >= meta.clearedBefore))
-      .sort((a, b) => (a.started_at === b.started_at ? b.id - a.id : a.started_at < b.started_at ? 1 : -1));
-    return { ext, meta, list };
-  };
-
-  r.add('GET', '/portal/call-history', ({ req, res, query }) => {
-    const { user } = authenticate(state, req);
-    requireFeature(user, 'call_history');
-    const { meta, list: all } = historyOf(user);
-    let list = all;
-    const before = query.get('before');
-    const beforeId = Number.parseInt(query.get('before_id') ?? '', 10);
-    const kind = query.get('kind');
-    const q = query.get('q');
-    const number = query.get('number');
-    if (before) {
-      list = list.filter((c) => c.started_at < before || (c.started_at === before && Number.isFinite(beforeId) && c.id < beforeId));
-    }
-    if (kind === 'missed') list = list.filter((c) => c.status === 'missed');
-    if (kind === 'inbound' || kind === 'outbound') list = list.filter((c) => c.direction === kind);
-    if (number) list = list.filter((c) => c.remote_number === number || c.remote_extension_number === number);
-    if (q) list = list.filter((c) => `${c.remote_number} ${c.remote_name ?? ''}`.toLowerCase().includes(q.toLowerCase()));
-    const limit = Math.max(1, Math.min(500, Number.parseInt(query.get('limit') ?? '100', 10) || 100));
-    const missedUnseen = all.filter((c) => c.status === 'missed' && (!meta.missedSeenAt || c.started_at > meta.missedSeenAt)).length;
-    ok(res, {
-      entries: list.slice(0, limit).map(({ extension: _ext, ...rest }) => rest),
-      has_more: list.length > limit,
-      missed_seen_at: meta.missedSeenAt,
-      missed_unseen: missedUnseen,
-      cleared_before: meta.clearedBefore,
-      filters_applied: Boolean(kind || q || number),
-    });
-  });
-
-  r.add('POST', '/portal/call-history/seen', ({ req, res, body }) => {
-    const { user } = authenticate(state, req);
-    const { meta } = historyOf(user);
-    meta.missedSeenAt = typeof body?.until === 'string' ? body.until : new Date(state.serverNow()).toISOString();
-    ok(res, { missed_seen_at: meta.missedSeenAt });
-  });
-
-  r.add('DELETE', '/portal/call-history/:call', ({ req, res, params }) => {
-    const { user } = authenticate(state, req);
-    const before = state.callHistory.length;
-    state.callHistory = state.callHistory.filter((c) => !(String(c.id) === params.call && c.extension === user.sip?.extension));
-    if (state.callHistory.length === before) throw new HttpError(404, 'NOT_FOUND', 'Call not found');
-    ok(res, { deleted: true });
-  });
-
-  r.add('DELETE', '/portal/call-history', ({ req, res }) => {
-    const { user } = authenticate(state, req);
-    const { meta } = historyOf(user);
-    meta.clearedBefore = new Date(state.serverNow()).toISOString();
-    ok(res, { cleared_before: meta.clearedBefore });
-  });
-
-  r.add('GET', '/portal/voicemail/messages', ({ req, res }) => {
-    const { user } = authenticate(state, req);
-    ok(res, state.voicemail.filter((v) => v.extension === user.sip?.extension).map(({ extension: _e, ...v }) => v));
-  });
-
-  r.add('GET', '/portal/voicemail/summary', ({ req, res }) => {
-    const { user } = authenticate(state, req);
-    const mine = state.voicemail.filter((v) => v.extension === user.sip?.extension);
-    ok(res, { new_messages: mine.filter((v) => !v.read).length, total: mine.length });
-  });
-
-  r.add('PUT', '/portal/voicemail/messages/:voicemail/read', ({ req, res, params }) => {
-    const { user } = authenticate(state, req);
-    const vm = state.voicemail.find((v) => String(v.id) === params.voicemail && v.extension === user.sip?.extension);
-    if (!vm) throw new HttpError(404, 'NOT_FOUND', 'Voicemail not found');
-    vm.read = true;
-    ok(res, { read: true });
-  });
-
-  r.add('DELETE', '/portal/voicemail/messages/:voicemail', ({ req, res, params }) => {
-    const { user } = authenticate(state, req);
-    const before = state.voicemail.length;
-    state.voicemail = state.voicemail.filter((v) => !(String(v.id) === params.voicemail && v.extension === user.sip?.extension));
-    if (state.voicemail.length === before) throw new HttpError(404, 'NOT_FOUND', 'Voicemail not found');
-    ok(res, { deleted: true });
-  });
+  options.phone?.addRoutes(r);
 
   return r;
 }

@@ -223,28 +223,43 @@ export function seedCallHistory(now) {
       talk_seconds: 184,
     });
   }
+  // A queue call another agent took while it rang here too.
+  add('1001', {
+    started_at: isoMinutesAgo(now, 150),
+    status: 'answered_elsewhere',
+    direction: 'inbound',
+    remote_number: '11955554444',
+    remote_name: 'Renata Duarte',
+    via_kind: 'queue',
+    via_name: 'Suporte',
+    via_number: '8001',
+    talk_seconds: 0,
+  });
   return calls;
 }
 
+/** Two messages in Ana's box; `seconds` is the length of the audio made for each (the duration is read from it). */
 export function seedVoicemail(now) {
   return [
     {
       id: 700,
       extension: '1001',
-      caller_id_num: '11987654321',
-      caller_id_name: 'Mariana Gomes',
-      created_at: isoMinutesAgo(now, 50),
-      duration: 21,
-      read: false,
+      caller_name: 'Mariana Gomes',
+      caller_number: '11987654321',
+      received_at: isoMinutesAgo(now, 50),
+      seconds: 21,
+      is_read: false,
+      is_urgent: true,
     },
     {
       id: 701,
       extension: '1001',
-      caller_id_num: '1010',
-      caller_id_name: 'Paulo Mendes',
-      created_at: isoMinutesAgo(now, 600),
-      duration: 9,
-      read: true,
+      caller_name: 'Paulo Mendes',
+      caller_number: '1010',
+      received_at: isoMinutesAgo(now, 600),
+      seconds: 9,
+      is_read: true,
+      is_urgent: false,
     },
   ];
 }

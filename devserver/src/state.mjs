@@ -22,6 +22,7 @@ export class DevState {
     // A fresh signing key per process: tokens never outlive the server that issued them.
     this.secret = randomBytes(32);
     this.log = options.log ?? (() => {});
+    this.resetListeners = [];
     this.reset();
   }
 
@@ -49,6 +50,12 @@ export class DevState {
     this.messaging = seedMessaging(now, this.contacts);
     this.faults = [];
     this.requests = [];
+    for (const listener of this.resetListeners) listener();
+  }
+
+  /** Runs `listener` after every reset, for parts of the server that keep state of their own over this one. */
+  onReset(listener) {
+    this.resetListeners.push(listener);
   }
 
   /** The hub's idea of "now": the local clock plus the configured skew. */

@@ -8,11 +8,11 @@ import { cn } from '../core/ui/cn';
 
 interface VoicemailMessage {
   id: string | number;
-  caller_id_num?: string;
-  caller_id_name?: string;
-  created_at?: string;
+  caller_number?: string;
+  caller_name?: string;
+  received_at?: string;
   duration?: number;
-  read?: boolean;
+  is_read?: boolean;
 }
 
 function dateTimeText(iso: string): string {
@@ -46,13 +46,17 @@ export function VoicemailPage() {
     <ul className="min-h-0 flex-1 overflow-y-auto px-3 py-2" data-voicemail-list>
       {messages.map((m) => (
         <li key={String(m.id)} className="flex items-center gap-3 rounded-lg px-3 py-2.5 hover:bg-hover">
-          <Voicemail size={16} className={cn(m.read ? 'text-fg-3' : 'text-primary-500')} aria-hidden="true" />
+          <Voicemail
+            size={16}
+            className={cn(m.is_read ? 'text-fg-3' : 'text-primary-500')}
+            aria-hidden="true"
+          />
           <span className="min-w-0 flex-1">
-            <span className={cn('block truncate text-[13px] text-fg', !m.read && 'font-semibold')}>
-              {m.caller_id_name || m.caller_id_num || 'Desconhecido'}
+            <span className={cn('block truncate text-[13px] text-fg', !m.is_read && 'font-semibold')}>
+              {m.caller_name || m.caller_number || 'Desconhecido'}
             </span>
             <span className="block truncate text-[11.5px] text-fg-3">
-              {m.created_at ? dateTimeText(m.created_at) : ''}
+              {m.received_at ? dateTimeText(m.received_at) : ''}
               {typeof m.duration === 'number' ? ` · ${formatDuration(m.duration)}` : ''}
             </span>
           </span>
