@@ -30,5 +30,9 @@ export default defineConfig({
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}', 'devserver/**/*.test.ts'],
     restoreMocks: true,
+    // A two-core machine running the suite beside the browser runs is slow to first render; a test that
+    // only waits on the machine must not fail for it. Tests never assert times.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
