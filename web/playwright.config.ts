@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { defineConfig } from '@playwright/test';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from './e2e/chromium';
 
-// The built UI (../dist) served by Vite's preview server, against the stand-in contact-centre server,
+// The built UI (an end-to-end build in ../dist-e2e) served by Vite's preview server, against the stand-in contact-centre server,
 // in Debian's Chromium.
 const DEVSERVER_PORT = Number(process.env.QLM_DEVSERVER_PORT ?? 4010);
 const PREVIEW_PORT = Number(process.env.QLM_PREVIEW_PORT ?? 4173);
@@ -45,10 +45,12 @@ export default defineConfig({
       timeout: 20_000,
     },
     {
-      command: `npx vite preview --outDir ../dist --host 127.0.0.1 --port ${PREVIEW_PORT} --strictPort`,
+      // A build of its own: the one the host embeds (../dist) leaves out the development pages, such as the
+      // supervisor's gallery, that these runs drive.
+      command: `npx vite build --mode e2e --outDir ../dist-e2e --emptyOutDir --logLevel warn && npx vite preview --outDir ../dist-e2e --host 127.0.0.1 --port ${PREVIEW_PORT} --strictPort`,
       port: PREVIEW_PORT,
       reuseExistingServer: false,
-      timeout: 20_000,
+      timeout: 180_000,
     },
   ],
 });

@@ -5,6 +5,8 @@ import { LoginPage } from '../../auth/pages/LoginPage';
 import { ResetPasswordPage } from '../../auth/pages/ResetPasswordPage';
 import { ChatPage } from '../../chat/ChatPage';
 import { ContactsPage } from '../../phone/ContactsPage';
+import { GalleryPage } from '../../supervisor/gallery/GalleryPage';
+import { GALLERY_ENABLED } from '../../supervisor/gallery/galleryEnabled';
 import { ToastWindowPage } from '../../phone/toast/ToastWindowPage';
 import { SoftphoneHome } from '../home/SoftphoneHome';
 import { AppLayout } from '../layout/AppLayout';
@@ -22,6 +24,7 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route path="/toast" element={<ToastWindowPage />} />
+      {GALLERY_ENABLED && <Route path="/dev/gallery" element={<GalleryPage />} />}
       <Route
         path="/login"
         element={
