@@ -9,6 +9,7 @@ import { buildRestRouter } from './rest.mjs';
 import { Messaging } from './messaging.mjs';
 import { addMessagingControl, addMessagingRoutes } from './messagingRoutes.mjs';
 import { createSso } from './sso.mjs';
+import { addSupervisor } from './supervisor.mjs';
 import { DevState } from './state.mjs';
 import { addUpdateControl, UpdateServer } from './updates.mjs';
 
@@ -48,6 +49,7 @@ export function createDevServer(options = {}) {
   addMessagingControl(control, state, messaging, rest);
   phone.addControlRoutes(control);
   sso.addControlRoutes(control);
+  addSupervisor({ state, hub, rest, control });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);
 

@@ -1,5 +1,5 @@
 import { PendingPage } from '../core/ui/PendingPage';
-import type { SupervisorScopeView } from '../supervisor/supervisorScopeStore';
+import type { SupervisorScopeView } from '../supervisor/data/supervisorScopeStore';
 
 /** Stand-in until the reports subsystem's page lands. */
 export function ReportsPage(_props: { scope: SupervisorScopeView }) {

@@ -37,6 +37,8 @@ export interface RequestOptions {
    * so it must neither refresh nor sign anyone out.
    */
   refreshOn401?: boolean;
+  /** "blob" for answers that are a file rather than an envelope. */
+  responseType?: 'json' | 'blob';
 }
 
 /** A call that got no 2xx answer. `status` is 0 when no answer came. */
@@ -148,6 +150,7 @@ async function send<T>(
       data: body,
       params: options.params,
       headers,
+      ...(options.responseType ? { responseType: options.responseType } : {}),
     });
     return { body: response.data, token: accessToken };
   } catch (raw) {

@@ -1,5 +1,5 @@
 import { PendingPage } from '../core/ui/PendingPage';
-import type { SupervisorScopeView } from './supervisorScopeStore';
+import type { SupervisorScopeView } from './data/supervisorScopeStore';
 
 /** Stand-in until the dashboards subsystem's page lands. */
 export function DashboardsPage(_props: { scope: SupervisorScopeView }) {

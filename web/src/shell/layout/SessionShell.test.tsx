@@ -10,7 +10,7 @@ import { pruneStaleAudioDevices, routeCallAudioOutput } from '../../phone/engine
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { useMicSystemPolling } from '../../phone/call-ui/useMicSystemPolling';
-import { useDashboardsStore } from '../../supervisor/dashboardsStore';
+import { useDashboardsStore } from '../../supervisor/model/dashboardsStore';
 import { installHostStub } from '../../test/hostStub';
 import { SessionShell } from './SessionShell';
 
@@ -38,7 +38,7 @@ vi.mock('../../realtime/RealtimeEventRouter', () => ({
   RealtimeEventRouter: headless('RealtimeEventRouter'),
 }));
 vi.mock('../../agent/AgentSessionGuard', () => ({ AgentSessionGuard: headless('AgentSessionGuard') }));
-vi.mock('../../supervisor/SupervisorScopeLoader', () => ({
+vi.mock('../../supervisor/data/SupervisorScopeLoader', () => ({
   SupervisorScopeLoader: headless('SupervisorScopeLoader'),
 }));
 vi.mock('../../agent/LiveTranscriptBridge', () => ({

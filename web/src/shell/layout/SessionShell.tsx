@@ -28,8 +28,8 @@ import { TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT } from '../../phone/toast/toastW
 import { useSip } from '../../phone/engine/useSip';
 import type { Contact } from '../../session/records/contact';
 import { RealtimeEventRouter } from '../../realtime/RealtimeEventRouter';
-import { SupervisorScopeLoader } from '../../supervisor/SupervisorScopeLoader';
-import { useDashboardsStore } from '../../supervisor/dashboardsStore';
+import { SupervisorScopeLoader } from '../../supervisor/data/SupervisorScopeLoader';
+import { useDashboardsStore } from '../../supervisor/model/dashboardsStore';
 import { AppHeader } from '../header/AppHeader';
 import { BottomBar } from '../nav/BottomBar';
 import { SideRail } from '../nav/SideRail';

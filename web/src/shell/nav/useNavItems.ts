@@ -7,7 +7,7 @@ import { useSessionStore } from '../../session/sessionStore';
 import { conversationInScope } from '../../chat/model/channels';
 import type { ChatConversation } from '../../session/records/chat';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
-import { useSupervisorScopeStore } from '../../supervisor/supervisorScopeStore';
+import { useSupervisorScopeStore } from '../../supervisor/data/supervisorScopeStore';
 import {
   agentNavDot,
   isNavItemActive,

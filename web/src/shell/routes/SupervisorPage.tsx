@@ -7,7 +7,7 @@ import {
   useSupervisorScopeStore,
   type SupervisorScopeState,
   type SupervisorScopeView,
-} from '../../supervisor/supervisorScopeStore';
+} from '../../supervisor/data/supervisorScopeStore';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { PageSpinner } from './PageSpinner';
 

@@ -4,7 +4,10 @@ import { Link, MemoryRouter, Outlet, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useKnowledgeStore } from '../../agent/knowledgeStore';
 import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
-import { SUPERVISOR_SCOPE_DEFAULTS, useSupervisorScopeStore } from '../../supervisor/supervisorScopeStore';
+import {
+  SUPERVISOR_SCOPE_DEFAULTS,
+  useSupervisorScopeStore,
+} from '../../supervisor/data/supervisorScopeStore';
 import { installHostStub } from '../../test/hostStub';
 import { AppRoutes } from './AppRoutes';
 import { homeRedirectTarget } from './featureHomePaths';

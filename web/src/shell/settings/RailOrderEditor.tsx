@@ -3,7 +3,7 @@ import { GripVertical } from 'lucide-react';
 import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledgeStore';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
-import { useSupervisorScopeStore } from '../../supervisor/supervisorScopeStore';
+import { useSupervisorScopeStore } from '../../supervisor/data/supervisorScopeStore';
 import { oneLineLabel, visibleNavItems, type NavKey } from '../nav/navItems';
 
 export interface RailOrderEditorProps {

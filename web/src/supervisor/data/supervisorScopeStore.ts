@@ -1,18 +1,42 @@
 import { create } from 'zustand';
+import type { PauseReason } from '../../agent/agentStore';
+
+export interface ScopeQueue {
+  queue_number: string;
+  queue_name: string;
+}
+
+export interface ScopeAgent {
+  agent_number: string;
+  name: string;
+  extension_number: string;
+  queues: string[];
+  chat_queues?: number[];
+}
+
+export interface ScopeChatQueue {
+  queue_id: number;
+  queue_name: string;
+}
+
+export interface ScopeBot {
+  flow_id: number;
+  flow_name: string;
+}
 
 export interface SupervisorScopeFields {
   loading: boolean;
   disabled: boolean;
   error: string;
   views: string[];
-  queues: unknown[];
-  agents: unknown[];
+  queues: ScopeQueue[];
+  agents: ScopeAgent[];
   token: string;
   agentActions: boolean;
-  pauseReasons: unknown[];
+  pauseReasons: PauseReason[];
   scheduleReports: boolean;
-  chatQueues: unknown[];
-  bots: unknown[];
+  chatQueues: ScopeChatQueue[];
+  bots: ScopeBot[];
   liveTranscription: boolean;
   wfmAlerts: boolean;
   callMonitoring: boolean;
@@ -22,6 +46,7 @@ export interface SupervisorScopeFields {
 
 /** The members the supervisor and report pages are given as their scope. */
 export type SupervisorScopeView = SupervisorScopeFields;
+export type SupervisorScope = SupervisorScopeFields;
 
 export interface SupervisorScopeState extends SupervisorScopeFields {
   patch(fields: Partial<SupervisorScopeFields>): void;
@@ -54,22 +79,22 @@ export const useSupervisorScopeStore = create<SupervisorScopeState>()((set) => (
   reset: () => set({ ...SUPERVISOR_SCOPE_DEFAULTS }),
 }));
 
-function list(value: unknown): unknown[] {
-  return Array.isArray(value) ? value : [];
+function list<T>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
 }
 
 /** The store's fields from the server's scope payload. */
 export function scopeFromPayload(data: Record<string, unknown>): Partial<SupervisorScopeFields> {
   return {
-    views: list(data.views).filter((v): v is string => typeof v === 'string'),
-    queues: list(data.queues),
-    agents: list(data.agents),
+    views: list<unknown>(data.views).filter((v): v is string => typeof v === 'string'),
+    queues: list<ScopeQueue>(data.queues),
+    agents: list<ScopeAgent>(data.agents),
     token: typeof data.supervisor_token === 'string' ? data.supervisor_token : '',
     agentActions: !!data.agent_actions,
-    pauseReasons: list(data.pause_reasons),
+    pauseReasons: list<PauseReason>(data.pause_reasons),
     scheduleReports: !!data.schedule_reports,
-    chatQueues: list(data.chat_queues),
-    bots: list(data.bots),
+    chatQueues: list<ScopeChatQueue>(data.chat_queues),
+    bots: list<ScopeBot>(data.bots),
     liveTranscription: !!data.live_transcription,
     wfmAlerts: !!data.wfm_alerts,
     callMonitoring: !!data.call_monitoring,

@@ -1,0 +1,363 @@
+// The supervisor side of the stand-in: the scope with its short-lived supervisor token, the "supervisor.*"
+// hub feed, the dashboards document per user, and the live agent and queue figures the feed reports.
+// Agent and queue changes are taken from the agent's own hub events, so whatever moves an agent (its own
+// app, a control call) reaches the supervisors the way the real server would report it.
+import { randomToken } from './crypto.mjs';
+import { HttpError, ok } from './http.mjs';
+import { patternMatches } from './hub.mjs';
+import { authenticate } from './rest.mjs';
+
+const DEFAULT_TOKEN_TTL_S = 3600;
+const AGENT_STATES = new Set(['available', 'ringing', 'in_call', 'paused']);
+
+export const SUPERVISOR_QUEUES = [
+  { queue_number: '300', queue_name: 'Suporte' },
+  { queue_number: '301', queue_name: 'Vendas' },
+  { queue_number: '302', queue_name: 'Retenção' },
+];
+
+export const SUPERVISOR_CHAT_QUEUES = [
+  { queue_id: 7, queue_name: 'WhatsApp Suporte' },
+  { queue_id: 8, queue_name: 'WebChat Vendas' },
+];
+
+export const SUPERVISOR_BOTS = [
+  { flow_id: 11, flow_name: 'Triagem' },
+  { flow_id: 12, flow_name: 'Segunda via' },
+];
+
+export const SUPERVISOR_PAUSE_REASONS = [
+  { code: 'break', name: 'Intervalo' },
+  { code: 'lunch', name: 'Almoço' },
+  { code: 'training', name: 'Treinamento' },
+];
+
+// Who serves which queue: the agents of the seed with a number.
+const AGENT_QUEUES = { 2001: ['300', '301'], 2003: ['300'], 2004: ['302'], 2005: ['301'], 2006: ['301'] };
+const AGENT_CHAT_QUEUES = { 2001: [7], 2003: [7, 8] };
+
+function isRecord(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function freshState() {
+  return {
+    mode: 'ok', // 'ok' | 'disabled' (403 SUPERVISOR_DISABLED) | 'missing' (404)
+    tokenTtlS: DEFAULT_TOKEN_TTL_S,
+    sendExpiry: true,
+    scopeExtra: {},
+    tokens: new Map(), // token -> { userId, expiresAt }
+    current: new Map(), // userId -> token
+    agents: {}, // agent number -> AgentStateRecord of a logged-in agent
+    queueStats: null, // queue number -> stats record, as the last queue event gave it
+    chatStats: {},
+    botStats: {},
+    dashboards: new Map(), // userId -> model
+    dashboardWrites: [],
+    writeDelayMs: 0,
+    surveyAnswers: [],
+    surveyAlerts: [],
+    nextAlertId: 1,
+  };
+}
+
+export function addSupervisor({ state, hub, rest, control }) {
+  let sup = freshState();
+  const baseReset = state.reset.bind(state);
+  state.reset = () => {
+    baseReset();
+    sup = freshState();
+  };
+  state.supervisorState = () => sup;
+
+  const now = () => state.serverNow();
+  const iso = (ms) => new Date(ms).toISOString();
+
+  const scopeAgents = () =>
+    state.users
+      .filter((u) => u.agentNumber && u.role === 'agent')
+      .map((u) => ({
+        agent_number: u.agentNumber,
+        name: u.name,
+        extension_number: u.sip?.extension ?? '',
+        queues: [...(AGENT_QUEUES[u.agentNumber] ?? [])],
+        ...(AGENT_CHAT_QUEUES[u.agentNumber] ? { chat_queues: [...AGENT_CHAT_QUEUES[u.agentNumber]] } : {}),
+      }));
+
+  /** The user's token, issued anew once half its lifetime has gone (or on demand). */
+  const tokenFor = (user, rotate = false) => {
+    const held = sup.current.get(user.id);
+    const entry = held ? sup.tokens.get(held) : null;
+    const ttlMs = sup.tokenTtlS * 1000;
+    if (!rotate && entry && entry.expiresAt - Date.now() > ttlMs / 2) return { token: held, ...entry };
+    const token = `sup-${randomToken(12)}`;
+    const fresh = { userId: user.id, expiresAt: Date.now() + ttlMs };
+    sup.tokens.set(token, fresh);
+    sup.current.set(user.id, token);
+    return { token, ...fresh };
+  };
+
+  const tokenValid = (token, user) => {
+    const entry = typeof token === 'string' ? sup.tokens.get(token) : null;
+    return Boolean(entry && entry.userId === user.id && Date.now() < entry.expiresAt);
+  };
+
+  const requireSupervisor = (req) => {
+    const auth = authenticate(state, req);
+    if (!auth.user.features.includes('supervisor')) throw new HttpError(403, 'FORBIDDEN', 'Access denied');
+    return auth;
+  };
+
+  // ---- the feed ----
+
+  /** Connections whose "supervisor.*" subscription carries a token that is still good. */
+  const feedConnections = () =>
+    [...hub.connections.values()].filter((conn) =>
+      conn.subscriptions.some(
+        (s) => s.events.some((p) => patternMatches(p, 'supervisor.snapshot')) && tokenValid(s.filter?.supervisor_token, conn.user),
+      ),
+    );
+
+  const publish = (event, data) => {
+    let delivered = 0;
+    for (const conn of feedConnections()) if (hub.send(conn, [hub.eventFrame(event, data)])) delivered += 1;
+    return delivered;
+  };
+
+  const snapshot = () => ({
+    agents: Object.values(sup.agents).map((a) => ({ ...a })),
+    ...(sup.queueStats ? { queues: sup.queueStats } : {}),
+    chat_queues: sup.chatStats,
+    bots: sup.botStats,
+  });
+
+  const baseSnapshots = hub.sendSnapshots.bind(hub);
+  hub.sendSnapshots = (conn, events, filter) => {
+    baseSnapshots(conn, events, filter);
+    if (events.some((p) => patternMatches(p, 'supervisor.snapshot')) && tokenValid(filter?.supervisor_token, conn.user)) {
+      hub.send(conn, [hub.eventFrame('supervisor.snapshot', snapshot())]);
+    }
+  };
+
+  const applyAgentRecord = (record) => {
+    if (!isRecord(record) || record.agent_number == null || record.agent_number === '') return;
+    const number = String(record.agent_number);
+    const full = { ...sup.agents[number], ...record, agent_number: number };
+    if (AGENT_STATES.has(record.state)) sup.agents[number] = full;
+    else delete sup.agents[number];
+    publish('supervisor.agent.state', full);
+  };
+
+  // The agent's own events are the source of the supervisors' agent and queue figures.
+  const baseEmit = hub.emit.bind(hub);
+  hub.emit = (message) => {
+    const delivered = baseEmit(message);
+    const data = message?.data;
+    if (message?.event === 'agent.state.changed') applyAgentRecord(data);
+    else if (message?.event === 'agent.login.snapshot' && Array.isArray(data?.logins)) data.logins.forEach(applyAgentRecord);
+    else if (message?.event === 'queue.stats' && isRecord(data?.queues)) {
+      sup.queueStats = { ...data.queues };
+      publish('supervisor.queue.stats', { queues: sup.queueStats });
+    }
+    return delivered;
+  };
+
+  // ---- REST ----
+
+  {
+    rest.add('GET', '/portal/supervisor/scope', ({ req, res }) => {
+      const { user } = requireSupervisor(req);
+      if (sup.mode === 'disabled') throw new HttpError(403, 'SUPERVISOR_DISABLED', 'Supervisor is disabled for this user');
+      if (sup.mode === 'missing') throw new HttpError(404, 'NOT_FOUND', 'No route for GET /portal/supervisor/scope');
+      const { token, expiresAt } = tokenFor(user);
+      ok(res, {
+        views: ['dashboard', 'history', 'tandu'],
+        queues: SUPERVISOR_QUEUES.map((q) => ({ ...q })),
+        agents: scopeAgents(),
+        chat_queues: SUPERVISOR_CHAT_QUEUES.map((q) => ({ ...q })),
+        bots: SUPERVISOR_BOTS.map((b) => ({ ...b })),
+        pause_reasons: SUPERVISOR_PAUSE_REASONS.map((r) => ({ ...r })),
+        agent_actions: true,
+        call_monitoring: true,
+        live_transcription: true,
+        wfm_alerts: true,
+        surveys: true,
+        schedule_reports: true,
+        all_agents: false,
+        supervisor_token: token,
+        ...(sup.sendExpiry ? { expires_at: iso(expiresAt) } : {}),
+        ...sup.scopeExtra,
+      });
+    });
+
+    rest.add('GET', '/portal/supervisor/dashboards', ({ req, res }) => {
+      const { user } = requireSupervisor(req);
+      const model = sup.dashboards.get(user.id);
+      ok(res, model === undefined ? {} : { model });
+    });
+
+    rest.add('PUT', '/portal/supervisor/dashboards', async ({ req, res, body }) => {
+      const { user } = requireSupervisor(req);
+      if (!isRecord(body) || !isRecord(body.model)) {
+        throw new HttpError(400, 'VALIDATION_ERROR', 'Validation failed', [{ field: 'model', message: 'model is required' }]);
+      }
+      const write = { user: user.email, received_at: new Date().toISOString(), finished_at: null, tabs: null };
+      sup.dashboardWrites.push(write);
+      if (sup.writeDelayMs > 0) await new Promise((r) => setTimeout(r, sup.writeDelayMs));
+      sup.dashboards.set(user.id, body.model);
+      write.finished_at = new Date().toISOString();
+      write.tabs = Array.isArray(body.model.dashboards) ? body.model.dashboards.length : null;
+      write.model = body.model;
+      state.log(`dashboards de ${user.email} gravados (${write.tabs ?? '?'} abas)`);
+      ok(res, { saved: true });
+    });
+  }
+
+  // ---- control ----
+
+  control.add('GET', '/supervisor', ({ res }) => {
+    ok(res, {
+      mode: sup.mode,
+      token_ttl_s: sup.tokenTtlS,
+      tokens: [...sup.current.entries()].map(([userId, token]) => ({
+        user: state.userById(userId)?.email,
+        token,
+        expires_at: iso(sup.tokens.get(token).expiresAt),
+      })),
+      agents: sup.agents,
+      queue_stats: sup.queueStats,
+      chat_stats: sup.chatStats,
+      bot_stats: sup.botStats,
+      dashboard_writes: sup.dashboardWrites,
+      survey_answers: sup.surveyAnswers,
+      survey_alerts: sup.surveyAlerts,
+    });
+  });
+
+  // mode, token_ttl_s, send_expiry, rotate_token (for `user`), extra (fields laid over the scope payload).
+  control.add('POST', '/supervisor/scope', ({ res, body }) => {
+    if (body.mode != null) {
+      if (!['ok', 'disabled', 'missing'].includes(body.mode)) throw new HttpError(400, 'VALIDATION_ERROR', 'mode is ok, disabled or missing');
+      sup.mode = body.mode;
+    }
+    if (body.token_ttl_s != null) sup.tokenTtlS = Math.max(1, Number(body.token_ttl_s) || DEFAULT_TOKEN_TTL_S);
+    if (body.send_expiry != null) sup.sendExpiry = body.send_expiry !== false;
+    if (isRecord(body.extra)) sup.scopeExtra = body.extra;
+    let token = null;
+    if (body.rotate_token) {
+      const user = state.userByRef(body.user ?? 'carlos.pereira@demo.quilmo.test');
+      if (!user) throw new HttpError(404, 'NOT_FOUND', 'Unknown user');
+      token = tokenFor(user, true).token;
+    }
+    ok(res, { mode: sup.mode, token_ttl_s: sup.tokenTtlS, token });
+  });
+
+  // Sets one agent's state as the agent's own event would report it (and sends that event).
+  control.add('POST', '/supervisor/agent-state', ({ res, body }) => {
+    const number = String(body.agent_number ?? '');
+    if (!number || typeof body.state !== 'string') throw new HttpError(400, 'VALIDATION_ERROR', 'agent_number and state are required');
+    const user = state.users.find((u) => u.agentNumber === number);
+    const since = iso(now() - (Number(body.since_s_ago) || 0) * 1000);
+    const prior = sup.agents[number];
+    const record = {
+      agent_number: number,
+      state: body.state,
+      pause_reason: typeof body.pause_reason === 'string' ? body.pause_reason : '',
+      state_since: since,
+      extension_number: user?.sip?.extension ?? '',
+      logged_in_at: prior?.logged_in_at ?? since,
+      ...(typeof body.chats_active === 'number' ? { chats_active: body.chats_active } : {}),
+      ...(typeof body.chats_capacity === 'number' ? { chats_capacity: body.chats_capacity } : {}),
+    };
+    const delivered = hub.emit({ event: 'agent.state.changed', data: record, to: user?.id });
+    ok(res, { record, delivered });
+  });
+
+  control.add('POST', '/supervisor/queue-stats', ({ res, body }) => {
+    if (!isRecord(body.queues)) throw new HttpError(400, 'VALIDATION_ERROR', 'queues is required');
+    hub.emit({ event: 'queue.stats', data: { queues: body.queues } });
+    ok(res, { queues: sup.queueStats });
+  });
+
+  const mergeInto = (target, entries) => {
+    for (const [key, value] of Object.entries(entries)) target[key] = value;
+  };
+
+  control.add('POST', '/supervisor/chat-stats', ({ res, body }) => {
+    if (!isRecord(body.queues)) throw new HttpError(400, 'VALIDATION_ERROR', 'queues is required');
+    mergeInto(sup.chatStats, body.queues);
+    ok(res, { delivered: publish('supervisor.chat.stats', { queues: body.queues }) });
+  });
+
+  control.add('POST', '/supervisor/bot-stats', ({ res, body }) => {
+    if (!isRecord(body.bots)) throw new HttpError(400, 'VALIDATION_ERROR', 'bots is required');
+    mergeInto(sup.botStats, body.bots);
+    ok(res, { delivered: publish('supervisor.bot.stats', { bots: body.bots }) });
+  });
+
+  control.add('POST', '/supervisor/wfm-alert', ({ res, body }) => {
+    ok(res, { delivered: publish('supervisor.wfm.alert', { title: body.title, body: body.body }) });
+  });
+
+  // One survey answer: recorded for the day's figures; a score at or under `alert_at` (NPS 0-10, default 6;
+  // CSAT 1-5, default 2) also raises a low-score alert for the run.
+  control.add('POST', '/supervisor/survey-answer', ({ res, body }) => {
+    const runId = Number(body.run_id);
+    if (!Number.isInteger(runId) || runId <= 0) throw new HttpError(400, 'VALIDATION_ERROR', 'run_id must be a positive integer');
+    const kind = body.kind === 'csat' ? 'csat' : 'nps';
+    const score = Number(body.score);
+    if (!Number.isFinite(score)) throw new HttpError(400, 'VALIDATION_ERROR', 'score is required');
+    const answer = {
+      run_id: runId,
+      kind,
+      score,
+      channel: typeof body.channel === 'string' ? body.channel : 'voice',
+      queue_number: typeof body.queue_number === 'string' ? body.queue_number : '',
+      chat_queue_id: Number.isInteger(body.chat_queue_id) ? body.chat_queue_id : 0,
+      agent_number: typeof body.agent_number === 'string' ? body.agent_number : '',
+      comment: typeof body.comment === 'string' ? body.comment : '',
+      answered_at: iso(now()),
+    };
+    sup.surveyAnswers.push(answer);
+    const delivered = publish('supervisor.survey.answer', { run_id: runId });
+    const limit = Number.isFinite(Number(body.alert_at)) && body.alert_at != null ? Number(body.alert_at) : kind === 'csat' ? 2 : 6;
+    let alert = null;
+    if (score <= limit) {
+      alert = { id: sup.nextAlertId, run_id: runId, kind, score, acked: false, created_at: answer.answered_at };
+      sup.nextAlertId += 1;
+      sup.surveyAlerts.push(alert);
+      publish('supervisor.survey.alert', {
+        run_id: runId,
+        alert_id: alert.id,
+        channel: answer.channel,
+        queue_number: answer.queue_number,
+        chat_queue_id: answer.chat_queue_id,
+        agent_number: answer.agent_number,
+      });
+    }
+    ok(res, { answer, alert, delivered });
+  });
+
+  control.add('POST', '/supervisor/survey-run', ({ res, body }) => {
+    ok(res, { delivered: publish('supervisor.survey.run', { run_id: body.run_id ?? null, status: body.status ?? 'offered' }) });
+  });
+
+  // Raw feed event for edge cases (a malformed payload, an event the server has no reason to send).
+  control.add('POST', '/supervisor/emit', ({ res, body }) => {
+    if (typeof body.event !== 'string' || !body.event.startsWith('supervisor.')) {
+      throw new HttpError(400, 'VALIDATION_ERROR', 'event must be a supervisor event');
+    }
+    ok(res, { delivered: publish(body.event, body.data ?? {}) });
+  });
+
+  control.add('POST', '/supervisor/dashboards', ({ res, body }) => {
+    const user = state.userByRef(body.user ?? 'carlos.pereira@demo.quilmo.test');
+    if (!user) throw new HttpError(404, 'NOT_FOUND', 'Unknown user');
+    if (body.model === null) sup.dashboards.delete(user.id);
+    else if (body.model !== undefined) sup.dashboards.set(user.id, body.model);
+    if (body.write_delay_ms != null) sup.writeDelayMs = Math.max(0, Number(body.write_delay_ms) || 0);
+    ok(res, { user: user.email, has_model: sup.dashboards.has(user.id), write_delay_ms: sup.writeDelayMs });
+  });
+
+  return { publish, state: () => sup };
+}

@@ -1,0 +1,122 @@
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { ANA, CARLOS, call, control, openHub, signIn, sleep, startServer } from './fixtures.mjs';
+
+let dev;
+before(async () => {
+  dev = await startServer();
+});
+after(() => dev.close());
+beforeEach(() => control(dev, '/reset'));
+
+const scope = async (token) => call(dev, 'GET', '/api/v1/portal/supervisor/scope', { token });
+const subscribe = (hub, filter) =>
+  hub.send({ type: 'subscribe', id: 's', timestamp: new Date().toISOString(), payload: { events: ['supervisor.*'], filter } });
+const events = (hub, name) => hub.frames.filter((f) => f.payload?.event === name);
+
+describe('supervisor scope', () => {
+  test('hands the supervisor its lists and a token; agents and the other modes are refused', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const first = await scope(carlos.token);
+    assert.equal(first.status, 200);
+    const data = first.body.data;
+    assert.deepEqual(data.views, ['dashboard', 'history', 'tandu']);
+    assert.ok(data.agents.some((a) => a.agent_number === '2001' && a.extension_number === '1001'));
+    assert.match(data.supervisor_token, /^sup-/);
+    assert.ok(Date.parse(data.expires_at) > Date.now() + 3_000_000);
+    // The same token until half its lifetime has passed.
+    assert.equal((await scope(carlos.token)).body.data.supervisor_token, data.supervisor_token);
+
+    const ana = await signIn(dev, ANA);
+    assert.equal((await scope(ana.token)).status, 403);
+
+    await control(dev, '/supervisor/scope', { mode: 'disabled' });
+    const disabled = await scope(carlos.token);
+    assert.equal(disabled.status, 403);
+    assert.equal(disabled.body.error.code, 'SUPERVISOR_DISABLED');
+    await control(dev, '/supervisor/scope', { mode: 'missing' });
+    assert.equal((await scope(carlos.token)).status, 404);
+  });
+
+  test('a short lifetime gives a new token at every load once half of it is gone', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    await control(dev, '/supervisor/scope', { token_ttl_s: 1 });
+    const a = (await scope(carlos.token)).body.data.supervisor_token;
+    await sleep(600);
+    const b = (await scope(carlos.token)).body.data.supervisor_token;
+    assert.notEqual(a, b);
+  });
+});
+
+describe('supervisor feed', () => {
+  test('only a valid token subscribes; the snapshot comes first, then agent changes', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const token = (await scope(carlos.token)).body.data.supervisor_token;
+    const good = openHub(dev, carlos.token);
+    const bad = openHub(dev, carlos.token);
+    await Promise.all([good.opened, bad.opened]);
+    subscribe(good, { supervisor_token: token });
+    subscribe(bad, { supervisor_token: 'sup-forged' });
+    const snap = await good.nextFrame((f) => f.payload?.event === 'supervisor.snapshot');
+    assert.deepEqual(snap.payload.data.agents, []);
+
+    await control(dev, '/supervisor/agent-state', { agent_number: '2001', state: 'paused', pause_reason: 'Almoço' });
+    const change = await good.nextFrame((f) => f.payload?.event === 'supervisor.agent.state');
+    assert.equal(change.payload.data.state, 'paused');
+    assert.equal(change.payload.data.pause_reason, 'Almoço');
+    await control(dev, '/supervisor/agent-state', { agent_number: '2001', state: 'logged_out' });
+    await good.nextFrame((f) => f.payload?.event === 'supervisor.agent.state' && f.payload.data.state === 'logged_out');
+    assert.deepEqual((await call(dev, 'GET', '/__control/supervisor')).body.data.agents, {});
+    await sleep(50);
+    assert.equal(bad.frames.filter((f) => f.payload?.event?.startsWith('supervisor.')).length, 0);
+    good.ws.close();
+    bad.ws.close();
+  });
+
+  test('an expired token gets nothing', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    await control(dev, '/supervisor/scope', { token_ttl_s: 1 });
+    const token = (await scope(carlos.token)).body.data.supervisor_token;
+    await sleep(1100);
+    const hub = openHub(dev, carlos.token);
+    await hub.opened;
+    subscribe(hub, { supervisor_token: token });
+    await control(dev, '/supervisor/wfm-alert', { title: 'x', body: 'y' });
+    await sleep(80);
+    assert.equal(hub.frames.filter((f) => f.payload?.event?.startsWith('supervisor.')).length, 0);
+    hub.ws.close();
+  });
+
+  test('a low score records the answer and raises one alert; a good score only the answer event', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const token = (await scope(carlos.token)).body.data.supervisor_token;
+    const hub = openHub(dev, carlos.token);
+    await hub.opened;
+    subscribe(hub, { supervisor_token: token });
+    await hub.nextFrame((f) => f.payload?.event === 'supervisor.snapshot');
+    await control(dev, '/supervisor/survey-answer', { run_id: 40, score: 9, queue_number: '300', agent_number: '2001' });
+    await control(dev, '/supervisor/survey-answer', { run_id: 41, score: 3, queue_number: '300', agent_number: '2001' });
+    await hub.nextFrame((f) => f.payload?.event === 'supervisor.survey.alert');
+    await sleep(30);
+    assert.equal(events(hub, 'supervisor.survey.answer').length, 2);
+    const alerts = events(hub, 'supervisor.survey.alert');
+    assert.equal(alerts.length, 1);
+    assert.equal(alerts[0].payload.data.run_id, 41);
+    hub.ws.close();
+  });
+});
+
+describe('supervisor dashboards', () => {
+  test('one document per user, each write logged', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const path = '/api/v1/portal/supervisor/dashboards';
+    assert.deepEqual((await call(dev, 'GET', path, { token: carlos.token })).body.data, {});
+    const model = { version: 1, active: 'a', dashboards: [{ id: 'a', name: 'Um', root: { kind: 'leaf', id: 'l', widget: null } }] };
+    assert.equal((await call(dev, 'PUT', path, { token: carlos.token, body: { model } })).status, 200);
+    assert.deepEqual((await call(dev, 'GET', path, { token: carlos.token })).body.data.model, model);
+    assert.equal((await call(dev, 'PUT', path, { token: carlos.token, body: {} })).status, 400);
+    const writes = (await call(dev, 'GET', '/__control/supervisor')).body.data.dashboard_writes;
+    assert.equal(writes.length, 1);
+    assert.equal(writes[0].tabs, 1);
+  });
+});
