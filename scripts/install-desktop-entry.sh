@@ -12,6 +12,16 @@ CONFIG="${XDG_CONFIG_HOME:-$HOME/.config}"
 ID=quilmo-desktop.desktop
 mkdir -p "$DATA/applications" "$CONFIG"
 
+# The application icon, in the user's icon theme folders under the entry's Icon name.
+for size in 32 128 256; do
+  file="$ROOT/host/icons/${size}x${size}.png"
+  [ "$size" = 256 ] && file="$ROOT/host/icons/128x128@2x.png"
+  mkdir -p "$DATA/icons/hicolor/${size}x${size}/apps"
+  cp "$file" "$DATA/icons/hicolor/${size}x${size}/apps/quilmo-desktop.png"
+done
+mkdir -p "$DATA/icons/hicolor/scalable/apps"
+cp "$ROOT/host/icons/icon.svg" "$DATA/icons/hicolor/scalable/apps/quilmo-desktop.svg"
+
 # Exec quoting: inside double quotes, backslash, double quote, backquote and dollar are escaped; then the
 # value itself doubles every backslash.
 quoted="$(printf '%s' "$APP" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')"
@@ -21,6 +31,7 @@ Type=Application
 Name=Quilmo Desktop
 Comment=Quilmo Desktop - Unified Communications
 Exec="$quoted" %u
+Icon=quilmo-desktop
 Terminal=false
 NoDisplay=true
 MimeType=x-scheme-handler/quilmo;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,11 @@ int run(int argc, char** argv) {
     QApplication::setOrganizationDomain("quilmo.com");
     QApplication::setApplicationVersion(qlm::AppIdentity::version);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window (the main one, the toasts) and the tray show the application icon; 32 x 32 comes first.
+    QIcon icon;
+    for (const char* file : {":/qlm/icons/32x32.png", ":/qlm/icons/128x128.png", ":/qlm/icons/128x128@2x.png"})
+        icon.addFile(QString::fromLatin1(file));
+    QApplication::setWindowIcon(icon);
 
     // A later start hands its arguments to the running instance and leaves.
     qlm::SingleInstance instance(qlm::AppIdentity::identifier);

@@ -88,6 +88,67 @@ TEST(LogGates, HostLinesPassBothGatesPageLinesOnlyTheSink) {
     }
 }
 
+TEST(LogGates, FrameworkChatterOnlyAtDebugOrTraceItsErrorsAlways) {
+    auto capture = std::make_shared<CaptureSink>();
+    FacadeGuard guard({capture});
+    using K = log::FrameworkKind;
+    struct Case {
+        K kind;
+        log::Level level;
+        bool atInfo;
+    };
+    const Case cases[] = {{K::Debug, log::Level::Debug, false},
+                          {K::Info, log::Level::Info, false},
+                          {K::Warning, log::Level::Warn, false},
+                          {K::Critical, log::Level::Error, true},
+                          {K::Fatal, log::Level::Error, true}};
+    for (std::uint8_t inForce : {std::uint8_t{3}, std::uint8_t{4}, std::uint8_t{5}}) {
+        log::setMaxLevel(inForce);
+        for (const Case& c : cases) {
+            const std::size_t before = capture->records().size();
+            EXPECT_TRUE(log::writeFromFramework(c.kind, "qt.qpa.xcb", "a message"));
+            const auto all = capture->records();
+            const bool written = all.size() > before;
+            EXPECT_EQ(written, inForce >= 4 || c.atInfo) << int(c.kind) << " at " << int(inForce);
+            if (written) {
+                EXPECT_EQ(all.back().level, c.level);
+                EXPECT_EQ(all.back().message, "qt.qpa.xcb: a message");
+            }
+        }
+    }
+    // A message without a category is the framework's own.
+    log::writeFromFramework(K::Critical, "", "no category");
+    EXPECT_EQ(capture->records().back().message, "qt: no category");
+}
+
+// A sink whose writing raises a framework message, as a window-system call made while a line is copied to
+// the web view may.
+class RaisingSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::atomic<int> lines{0};
+    std::atomic<int> refused{0};
+
+protected:
+    void sink_it_(const spdlog::details::log_msg&) override {
+        ++lines;
+        if (!log::writeFromFramework(log::FrameworkKind::Warning, "qt.core", "raised while writing")) ++refused;
+    }
+    void flush_() override {}
+};
+
+TEST(LogGates, AFrameworkMessageRaisedWhileALineIsWrittenIsNotLoggedAgain) {
+    auto raising = std::make_shared<RaisingSink>();
+    FacadeGuard guard({raising});
+    log::setMaxLevel(5);
+    log::info("quilmo_desktop_lib", "host line");
+    log::writeFromFramework(log::FrameworkKind::Warning, "qt.core", "first");
+    EXPECT_EQ(raising->lines.load(), 2);
+    EXPECT_EQ(raising->refused.load(), 2);
+    // Once the line is written, the thread logs framework messages again.
+    EXPECT_TRUE(log::writeFromFramework(log::FrameworkKind::Warning, "qt.core", "after"));
+    EXPECT_EQ(raising->lines.load(), 3);
+}
+
 TEST(LogFile, AppendsLinesWithLineFeedsAndCountsBytes) {
     TempDir dir;
     writeFile(dir / "quilmo.log", "earlier\n");

@@ -25,8 +25,19 @@ std::atomic<std::shared_ptr<const SinkList>>& installed() {
     return sinks;
 }
 
+// Set while this thread hands a record to the sinks; what they raise meanwhile is not logged again.
+thread_local bool writingLine = false;
+
+struct WritingLine {
+    WritingLine() { writingLine = true; }
+    ~WritingLine() { writingLine = false; }
+    WritingLine(const WritingLine&) = delete;
+    WritingLine& operator=(const WritingLine&) = delete;
+};
+
 void dispatch(Level level, const std::string& target, const std::string& message) {
     if (!sinkAccepts(level)) return;
+    const WritingLine writing;
     const std::shared_ptr<const SinkList> sinks = installed().load();
     if (sinks->empty()) {
         static std::mutex m;
@@ -66,6 +77,30 @@ void write(Level level, const std::string& target, const std::string& message) {
 
 void writeFromPage(Level level, const std::string& message) {
     dispatch(level, "webview", message);
+}
+
+bool writeFromFramework(FrameworkKind kind, const std::string& category, const std::string& message) {
+    if (writingLine) return false;
+    Level level = Level::Error;
+    switch (kind) {
+        case FrameworkKind::Debug:
+            level = Level::Debug;
+            break;
+        case FrameworkKind::Info:
+            level = Level::Info;
+            break;
+        case FrameworkKind::Warning:
+            level = Level::Warn;
+            break;
+        case FrameworkKind::Critical:
+        case FrameworkKind::Fatal:
+            level = Level::Error;
+            break;
+    }
+    const bool chatter = level != Level::Error;
+    if (chatter && maxLevel() < static_cast<std::uint8_t>(Level::Debug)) return true;
+    write(level, "framework", (category.empty() ? std::string("qt") : category) + ": " + message);
+    return true;
 }
 
 void installSinks(SinkList sinks) {

@@ -56,6 +56,15 @@ inline void trace(const std::string& target, const std::string& m) {
     write(Level::Trace, target, m);
 }
 
+// A line of the window framework or its web engine (their own message handler hands them over): the
+// framework's chatter (its debug, info and warning messages) is written only while the level in force is
+// debug or trace, each at its own level; its critical and fatal messages are errors and pass like the host's.
+// `category` names the framework's source ("qt.qpa.xcb", "js"); the line reads "{category}: {message}".
+// Answers false, writing nothing, when called while this thread is already writing a line: a message that
+// the writing itself raised must not be logged again (it would loop).
+enum class FrameworkKind : std::uint8_t { Debug, Info, Warning, Critical, Fatal };
+bool writeFromFramework(FrameworkKind kind, const std::string& category, const std::string& message);
+
 // Replaces the sinks that accepted records go to. With none installed, lines go to standard error.
 void installSinks(std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks);
 

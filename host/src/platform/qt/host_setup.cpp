@@ -26,7 +26,10 @@ void registerCommands(QtApp& app) {
 
 bool setupApp(QtApp& app, std::string& error) {
     if (!createTray(app, error)) return false;
-    if (qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1) addDialogEndToEndHooks(app);
+    if (qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1) {
+        addDialogEndToEndHooks(app);
+        addLogEndToEndHooks(app);
+    }
     setupDeepLinks(app, app.deepLinks(), app.deepLinkPlugin());
     if (log::enabled(log::Level::Info))
         log::info("quilmo_desktop_lib",

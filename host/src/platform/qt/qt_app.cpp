@@ -13,6 +13,7 @@
 
 #include "asset_table.h"
 #include "capability.h"
+#include "log.h"
 #include "qt_window.h"
 #include "scheme_handler.h"
 
@@ -22,6 +23,11 @@ namespace {
 QString readResource(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The Qt layer's own steps, for a support engineer who set the level to debug.
+void debugLine(const std::string& message) {
+    if (log::enabled(log::Level::Debug)) log::debug("quilmo_desktop_lib", message);
 }
 
 void addScript(QWebEngineProfile* profile, const QString& name, const QString& source) {
@@ -96,7 +102,9 @@ QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
     script.setWorldId(QWebEngineScript::MainWorld);
     w->view()->page()->scripts().insert(script);
     windows_[config.label] = w;
+    debugLine("window created: " + config.label);
     connect(w, &QObject::destroyed, this, [this, label = config.label](QObject* gone) {
+        debugLine("window destroyed: " + label);
         // A window destroyed on request gave up its label at once; a new one may hold it by now.
         auto it = windows_.find(label);
         if (it != windows_.end() && (!it->second || it->second.data() == gone)) windows_.erase(it);
@@ -121,17 +129,24 @@ void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, const Js
         const std::string plugin = bar == std::string::npos ? "" : name.substr(7, bar - 7);
         const std::string op = bar == std::string::npos ? "" : name.substr(bar + 1);
         if (!Capability::allows(caller.label(), caller.showsOwnPage(), plugin, op)) {
+            debugLine("plugin call refused: " + plugin + "." + op + " from window " + caller.label());
             answer(false, plugin + "." + op + " not allowed for window " + caller.label());
             return;
         }
         Plugin* p = plugins_.find(plugin);
         auto it = p ? p->ops.find(op) : decltype(p->ops.end()){};
         if (!p || it == p->ops.end()) {
+            debugLine("plugin call refused: " + plugin + "." + op + " is no operation (window " + caller.label() + ")");
             answer(false, "plugin " + plugin + " has no operation " + op);
             return;
         }
         PluginCall call{&caller, op, args.is_object() ? args : Json::object()};
-        it->second(call, answer);
+        it->second(call, [answer, what = plugin + "." + op](bool ok, Json value) {
+            if (!ok)
+                debugLine("plugin call failed: " + what + ": " +
+                          (value.is_string() ? value.get<std::string>() : value.dump()));
+            answer(ok, std::move(value));
+        });
         return;
     }
     CommandContext ctx{this, states(), caller.label()};

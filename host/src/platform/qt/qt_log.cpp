@@ -1,8 +1,10 @@
 #include "qt_log.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "app_config.h"
@@ -14,6 +16,41 @@
 
 namespace qlm {
 
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's and the web engine's messages (the pages' console among them, under "js") go into the host's log;
+// the terminal keeps seeing them through the handler that was there before.
+void frameworkMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    using K = log::FrameworkKind;
+    K kind = K::Debug;
+    switch (type) {
+        case QtDebugMsg:
+            kind = K::Debug;
+            break;
+        case QtInfoMsg:
+            kind = K::Info;
+            break;
+        case QtWarningMsg:
+            kind = K::Warning;
+            break;
+        case QtCriticalMsg:
+            kind = K::Critical;
+            break;
+        case QtFatalMsg:
+            kind = K::Fatal;
+            break;
+    }
+    const char* category = context.category;
+    const bool named = category && *category && std::strcmp(category, "default") != 0;
+    // A message raised while a line is being written reaches the terminal only.
+    log::writeFromFramework(kind, named ? category : "qt", text.toStdString());
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+}  // namespace
+
 void attachLogPlugin(QtApp& app) {
     try {
         auto file = std::make_shared<log::LogFileSink>(logDirUnder(userDataDir()));
@@ -24,6 +61,7 @@ void attachLogPlugin(QtApp& app) {
         });
         log::setMaxLevel(3);
         log::installSinks({file, web});
+        previousHandler = qInstallMessageHandler(frameworkMessage);
         // The windows go away with the loop; lines logged after that only reach the file.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [web] { web->setEmit(nullptr); });
     } catch (const std::exception& e) {
@@ -34,6 +72,14 @@ void attachLogPlugin(QtApp& app) {
                             logFromPage(call.args);
                             return Json(nullptr);
                         }));
+}
+
+void addLogEndToEndHooks(QtApp& app) {
+    // {text}: a warning of Qt's own, as the framework raises them.
+    app.commands().add("e2e_qt_warning", RunsOn::MainThread, [](const Json& args, CommandContext&) {
+        qWarning("%s", args.value("text", std::string("e2e warning")).c_str());
+        return Json(nullptr);
+    });
 }
 
 LogCommandEnv logCommandEnv() {

@@ -10,6 +10,9 @@ class QtApp;
 // When the log cannot be attached the host does not start (exit code 101).
 void attachLogPlugin(QtApp& app);
 
+// End-to-end runs only: a command that raises a Qt warning, to follow it into the log.
+void addLogEndToEndHooks(QtApp& app);
+
 // What the log commands use of the running host.
 LogCommandEnv logCommandEnv();
 

@@ -1,8 +1,7 @@
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -30,9 +29,7 @@ public:
         menu_ = std::make_unique<QMenu>();
         fill(*menu_, entries);
 
-        QIcon image = QApplication::windowIcon();
-        if (image.isNull()) image = placeholderIcon();
-        icon_ = new QSystemTrayIcon(image, this);
+        icon_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
         icon_->setContextMenu(menu_.get());
         connect(icon_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
@@ -93,18 +90,6 @@ private:
             case QSystemTrayIcon::Unknown:
                 break;
         }
-    }
-
-    // Until the application has an icon of its own, a plain mark keeps the tray entry visible.
-    static QIcon placeholderIcon() {
-        QPixmap pixmap(32, 32);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(QColor(0x25, 0x63, 0xeb));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(2, 2, 28, 28);
-        return QIcon(pixmap);
     }
 
     std::unique_ptr<QMenu> menu_;
@@ -190,6 +175,13 @@ void addEndToEndHooks(QtApp& app, QtTray& tray) {
         if (!action) throw CommandError("no tray menu item " + id);
         action->trigger();
         return Json(nullptr);
+    });
+    // The pixels the tray shows at 32 x 32, as RGBA rows top to bottom (Base64).
+    app.commands().add("e2e_tray_icon", RunsOn::MainThread, [&tray](const Json&, CommandContext&) {
+        const QImage image =
+            tray.icon()->icon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_RGBA8888);
+        const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        return Json{{"width", image.width()}, {"height", image.height()}, {"rgba", bytes.toBase64().toStdString()}};
     });
     app.commands().add("e2e_tray_click", RunsOn::MainThread, [&tray](const Json& args, CommandContext&) {
         const std::string button = requireString(args, "button", "e2e_tray_click");

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMetaEnum>
 #include <QMoveEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "log.h"
 #include "qt_app.h"
 #include "window_ops.h"
 
@@ -28,6 +30,12 @@ public:
                 [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                     const bool own = origin.scheme() == QLatin1String("app");
                     const bool allowed = own && feature == QWebEnginePage::MediaAudioCapture;
+                    if (log::enabled(log::Level::Debug)) {
+                        const char* name = QMetaEnum::fromType<QWebEnginePage::Feature>().valueToKey(feature);
+                        log::debug("quilmo_desktop_lib",
+                                   std::string("permission asked: ") + (name ? name : "unknown feature") + " by " +
+                                       origin.toString().toStdString() + ": " + (allowed ? "granted" : "denied"));
+                    }
                     setFeaturePermission(
                         origin, feature,
                         allowed ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);

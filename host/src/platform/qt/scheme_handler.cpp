@@ -5,6 +5,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "asset_table.h"
+#include "log.h"
 
 namespace qlm {
 
@@ -19,15 +20,24 @@ void SchemeHandler::registerScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+namespace {
+void refuse(QWebEngineUrlRequestJob* job, const char* why) {
+    if (log::enabled(log::Level::Debug))
+        log::debug("quilmo_desktop_lib",
+                   "scheme request refused: " + job->requestUrl().toString().toStdString() + " (" + why + ")");
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+}
+}  // namespace
+
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     if (url.host() != QLatin1String("localhost")) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        refuse(job, "not the application's host");
         return;
     }
     auto served = assets_.serve(url.path().toStdString());
     if (!served) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        refuse(job, "no such asset");
         return;
     }
     auto* buffer = new QBuffer(job);
