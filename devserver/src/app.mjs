@@ -8,6 +8,7 @@ import { createPhone } from './phone.mjs';
 import { buildRestRouter } from './rest.mjs';
 import { Messaging } from './messaging.mjs';
 import { addMessagingControl, addMessagingRoutes } from './messagingRoutes.mjs';
+import { addReportRoutes } from './reportsRoutes.mjs';
 import { createSso } from './sso.mjs';
 import { addSupervisor } from './supervisor.mjs';
 import { DevState } from './state.mjs';
@@ -48,6 +49,7 @@ export function createDevServer(options = {}) {
   addMessagingRoutes(rest, state, messaging);
   addMessagingControl(control, state, messaging, rest);
   phone.addControlRoutes(control);
+  addReportRoutes(rest, control, state);
   sso.addControlRoutes(control);
   addSupervisor({ state, hub, rest, control });
   const updates = new UpdateServer();
