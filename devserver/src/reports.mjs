@@ -183,7 +183,6 @@ export class ReportsState {
   reset(now = new Date()) {
     this.records = seedReportRecords(now);
     this.settings = { sla: { ...DEFAULT_SLA }, wait_bands: [...DEFAULT_WAIT_BANDS], row_cap: DEFAULT_ROW_CAP };
-    this.scopes = new Map(); // user id -> scope overrides
     this.saved = new Map(); // user id -> [{id, name, definition, schedule}]
     this.nextId = 1;
     this.schedules = new Map(); // report id -> schedule
@@ -192,61 +191,32 @@ export class ReportsState {
     this.refuseCreates = 0;
   }
 
-  scopeOf(user) {
-    const base = {
-      views: ['dashboard', 'history', 'tandu'],
-      queues: CALL_QUEUES.map((q) => ({ ...q })),
-      agents: REPORT_AGENTS.map((a) => ({
-        agent_number: a.agent_number,
-        name: a.name,
-        queues: [...a.queues],
-        chat_queues: [...a.chat_queues],
-      })),
-      supervisor_token: `sup-${user.id}`,
-      agent_actions: true,
-      pause_reasons: PAUSE_REASONS.map((name, i) => ({ code: `p${i + 1}`, name })),
-      schedule_reports: true,
-      chat_queues: CHAT_QUEUES.map((q) => ({ ...q })),
-      bots: BOTS.map((b) => ({ ...b })),
-      live_transcription: true,
-      wfm_alerts: true,
-      call_monitoring: true,
-      surveys: true,
-      all_agents: false,
-    };
-    return { ...base, ...(this.scopes.get(user.id) ?? {}) };
-  }
-
-  setScope(user, patch) {
-    this.scopes.set(user.id, { ...(this.scopes.get(user.id) ?? {}), ...patch });
-  }
-
   /** Refuses what the user's scope does not grant, in the server's words. */
-  checkScope(user, q) {
-    const scope = this.scopeOf(user);
+  checkScope(scope, q) {
     const disabled = (message) => new ReportError(403, 'SUPERVISOR_VIEW_DISABLED', message);
-    if (!scope.views.includes('history')) throw disabled('History reports are disabled for this user');
-    if (q.type === 'tandu' && !scope.views.includes('tandu')) throw disabled('Tandu view is disabled');
+    const views = scope.views ?? [];
+    if (!views.includes('history')) throw disabled('History reports are disabled for this user');
+    if (q.type === 'tandu' && !views.includes('tandu')) throw disabled('Tandu view is disabled');
     if (q.type === 'surveys' && !scope.surveys) throw disabled('Relatórios de pesquisa are not enabled');
-    if (q.type === 'bots' && scope.bots.length === 0) throw disabled('No bots granted');
-    if (q.type === 'chats' && scope.chat_queues.length === 0) throw disabled('No chat queues granted');
-    const queues = new Set(scope.queues.map((x) => x.queue_number));
-    const agents = new Set(scope.agents.map((x) => x.agent_number));
+    if (q.type === 'bots' && (scope.bots ?? []).length === 0) throw disabled('No bots granted');
+    if (q.type === 'chats' && (scope.chat_queues ?? []).length === 0) throw disabled('No chat queues granted');
+    const queues = new Set((scope.queues ?? []).map((x) => x.queue_number));
+    const agents = new Set((scope.agents ?? []).map((x) => x.agent_number));
     const outside = [
       ...(q.queues ?? []).filter((x) => !queues.has(x)).map((x) => `fila ${x}`),
       ...(q.agents ?? []).filter((x) => !agents.has(x)).map((x) => `agente ${x}`),
     ];
-    const chatIds = new Set(scope.chat_queues.map((x) => x.queue_id));
+    const chatIds = new Set((scope.chat_queues ?? []).map((x) => x.queue_id));
     outside.push(...(q.chat_queues ?? []).filter((x) => !chatIds.has(x)).map((x) => `fila de chat ${x}`));
     if (outside.length) {
       throw new ReportError(403, 'SUPERVISOR_OUT_OF_SCOPE', `Fora do seu escopo: ${outside.join(', ')}`);
     }
-    return { scope, queues, agents, chatIds, botIds: new Set(scope.bots.map((b) => b.flow_id)) };
+    return { scope, queues, agents, chatIds, botIds: new Set((scope.bots ?? []).map((b) => b.flow_id)) };
   }
 
-  run(user, q) {
+  run(scope, q) {
     validateQuery(q);
-    const s = this.checkScope(user, q);
+    const s = this.checkScope(scope, q);
     const out = compute(this, q, s);
     const cap = this.settings.row_cap;
     const truncated = out.rows.length > cap;
@@ -380,7 +350,11 @@ function queueMetrics(calls, settings) {
 
 function queuesReport(R, q, s, settings) {
   const calls = scopedCalls(R, q, s);
-  const rows = group(calls, (c) => groupMembers(q.rows_by, c, c.entered_at)).map((g) => ({
+  const byAgent = q.rows_by === 'queue_agent';
+  const rows = group(
+    calls.filter((c) => !byAgent || s.agents.has(c.agent_number)),
+    (c) => groupMembers(q.rows_by, c, c.entered_at),
+  ).map((g) => ({
     ...g.members,
     ...queueMetrics(g.items, settings),
   }));
@@ -389,6 +363,7 @@ function queuesReport(R, q, s, settings) {
 
 function callsReport(R, q, s) {
   const calls = scopedCalls(R, q, s);
+  const hidden = (c) => Boolean(c.agent_number) && !s.agents.has(c.agent_number);
   const rows = calls.map((c) => ({
     call_id: c.call_id,
     entered_at: c.entered_at,
@@ -396,9 +371,9 @@ function callsReport(R, q, s) {
     queue_number: c.queue_number,
     caller: c.caller,
     result: c.result,
-    agent: c.agent_hidden ? null : c.agent,
-    agent_number: c.agent_hidden ? null : c.agent_number,
-    agent_hidden: c.agent_hidden,
+    agent: hidden(c) ? null : c.agent,
+    agent_number: hidden(c) ? null : c.agent_number,
+    agent_hidden: hidden(c),
     position: c.position,
     wait: c.wait,
     ring: c.ring,

@@ -73,6 +73,22 @@ export function addReportRoutes(rest, control, state) {
     reports.reset();
   };
 
+  /**
+   * The scope exactly as the supervisor side hands it to this user (one source of truth, its control
+   * calls included): its own route is asked in-process.
+   */
+  const scopeFor = async (req) => {
+    const match = rest.match('GET', `${P}/scope`);
+    if (!match?.handler) return {};
+    const captured = { writableEnded: false, statusCode: 200, body: '', setHeader() {}, end(text) {
+      this.body = text ?? '';
+      this.writableEnded = true;
+    } };
+    await match.handler({ req, res: captured, body: {}, params: {}, query: new URLSearchParams() });
+    const parsed = captured.body ? JSON.parse(captured.body) : null;
+    return parsed?.data ?? {};
+  };
+
   const supervisor = (req) => {
     const { user } = authenticate(state, req);
     if (!user.features.includes('supervisor')) throw new HttpError(403, 'SUPERVISOR_DISABLED', 'Supervisor not enabled');
@@ -88,8 +104,8 @@ export function addReportRoutes(rest, control, state) {
     if (!item) throw new HttpError(404, 'NOT_FOUND', 'Relatório não encontrado');
     return item;
   };
-  const scheduleAllowed = (user) => {
-    if (!reports.scopeOf(user).schedule_reports) {
+  const scheduleAllowed = async (req) => {
+    if (!(await scopeFor(req)).schedule_reports) {
       throw new HttpError(403, 'SUPERVISOR_SCHEDULE_DISABLED', 'Report e-mails are not enabled for this user');
     }
   };
@@ -103,12 +119,11 @@ export function addReportRoutes(rest, control, state) {
     return name;
   };
 
-  rest.add('GET', `${P}/scope`, ({ req, res }) => ok(res, reports.scopeOf(supervisor(req))));
-
-  rest.add('POST', `${P}/reports/run`, ({ req, res, body }) => {
-    const user = supervisor(req);
+  rest.add('POST', `${P}/reports/run`, async ({ req, res, body }) => {
+    supervisor(req);
+    const scope = await scopeFor(req);
     try {
-      ok(res, reports.run(user, body));
+      ok(res, reports.run(scope, body));
     } catch (err) {
       refuse(err);
     }
@@ -168,10 +183,10 @@ export function addReportRoutes(rest, control, state) {
     });
   });
 
-  rest.add('PUT', `${P}/reports/:id/schedule`, ({ req, res, params, body }) => {
+  rest.add('PUT', `${P}/reports/:id/schedule`, async ({ req, res, params, body }) => {
     const user = supervisor(req);
     const item = ownReport(user, params.id);
-    scheduleAllowed(user);
+    await scheduleAllowed(req);
     const before = reports.schedules.get(item.id);
     const fields = validSchedule(body ?? {});
     const schedule = {
@@ -187,10 +202,10 @@ export function addReportRoutes(rest, control, state) {
     ok(res, schedule);
   });
 
-  rest.add('POST', `${P}/reports/:id/schedule/send`, ({ req, res, params, body }) => {
+  rest.add('POST', `${P}/reports/:id/schedule/send`, async ({ req, res, params, body }) => {
     const user = supervisor(req);
     const item = ownReport(user, params.id);
-    scheduleAllowed(user);
+    await scheduleAllowed(req);
     const fields = validSchedule(body ?? {});
     const delivery = {
       id: reports.nextDelivery++,
@@ -251,11 +266,13 @@ export function addReportRoutes(rest, control, state) {
     ok(res, reports.settings);
   });
 
+  // Fields laid over the scope the supervisor side hands out (views, surveys, schedule_reports...).
   control.add('POST', '/reports/scope', ({ res, body }) => {
-    const user = userOf(body.user);
-    const { user: _u, ...patch } = body;
-    reports.setScope(user, patch);
-    ok(res, reports.scopeOf(user));
+    const sup = state.supervisorState?.();
+    if (!sup) throw new HttpError(404, 'NOT_FOUND', 'No supervisor side');
+    const { user: _user, ...patch } = body;
+    sup.scopeExtra = { ...sup.scopeExtra, ...patch };
+    ok(res, sup.scopeExtra);
   });
 
   control.add('GET', '/reports/saved', ({ res, query }) => {

@@ -2,33 +2,31 @@
 // from the day the server starts so that relative periods ("last 7 days") always hold data. A fixed random
 // seed keeps every run of the tests on the same numbers.
 
-export const CALL_QUEUES = [
-  { queue_number: '900', queue_name: 'Vendas' },
-  { queue_number: '901', queue_name: 'Suporte Técnico' },
-  { queue_number: '902', queue_name: 'Cobrança' },
-  { queue_number: '903', queue_name: 'Retenção' },
-  { queue_number: '904', queue_name: 'Atendimento Geral' },
-];
-/** A queue of the tenant that the demo supervisor does not watch. */
-export const HIDDEN_QUEUE = { queue_number: '909', queue_name: 'Ouvidoria' };
+import { SUPERVISOR_BOTS, SUPERVISOR_CHAT_QUEUES, SUPERVISOR_PAUSE_REASONS, SUPERVISOR_QUEUES } from './supervisor.mjs';
+import { USERS } from './seed.mjs';
 
-export const CHAT_QUEUES = [
-  { queue_id: 1, queue_name: 'Chat Vendas' },
-  { queue_id: 2, queue_name: 'Chat Suporte' },
-  { queue_id: 3, queue_name: 'Chat Financeiro' },
+// The team is the demo supervisor's scope (the supervisor side of the stand-in hands it out) plus queues,
+// chat queues and agents of other teams, whose records exist but never reach this supervisor's reports.
+export const CALL_QUEUES = [
+  ...SUPERVISOR_QUEUES.map((q) => ({ ...q })),
+  { queue_number: '303', queue_name: 'Cobrança' },
+  { queue_number: '304', queue_name: 'Atendimento Geral' },
 ];
-export const BOTS = [
-  { flow_id: 11, flow_name: 'Assistente de Vendas' },
-  { flow_id: 12, flow_name: 'Triagem do Suporte' },
-];
-export const PAUSE_REASONS = ['Almoço', 'Café', 'Banheiro', 'Treinamento', 'Feedback'];
+export const HIDDEN_QUEUE = CALL_QUEUES[4];
+
+export const CHAT_QUEUES = [...SUPERVISOR_CHAT_QUEUES.map((q) => ({ ...q })), { queue_id: 9, queue_name: 'SMS Financeiro' }];
+export const BOTS = SUPERVISOR_BOTS.map((b) => ({ ...b }));
+export const PAUSE_REASONS = [...SUPERVISOR_PAUSE_REASONS.map((r) => r.name), 'Banheiro', 'Feedback'];
 export const RING_GROUPS = [
   { number: '600', name: 'Recepção' },
   { number: '601', name: 'Diretoria' },
 ];
 
-const AGENT_NAMES = [
-  'Ana Souza',
+// Who serves which queue, as the supervisor's scope lists it for the demo's own agents.
+const SCOPE_QUEUES = { 2001: ['300', '301'], 2003: ['300'], 2004: ['302'], 2005: ['301'], 2006: ['301'] };
+const SCOPE_CHAT_QUEUES = { 2001: [7], 2003: [7, 8] };
+
+const OTHER_NAMES = [
   'Bruno Araújo',
   'Camila Ribeiro',
   'Diego Martins',
@@ -44,25 +42,25 @@ const AGENT_NAMES = [
   'Nicolas Azevedo',
   'Otávio Prado',
   'Patrícia Moreira',
-  'Quésia Rocha',
-  'Renato Vieira',
-  'Sabrina Castro',
-  'Tiago Antunes',
 ];
 
-export const REPORT_AGENTS = AGENT_NAMES.map((name, i) => {
-  const n = i + 1;
-  const queues = [CALL_QUEUES[i % 5].queue_number, CALL_QUEUES[(i + 2) % 5].queue_number];
-  return {
-    agent_number: String(3000 + n),
+export const REPORT_AGENTS = [
+  ...USERS.filter((u) => u.agentNumber && u.role === 'agent').map((u) => ({
+    agent_number: u.agentNumber,
+    name: u.name,
+    extension: u.sip?.extension ?? '',
+    queues: [...(SCOPE_QUEUES[u.agentNumber] ?? ['304'])],
+    chat_queues: [...(SCOPE_CHAT_QUEUES[u.agentNumber] ?? [])],
+  })),
+  ...OTHER_NAMES.map((name, i) => ({
+    agent_number: String(3001 + i),
     name,
-    extension: String(1100 + n),
-    queues,
-    chat_queues: i < 12 ? [CHAT_QUEUES[i % 3].queue_id] : [],
-  };
-});
-/** An agent of another team: outside the demo supervisor's scope. */
-export const HIDDEN_AGENT = { agent_number: '3999', name: 'Vânia Outra Equipe', extension: '1199', queues: ['909'] };
+    extension: String(1101 + i),
+    queues: i % 3 === 0 ? ['303', '300'] : i % 3 === 1 ? ['304', '301'] : ['303', '302'],
+    chat_queues: i % 2 ? [9] : [8],
+  })),
+];
+export const HIDDEN_AGENT = { agent_number: '3999', name: 'Vânia Outra Equipe', extension: '1199', queues: ['304'], chat_queues: [] };
 
 export const SURVEYS = [
   {
