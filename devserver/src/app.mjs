@@ -1,6 +1,7 @@
 // The stand-in contact-centre server: REST under /api/v1, the hub on /ws, the control API on /__control.
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:https';
+import { installAgentDesk } from './agentDesk.mjs';
 import { buildControlRouter } from './control.mjs';
 import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
@@ -51,6 +52,7 @@ export function createDevServer(options = {}) {
   phone.addControlRoutes(control);
   addReportRoutes(rest, control, state);
   sso.addControlRoutes(control);
+  installAgentDesk({ state, hub, rest, control, phone });
   addSupervisor({ state, hub, rest, control });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);

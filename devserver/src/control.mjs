@@ -38,7 +38,6 @@ export function buildControlRouter(state, hub) {
       reset_tokens: [...state.resetTokens.entries()].map(([token, e]) => ({ token, user: state.userById(e.userId)?.email })),
       faults: state.faults,
       presence: state.presence,
-      agent_logins: state.agentLogins,
     });
   });
 
@@ -171,12 +170,6 @@ export function buildControlRouter(state, hub) {
     ok(res, { delivered: hub.emit({ event: 'extension.status.changed', data: { extension, state: value } }) });
   });
 
-  r.add('POST', '/agent', ({ res, body }) => {
-    const agentNumber = String(body.agent_number ?? '');
-    if (!agentNumber || !Array.isArray(body.logins)) throw new HttpError(400, 'VALIDATION_ERROR', 'agent_number and logins are required');
-    state.agentLogins[agentNumber] = body.logins;
-    ok(res, { agent_number: agentNumber, logins: body.logins });
-  });
 
   return r;
 }

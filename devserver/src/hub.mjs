@@ -50,6 +50,8 @@ export class Hub {
     this.nextConnId = 1;
     this.nextFrameId = 1;
     this.commandBehaviours = new Map();
+    // Feature modules answer a subscription with their snapshots: (conn, wants(name), filter) => frames.
+    this.snapshotProviders = [];
     this.restartTimer = null;
     this.wss = new WebSocketServer({
       noServer: true,
@@ -219,13 +221,7 @@ export class Hub {
       const extensions = Object.entries(this.state.presence).map(([extension, state]) => ({ extension, state }));
       frames.push(this.eventFrame('extension.status.snapshot', { extensions }));
     }
-    if (wants('agent.login.snapshot')) {
-      const agentNumber = filter?.agent_number != null ? String(filter.agent_number) : conn.user.agentNumber;
-      if (agentNumber) {
-        const logins = this.state.agentLogins[agentNumber] ?? [];
-        frames.push(this.eventFrame('agent.login.snapshot', { agent_number: agentNumber, logins }));
-      }
-    }
+    for (const provide of this.snapshotProviders) frames.push(...provide(conn, wants, filter));
     if (frames.length) this.send(conn, frames);
   }
 

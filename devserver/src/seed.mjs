@@ -264,15 +264,6 @@ export function seedVoicemail(now) {
   ];
 }
 
-/** Queue logins per agent number, as the agent's snapshot reports them. */
-export function seedAgentLogins() {
-  return {
-    '2001': [],
-    '2003': [],
-    '2004': [{ queue: 'Retenção', queue_id: 'q-retencao', paused: false }],
-  };
-}
-
 export const PASSWORD_POLICY = {
   min_length: 8,
   require_uppercase: true,

@@ -7,7 +7,6 @@ import {
   OTHER_TENANT,
   TENANT,
   USERS,
-  seedAgentLogins,
   seedCallHistory,
   seedContacts,
   seedPresence,
@@ -45,7 +44,6 @@ export class DevState {
     this.callHistory = seedCallHistory(now);
     this.historyMeta = {}; // extension -> { missedSeenAt, clearedBefore }
     this.voicemail = seedVoicemail(now);
-    this.agentLogins = seedAgentLogins();
     disposeMessaging(this.messaging);
     this.messaging = seedMessaging(now, this.contacts);
     this.faults = [];

@@ -5,7 +5,7 @@ import type { installHostStub as InstallHostStub } from './test/hostStub';
 
 vi.mock('./shell/routes/AppRoutes', () => ({ AppRoutes: () => null }));
 vi.mock('./shell/tray/TrayLogsActionHandler', () => ({ TrayLogsActionHandler: () => null }));
-vi.mock('./agent/agentApi', () => ({ agentApi: { logout: vi.fn() } }));
+vi.mock('./agent/session/agentApi', () => ({ agentApi: { logout: vi.fn() } }));
 
 /**
  * Each test gets a fresh module graph: the root takes the host's queued links once per document, and the
@@ -20,7 +20,7 @@ async function load(label = 'main') {
   const host = installHostStub(label, hostModule.setHostTransport);
   const { App } = await import('./App');
   const { useSessionStore } = await import('./session/sessionStore');
-  const { agentApi } = await import('./agent/agentApi');
+  const { agentApi } = await import('./agent/session/agentApi');
   const exits = () => host.transport.calls.filter((c) => c.name === 'plugin:process|exit');
   const mount = () =>
     render(

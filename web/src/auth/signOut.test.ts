@@ -29,7 +29,7 @@ async function boot(state: Record<string, unknown>, password: string | null = nu
     stub,
     ...(await import('./autoLogin')),
     ...(await import('./signOut')),
-    ...(await import('../agent/agentQueueLogout')),
+    ...(await import('../agent/session/agentQueueLogout')),
   };
 }
 

@@ -15,7 +15,7 @@ describe('one-way layers', () => {
   it.each([
     ['src/core/fixture.ts', "import { useSessionStore } from '../session/sessionStore';", 'core', 'session'],
     ['src/session/fixture.ts', "import { signOut } from '../auth/signOut';", 'session', 'auth'],
-    ['src/auth/fixture.ts', "import { agentApi } from '../agent/agentApi';", 'auth', 'feature'],
+    ['src/auth/fixture.ts', "import { agentApi } from '../agent/session/agentApi';", 'auth', 'feature'],
     ['src/phone/fixture.ts', "import { boot } from '../shell/boot/boot';", 'feature', 'shell'],
   ])('%s importing upwards fails the lint', async (file, code, from, to) => {
     const errors = await layerErrors(
@@ -26,7 +26,7 @@ describe('one-way layers', () => {
   });
 
   it.each([
-    ['src/shell/fixture.ts', "import { agentApi } from '../agent/agentApi';"],
+    ['src/shell/fixture.ts', "import { agentApi } from '../agent/session/agentApi';"],
     ['src/agent/fixture.ts', "import { useCallHistoryStore } from '../phone/callHistoryStore';"],
     ['src/auth/fixture.ts', "import { useSessionStore } from '../session/sessionStore';"],
   ])('%s importing its own layer or a lower one passes', async (file, code) => {

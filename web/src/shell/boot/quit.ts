@@ -1,6 +1,6 @@
 import { pluginCall } from '../../core/host/index';
 import { appLog } from '../../core/log/appLog';
-import { logoutAgentFromQueues } from '../../agent/agentQueueLogout';
+import { logoutAgentFromQueues } from '../../agent/session/agentQueueLogout';
 
 /** The tray's "Sair": takes the agent out of its queues (bounded), then ends the process with 0. */
 export async function handleQuitRequest(): Promise<void> {

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { ChevronDown, Headset, LoaderCircle, LogIn, LogOut, Play } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
-import { useAgentStore } from '../../agent/agentStore';
+import { useAgentStore } from '../../agent/session/agentStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { formatDuration } from '../../core/format/duration';
 import { MenuDivider } from '../../core/ui/MenuDivider';

@@ -7,7 +7,7 @@ const viewport = await vi.hoisted(async () => {
   return installViewport(1280);
 });
 
-import { useAgentStore } from '../../agent/agentStore';
+import { useAgentStore } from '../../agent/session/agentStore';
 import { useWfmTodayStore } from '../../agent/wfmTodayStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { useMicGuardStore } from '../../phone/call-ui/micGuard';
@@ -85,14 +85,21 @@ describe('AgentStatusControl', () => {
 
   it('waits for the extension before a voice agent may enter; a chat-only agent may enter at once', () => {
     usePhoneStore.setState({ registered: false });
-    useAgentStore.setState({ state: 'logged_out', queues: [{ queue_number: '8001' }], chatQueues: [] });
+    useAgentStore.setState({
+      state: 'logged_out',
+      queues: [{ queue_number: '8001', queue_name: 'Suporte' }],
+      chatQueues: [],
+    });
     const { unmount } = renderRouted(<AgentStatusControl />);
     fireEvent.click(screen.getByTitle(/Estado na fila/));
     expect(screen.getByRole('menuitem', { name: 'Aguardando ramal…' })).toBeDisabled();
     expect(screen.queryByText('Sair da fila')).toBeNull();
     unmount();
 
-    useAgentStore.setState({ queues: [], chatQueues: [{ queue_id: 'c1' }] });
+    useAgentStore.setState({
+      queues: [],
+      chatQueues: [{ queue_id: 'c1', queue_name: 'Chat', priority: 1, capacity: 2 }],
+    });
     renderRouted(<AgentStatusControl />);
     fireEvent.click(screen.getByTitle(/Estado na fila/));
     expect(screen.getByRole('menuitem', { name: 'Entrar na fila' })).toBeEnabled();

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { StrictMode, type ReactNode } from 'react';
 import { Link, MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { agentApi } from '../../agent/agentApi';
+import { agentApi } from '../../agent/session/agentApi';
 import { portalApi } from '../../auth/portalApi';
 import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
 import { refreshSipCredentials } from '../../session/apiClient';
@@ -37,7 +37,9 @@ const { started, phone, headless } = await vi.hoisted(async () => {
 vi.mock('../../realtime/RealtimeEventRouter', () => ({
   RealtimeEventRouter: headless('RealtimeEventRouter'),
 }));
-vi.mock('../../agent/AgentSessionGuard', () => ({ AgentSessionGuard: headless('AgentSessionGuard') }));
+vi.mock('../../agent/session/AgentSessionGuard', () => ({
+  AgentSessionGuard: headless('AgentSessionGuard'),
+}));
 vi.mock('../../supervisor/data/SupervisorScopeLoader', () => ({
   SupervisorScopeLoader: headless('SupervisorScopeLoader'),
 }));
@@ -99,7 +101,7 @@ vi.mock('../../auth/portalApi', () => ({
     voicemailSummary: vi.fn(),
   },
 }));
-vi.mock('../../agent/agentApi', () => ({ agentApi: { logout: vi.fn() } }));
+vi.mock('../../agent/session/agentApi', () => ({ agentApi: { logout: vi.fn() } }));
 
 const contacts = vi.mocked(portalApi.contacts);
 const conversations = vi.mocked(portalApi.chatConversations);

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { Outlet, useNavigate, useOutletContext } from 'react-router';
-import { AgentSessionGuard } from '../../agent/AgentSessionGuard';
+import { AgentSessionGuard } from '../../agent/session/AgentSessionGuard';
 import { KnowledgeBasesLoader } from '../../agent/KnowledgeBasesLoader';
 import { LiveTranscriptBridge } from '../../agent/LiveTranscriptBridge';
 import { PostCallTranscriptDock } from '../../agent/PostCallTranscriptDock';
@@ -9,7 +9,7 @@ import { portalApi } from '../../auth/portalApi';
 import { useSessionStore } from '../../session/sessionStore';
 import { signOut } from '../../auth/signOut';
 // Loaded for its effect: it gives the sign-out the agent's queue logout.
-import '../../agent/agentQueueLogout';
+import '../../agent/session/agentQueueLogout';
 import { IncomingOfferPopup } from '../../chat/IncomingOfferPopup';
 import type { ChatConversation } from '../../session/records/chat';
 import { refreshSipCredentials } from '../../session/apiClient';

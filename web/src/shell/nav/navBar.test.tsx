@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useAgentStore } from '../../agent/agentStore';
+import { useAgentStore } from '../../agent/session/agentStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { useCallHistoryStore } from '../../phone/callHistoryStore';
 import { installHostStub } from '../../test/hostStub';

@@ -2,7 +2,7 @@ import { useMemo } from 'react';
 import { useLocation } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledgeStore';
-import { useAgentStore } from '../../agent/agentStore';
+import { useAgentStore } from '../../agent/session/agentStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { conversationInScope } from '../../chat/model/channels';
 import type { ChatConversation } from '../../session/records/chat';

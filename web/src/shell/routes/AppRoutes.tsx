@@ -1,5 +1,5 @@
 import { Route, Routes } from 'react-router';
-import { AgentPage } from '../../agent/AgentPage';
+import { AgentPage } from '../../agent/session/AgentPage';
 import { ForgotPasswordPage } from '../../auth/pages/ForgotPasswordPage';
 import { LoginPage } from '../../auth/pages/LoginPage';
 import { ResetPasswordPage } from '../../auth/pages/ResetPasswordPage';

@@ -21,7 +21,7 @@ vi.mock('../../auth/pages/LoginPage', () => ({ LoginPage: marker('login') }));
 vi.mock('../../auth/pages/ForgotPasswordPage', () => ({ ForgotPasswordPage: marker('forgot') }));
 vi.mock('../../auth/pages/ResetPasswordPage', () => ({ ResetPasswordPage: marker('reset') }));
 vi.mock('../../phone/toast/ToastWindowPage', () => ({ ToastWindowPage: marker('toast') }));
-vi.mock('../../agent/AgentPage', () => ({ AgentPage: marker('agent') }));
+vi.mock('../../agent/session/AgentPage', () => ({ AgentPage: marker('agent') }));
 vi.mock('../settings/SettingsPage', () => ({ SettingsPage: marker('settings') }));
 vi.mock('../home/SoftphoneHome', () => ({
   SoftphoneHome: ({ mode }: { mode: string }) => <div data-testid="page">home:{mode}</div>,

@@ -4,7 +4,7 @@ import { LogOut, Moon, Search, Sun, X } from 'lucide-react';
 import { useSessionStore } from '../../session/sessionStore';
 import { signOut } from '../../auth/signOut';
 // Loaded for its effect: it gives the sign-out the agent's queue logout.
-import '../../agent/agentQueueLogout';
+import '../../agent/session/agentQueueLogout';
 import { APP_PRODUCT_NAME, APP_VERSION } from '../../core/config';
 import { Button, FOCUS_RING } from '../../core/ui/Button';
 import { PageHeader } from '../../core/ui/PageHeader';

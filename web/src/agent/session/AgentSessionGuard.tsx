@@ -3,9 +3,9 @@
  * agent, and empties it for everyone else. The profile load and the automatic logout come with it.
  */
 import { useEffect } from 'react';
-import { useSessionStore } from '../session/sessionStore';
-import type { HubEventPayload } from '../realtime/coordinationClient';
-import { useCoordination } from '../realtime/CoordinationProvider';
+import { useSessionStore } from '../../session/sessionStore';
+import type { HubEventPayload } from '../../realtime/coordinationClient';
+import { useCoordination } from '../../realtime/CoordinationProvider';
 import { useAgentStore } from './agentStore';
 
 export function AgentSessionGuard() {

@@ -1,7 +1,9 @@
-/** The agent's queue calls the foundation needs; the rest of the table comes with the agent workspace. */
-import { apiClient, type RestEnvelope } from '../session/apiClient';
+/** The agent's queue calls. Each resolves to the REST envelope; an error status or no answer rejects. */
+import { apiClient, type RestEnvelope } from '../../session/apiClient';
 
 export const agentApi = {
+  me: (): Promise<RestEnvelope> => apiClient.get('/v1/portal/agent/me'),
+  team: (): Promise<RestEnvelope> => apiClient.get('/v1/portal/agent/team'),
   login: (): Promise<RestEnvelope> => apiClient.post('/v1/portal/agent/login'),
   logout: (): Promise<RestEnvelope> => apiClient.post('/v1/portal/agent/logout'),
   pause: (reasonCode: string): Promise<RestEnvelope> =>

@@ -1,7 +1,7 @@
 import { agentApi } from './agentApi';
-import { useSessionStore } from '../session/sessionStore';
-import { withTimeLimit } from '../core/timeLimit';
-import { setQueueLogout } from '../auth/signOut';
+import { useSessionStore } from '../../session/sessionStore';
+import { withTimeLimit } from '../../core/timeLimit';
+import { setQueueLogout } from '../../auth/signOut';
 
 /** How long leaving (quit or sign-out) waits for the queue logout of an agent. */
 export const AGENT_LOGOUT_LIMIT_MS = 3_000;

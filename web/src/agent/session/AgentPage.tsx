@@ -1,4 +1,4 @@
-import { PendingPage } from '../core/ui/PendingPage';
+import { PendingPage } from '../../core/ui/PendingPage';
 
 /** Stand-in until the agent workspace's page lands. */
 export function AgentPage() {

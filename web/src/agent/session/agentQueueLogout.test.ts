@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { agentApi } from './agentApi';
-import { defaultSessionFields, useSessionStore } from '../session/sessionStore';
-import { installHostStub } from '../test/hostStub';
+import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
+import { installHostStub } from '../../test/hostStub';
 import { logoutAgentFromQueues } from './agentQueueLogout';
 
 vi.mock('./agentApi', () => ({ agentApi: { logout: vi.fn() } }));

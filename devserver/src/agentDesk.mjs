@@ -1,0 +1,580 @@
+// The agents' side of the contact centre: queue logins, pauses, queue calls and their statistics, the
+// team roster with its subscription tokens, and the hub events each change sends. Every answer is read
+// from this state and every call changes it.
+import { randomToken } from './crypto.mjs';
+import { HttpError, ok } from './http.mjs';
+import { patternMatches } from './hub.mjs';
+import { authenticate } from './rest.mjs';
+
+export const PAUSE_REASONS = [
+  { code: 'almoco', name: 'Almoço' },
+  { code: 'cafe', name: 'Café' },
+  { code: 'banheiro', name: 'Banheiro' },
+  { code: 'treinamento', name: 'Treinamento' },
+];
+
+const QUEUES = [
+  { queue_number: '8001', queue_name: 'Suporte' },
+  { queue_number: '8002', queue_name: 'Vendas' },
+  { queue_number: '8003', queue_name: 'Retenção' },
+];
+
+const CHAT_QUEUES = {
+  atendimento: { queue_id: 'cq-atendimento', queue_name: 'Atendimento WhatsApp', priority: 1, capacity: 3 },
+  retencao: { queue_id: 'cq-retencao', queue_name: 'Retenção Chat', priority: 2, capacity: 2 },
+};
+
+const DEFAULT_TEAM_TOKEN_TTL_MS = 60 * 60_000;
+
+/** The seeded agents: the app users who are agents and a few teammates who only sit in the queues. */
+function seedAgents(now) {
+  const at = (minutes) => new Date(now - minutes * 60_000).toISOString();
+  const agent = (fields) => ({
+    queues: [],
+    chat_queues: [],
+    legacy: false,
+    tandu_realtime: true,
+    state: 'logged_out',
+    paused: false,
+    pause_reason: '',
+    state_since: null,
+    paused_at: null,
+    logged_in_at: null,
+    chats_active: 0,
+    chats_capacity: 0,
+    call: null,
+    ...fields,
+  });
+  return [
+    agent({ agent_number: '2001', name: 'Ana Souza', extension_number: '1001', userEmail: 'ana.souza@demo.quilmo.test', queues: ['8001', '8002'], chat_queues: ['atendimento'] }),
+    agent({ agent_number: '2003', name: 'Beatriz Lima', extension_number: '1003', userEmail: 'beatriz.lima@demo.quilmo.test', queues: ['8001'] }),
+    agent({
+      agent_number: '2004',
+      name: 'Rafael Costa',
+      extension_number: '1004',
+      userEmail: 'rafael.costa@demo.quilmo.test',
+      queues: ['8003'],
+      chat_queues: ['retencao'],
+      state: 'available',
+      state_since: at(42),
+      logged_in_at: at(42),
+    }),
+    agent({ agent_number: '2005', name: 'Marcos Rocha', extension_number: '1005', userEmail: 'marcos.rocha@demo.quilmo.test', queues: ['8001'] }),
+    agent({ agent_number: '2006', name: 'Fernanda Dias', extension_number: '1006', userEmail: 'fernanda.dias@demo.quilmo.test', queues: ['8002'] }),
+    agent({ agent_number: '2011', name: 'Débora Martins', extension_number: '1020', queues: ['8001'], state: 'available', state_since: at(12), logged_in_at: at(95) }),
+    agent({
+      agent_number: '2012',
+      name: 'Gustavo Nunes',
+      extension_number: '1021',
+      queues: ['8001', '8002'],
+      state: 'paused',
+      paused: true,
+      pause_reason: 'Café',
+      state_since: at(6),
+      paused_at: at(6),
+      logged_in_at: at(180),
+    }),
+    agent({ agent_number: '2013', name: 'Helena Prado', extension_number: '1022', queues: ['8002'] }),
+  ];
+}
+
+function emptyStats() {
+  return { total: 0, answered: 0, abandoned: 0, waitSum: 0, serviceSum: 0, abandonWaitSum: 0, served: 0 };
+}
+
+export class AgentDesk {
+  constructor(clock = () => Date.now()) {
+    this.clock = clock;
+    // Listeners are wired once at start and outlive resets.
+    this.listeners = new Set();
+    this.reset();
+  }
+
+  reset() {
+    const now = this.clock();
+    this.agents = new Map(seedAgents(now).map((a) => [a.agent_number, a]));
+    this.pauseReasons = PAUSE_REASONS.map((r) => ({ ...r }));
+    this.queues = new Map(QUEUES.map((q) => [q.queue_number, { ...q, stats: emptyStats() }]));
+    this.calls = new Map(); // id -> queue call
+    this.nextCallId = 1;
+    this.teamTokens = new Map(); // token -> { agentNumber, expiresAt }
+    this.teamTokenTtlMs = DEFAULT_TEAM_TOKEN_TTL_MS;
+    this.statsSeen = false;
+  }
+
+  iso(ms = this.clock()) {
+    return new Date(ms).toISOString();
+  }
+
+  /** Other modules (the supervisor's feed) hear every change: { kind: "agent" | "queues", agent? }. */
+  onChange(listener) {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  changed(change) {
+    for (const listener of this.listeners) {
+      try {
+        listener(change);
+      } catch {
+        // A listener's fault must not break the call that made the change.
+      }
+    }
+  }
+
+  agent(number) {
+    return this.agents.get(String(number)) ?? null;
+  }
+
+  agentOfUser(user) {
+    if (!user?.agentNumber) return null;
+    return this.agent(user.agentNumber);
+  }
+
+  /** One agent's state as the hub sends it. */
+  record(agent) {
+    const rec = {
+      agent_number: agent.agent_number,
+      state: agent.state,
+      pause_reason: agent.paused ? agent.pause_reason : '',
+      state_since: agent.state_since,
+      extension_number: agent.extension_number,
+      logged_in_at: agent.logged_in_at,
+    };
+    if (agent.chat_queues.length) {
+      rec.chats_active = agent.chats_active;
+      rec.chats_capacity = agent.chats_capacity || this.chatCapacity(agent);
+    }
+    return rec;
+  }
+
+  chatCapacity(agent) {
+    return agent.chat_queues.reduce((sum, key) => sum + (CHAT_QUEUES[key]?.capacity ?? 0), 0);
+  }
+
+  loggedIn(agent) {
+    return agent.state !== 'logged_out';
+  }
+
+  profile(agent) {
+    const status = {
+      logged_in: this.loggedIn(agent),
+      paused: agent.paused,
+      pause_reason: agent.paused ? agent.pause_reason : '',
+      state_since: agent.state_since,
+      paused_at: agent.paused_at,
+      logged_in_at: agent.logged_in_at,
+      chats_active: agent.chats_active,
+      chats_capacity: agent.chats_capacity || this.chatCapacity(agent),
+    };
+    // The older server knows nothing of activities: it reports only logged in and paused.
+    if (!agent.legacy && this.loggedIn(agent)) status.state = agent.state;
+    return {
+      agent: { agent_number: agent.agent_number, name: agent.name, extension_number: agent.extension_number },
+      queues: agent.queues.map((n) => this.queueRef(n)).filter(Boolean),
+      chat_queues: agent.chat_queues.map((k) => CHAT_QUEUES[k]).filter(Boolean).map((q) => ({ ...q })),
+      pause_reasons: this.pauseReasons.map((r) => ({ ...r })),
+      status,
+      tandu_realtime: agent.tandu_realtime,
+    };
+  }
+
+  queueRef(number) {
+    const q = this.queues.get(String(number));
+    return q ? { queue_number: q.queue_number, queue_name: q.queue_name } : null;
+  }
+
+  /** The agents who share a voice queue with this one, itself included. */
+  teamOf(agent) {
+    const mine = new Set(agent.queues);
+    return [...this.agents.values()].filter((a) => a === agent || a.queues.some((q) => mine.has(q)));
+  }
+
+  roster(agent) {
+    const token = randomToken(18);
+    const expiresAt = this.clock() + this.teamTokenTtlMs;
+    this.teamTokens.set(token, { agentNumber: agent.agent_number, expiresAt });
+    return {
+      queues: agent.queues.map((n) => this.queueRef(n)).filter(Boolean),
+      agents: this.teamOf(agent).map((a) => ({
+        agent_number: a.agent_number,
+        name: a.name,
+        extension_number: a.extension_number,
+        queues: [...a.queues],
+        is_me: a === agent,
+      })),
+      team_token: token,
+      expires_at: this.iso(expiresAt),
+    };
+  }
+
+  /** The agent a team token was handed to, while it is valid and, when given, for that agent number. */
+  teamTokenHolder(token, agentNumber) {
+    const entry = typeof token === 'string' ? this.teamTokens.get(token) : null;
+    if (!entry || this.clock() >= entry.expiresAt) return null;
+    if (agentNumber != null && String(agentNumber) !== entry.agentNumber) return null;
+    return this.agent(entry.agentNumber);
+  }
+
+  // ---- state changes ----
+
+  setState(agent, state, fields = {}) {
+    const now = this.iso();
+    Object.assign(agent, fields);
+    agent.state = state;
+    agent.state_since = now;
+    return { agent, now };
+  }
+
+  login(agent) {
+    const now = this.iso();
+    agent.logged_in_at = now;
+    agent.paused = false;
+    agent.pause_reason = '';
+    agent.paused_at = null;
+    this.setState(agent, 'available');
+    return 'agent.login';
+  }
+
+  logout(agent) {
+    agent.logged_in_at = null;
+    agent.paused = false;
+    agent.pause_reason = '';
+    agent.paused_at = null;
+    this.setState(agent, 'logged_out');
+    return 'agent.logout';
+  }
+
+  pause(agent, code) {
+    const reason = this.pauseReasons.find((r) => r.code === code);
+    if (!reason) throw new HttpError(400, 'INVALID_PAUSE_REASON', `Motivo de pausa desconhecido: ${code ?? ''}`);
+    if (!this.loggedIn(agent)) throw new HttpError(409, 'AGENT_NOT_LOGGED_IN', 'O agente não está logado na fila');
+    agent.paused = true;
+    agent.pause_reason = reason.name;
+    agent.paused_at = this.iso();
+    // A pause asked for during a call starts when the call ends; the activity stays the call's.
+    if (agent.state === 'in_call' || agent.state === 'ringing') agent.state_since = agent.state_since ?? this.iso();
+    else this.setState(agent, 'paused');
+    return 'agent.paused';
+  }
+
+  unpause(agent) {
+    if (!this.loggedIn(agent)) throw new HttpError(409, 'AGENT_NOT_LOGGED_IN', 'O agente não está logado na fila');
+    if (!agent.paused) throw new HttpError(409, 'AGENT_NOT_PAUSED', 'O agente não está em pausa');
+    agent.paused = false;
+    agent.pause_reason = '';
+    agent.paused_at = null;
+    if (agent.state === 'paused') this.setState(agent, 'available');
+    return 'agent.unpaused';
+  }
+
+  /** After a call: back to the pause the agent asked for, or available. */
+  settle(agent) {
+    if (!this.loggedIn(agent)) return;
+    this.setState(agent, agent.paused ? 'paused' : 'available', { call: null });
+    if (agent.paused) agent.paused_at = agent.state_since;
+  }
+
+  // ---- queue calls ----
+
+  queue(number) {
+    const q = this.queues.get(String(number));
+    if (!q) throw new HttpError(404, 'NOT_FOUND', `Unknown queue ${number}`);
+    return q;
+  }
+
+  call(id) {
+    const c = this.calls.get(String(id));
+    if (!c) throw new HttpError(404, 'NOT_FOUND', `Unknown call ${id}`);
+    return c;
+  }
+
+  enqueue({ queue_number: queueNumber, caller_id: callerId, caller_name: callerName }) {
+    const q = this.queue(queueNumber);
+    const id = String(this.nextCallId);
+    this.nextCallId += 1;
+    const c = {
+      id,
+      queue_number: q.queue_number,
+      caller_id: String(callerId ?? `1199900${String(1000 + Number(id)).slice(-4)}`),
+      caller_name: callerName == null ? '' : String(callerName),
+      joined_at: this.clock(),
+      state: 'waiting',
+      agent_number: null,
+      answered_at: null,
+    };
+    this.calls.set(id, c);
+    q.stats.total += 1;
+    this.statsSeen = true;
+    return c;
+  }
+
+  waitingOf(q) {
+    return [...this.calls.values()].filter((c) => c.queue_number === q.queue_number && (c.state === 'waiting' || c.state === 'offered'));
+  }
+
+  /** The live statistics of every queue, as "queue.stats" carries them. */
+  statsPayload() {
+    const queues = {};
+    const now = this.clock();
+    for (const q of this.queues.values()) {
+      const s = q.stats;
+      const waiting = this.waitingOf(q);
+      queues[q.queue_number] = {
+        total: s.total,
+        answered: s.answered,
+        abandoned: s.abandoned,
+        avg_wait_sec: s.answered ? s.waitSum / s.answered : 0,
+        avg_service_sec: s.served ? s.serviceSum / s.served : 0,
+        avg_abandon_sec: s.abandoned ? s.abandonWaitSum / s.abandoned : 0,
+        waiting: waiting.length,
+        in_service: [...this.calls.values()].filter((c) => c.queue_number === q.queue_number && c.state === 'in_service').length,
+        callers: waiting.map((c, i) => ({
+          position: i + 1,
+          caller_id: c.caller_id,
+          caller_name: c.caller_name,
+          joined_at: this.iso(c.joined_at),
+          wait_sec: Math.max(0, Math.round((now - c.joined_at) / 1000)),
+        })),
+      };
+    }
+    return { queues };
+  }
+}
+
+// ---- hub delivery ----
+
+function sendToAgent(hub, desk, agent, event, data) {
+  // "agent.*" is subscribed with the agent's own number as filter; the legacy events carry it as well.
+  hub.emit({ event, data: { agent_number: agent.agent_number, ...data } });
+}
+
+/** "agent.team.*" goes to the connections whose subscription holds a valid token of a team with the agent. */
+function sendTeamState(hub, desk, agent) {
+  const frame = hub.eventFrame('agent.team.state', desk.record(agent));
+  for (const conn of hub.connections.values()) {
+    const entitled = conn.subscriptions.some((s) => {
+      if (!s.events.some((p) => patternMatches(p, 'agent.team.state'))) return false;
+      const holder = desk.teamTokenHolder(s.filter?.team_token, s.filter?.agent_number);
+      return holder != null && desk.teamOf(holder).includes(agent);
+    });
+    if (entitled) hub.send(conn, [frame]);
+  }
+}
+
+function publishAgent(hub, desk, agent, legacyEvent) {
+  if (agent.legacy) {
+    if (legacyEvent) {
+      const data = legacyEvent === 'agent.paused' ? { reason: agent.pause_reason } : {};
+      sendToAgent(hub, desk, agent, legacyEvent, data);
+    }
+  } else {
+    sendToAgent(hub, desk, agent, 'agent.state.changed', desk.record(agent));
+  }
+  sendTeamState(hub, desk, agent);
+  desk.changed({ kind: 'agent', agent });
+}
+
+function publishStats(hub, desk) {
+  hub.emit({ event: 'queue.stats', data: desk.statsPayload() });
+  desk.changed({ kind: 'queues' });
+}
+
+/** Snapshots the hub sends when a connection subscribes (see Hub.snapshotProviders). */
+function snapshots(desk, hub) {
+  return (conn, wants, filter) => {
+    const frames = [];
+    if (wants('agent.login.snapshot')) {
+      const number = filter?.agent_number != null ? String(filter.agent_number) : conn.user.agentNumber;
+      const agent = number ? desk.agent(number) : null;
+      if (number) {
+        const logins = agent && desk.loggedIn(agent) ? [desk.record(agent)] : [];
+        frames.push(hub.eventFrame('agent.login.snapshot', { agent_number: number, logins }));
+      }
+    }
+    if (wants('agent.team.snapshot')) {
+      const holder = desk.teamTokenHolder(filter?.team_token, filter?.agent_number);
+      if (holder) {
+        const agents = desk.teamOf(holder).map((a) => desk.record(a));
+        frames.push(hub.eventFrame('agent.team.snapshot', { agents }));
+      }
+    }
+    if (wants('queue.stats') && desk.statsSeen) frames.push(hub.eventFrame('queue.stats', desk.statsPayload()));
+    return frames;
+  };
+}
+
+// ---- routes ----
+
+function deskAgentOf(desk, state, req) {
+  const { user } = authenticate(state, req);
+  const agent = desk.agentOfUser(user);
+  if (!agent || !user.features.includes('agent')) throw new HttpError(404, 'AGENT_NOT_FOUND', 'Usuário não é agente');
+  return agent;
+}
+
+function addRestRoutes(r, desk, state, hub) {
+  r.add('GET', '/portal/agent/me', ({ req, res }) => ok(res, desk.profile(deskAgentOf(desk, state, req))));
+
+  r.add('GET', '/portal/agent/team', ({ req, res }) => ok(res, desk.roster(deskAgentOf(desk, state, req))));
+
+  const action = (path, run) =>
+    r.add('POST', path, ({ req, res, body }) => {
+      const agent = deskAgentOf(desk, state, req);
+      const legacyEvent = run(agent, body);
+      publishAgent(hub, desk, agent, legacyEvent);
+      ok(res, { state: agent.state, state_since: agent.state_since });
+    });
+
+  action('/portal/agent/login', (agent) => desk.login(agent));
+  action('/portal/agent/logout', (agent) => desk.logout(agent));
+  action('/portal/agent/pause', (agent, body) => desk.pause(agent, body?.reason_code));
+  action('/portal/agent/unpause', (agent) => desk.unpause(agent));
+}
+
+function agentFrom(desk, body) {
+  const agent = desk.agent(body?.agent_number);
+  if (!agent) throw new HttpError(404, 'NOT_FOUND', `Unknown agent ${body?.agent_number}`);
+  return agent;
+}
+
+function addControlRoutes(r, desk, state, hub, phone) {
+  r.add('GET', '/agent-desk', ({ res }) => {
+    ok(res, {
+      agents: [...desk.agents.values()].map(({ call: _c, ...a }) => ({ ...a, record: desk.record(a) })),
+      pause_reasons: desk.pauseReasons,
+      calls: [...desk.calls.values()],
+      stats: desk.statsPayload(),
+      team_token_ttl_ms: desk.teamTokenTtlMs,
+      team_tokens: [...desk.teamTokens.entries()].map(([token, e]) => ({ token, agent_number: e.agentNumber, expires_at: desk.iso(e.expiresAt) })),
+    });
+  });
+
+  // Lifetime of the team tokens handed out from now on; `pause_reasons` replaces the reason list.
+  r.add('POST', '/agent-desk/config', ({ res, body }) => {
+    if (body.team_token_ttl_s != null) desk.teamTokenTtlMs = Number(body.team_token_ttl_s) * 1000;
+    if (Array.isArray(body.pause_reasons)) desk.pauseReasons = body.pause_reasons.map((x) => ({ code: String(x.code), name: String(x.name) }));
+    ok(res, { team_token_ttl_ms: desk.teamTokenTtlMs, pause_reasons: desk.pauseReasons });
+  });
+
+  // An agent's set-up: voice queues, chat queues (keys atendimento, retencao), live transcription, the
+  // legacy form of profile and events, chat counters.
+  r.add('POST', '/agent-desk/agent', ({ res, body }) => {
+    const agent = agentFrom(desk, body);
+    if (Array.isArray(body.queues)) agent.queues = body.queues.map(String);
+    if (Array.isArray(body.chat_queues)) agent.chat_queues = body.chat_queues.map(String);
+    if (typeof body.tandu_realtime === 'boolean') agent.tandu_realtime = body.tandu_realtime;
+    if (typeof body.legacy === 'boolean') agent.legacy = body.legacy;
+    if (Number.isFinite(body.chats_active)) agent.chats_active = body.chats_active;
+    if (Number.isFinite(body.chats_capacity)) agent.chats_capacity = body.chats_capacity;
+    ok(res, desk.profile(agent));
+  });
+
+  // Drives an agent as its own client would (a teammate without the app): login, logout, pause, unpause.
+  r.add('POST', '/agent-desk/action', ({ res, body }) => {
+    const agent = agentFrom(desk, body);
+    const run = { login: () => desk.login(agent), logout: () => desk.logout(agent), pause: () => desk.pause(agent, body.reason_code), unpause: () => desk.unpause(agent) }[body.action];
+    if (!run) throw new HttpError(400, 'VALIDATION_ERROR', 'action is login, logout, pause or unpause');
+    const legacyEvent = run();
+    publishAgent(hub, desk, agent, legacyEvent);
+    ok(res, desk.record(agent));
+  });
+
+  // A caller joins a queue.
+  r.add('POST', '/queue/call', ({ res, body }) => {
+    const c = desk.enqueue(body ?? {});
+    publishStats(hub, desk);
+    ok(res, c);
+  });
+
+  // The queue rings an agent with the call: "agent.ringing" tells the softphone the queue's label.
+  r.add('POST', '/queue/offer', ({ res, body }) => {
+    const c = desk.call(body.call_id);
+    const agent = agentFrom(desk, body);
+    if (c.state !== 'waiting') throw new HttpError(409, 'CALL_NOT_WAITING', 'The call is not waiting');
+    c.state = 'offered';
+    c.agent_number = agent.agent_number;
+    desk.setState(agent, 'ringing', { call: c.id });
+    const q = desk.queue(c.queue_number);
+    // The call history files the agent's next call from this number under the queue.
+    phone?.history.noteQueueCall(agent.extension_number, c.caller_id, q.queue_name, q.queue_number);
+    sendToAgent(hub, desk, agent, 'agent.ringing', {
+      queue: q.queue_number,
+      queue_label: q.queue_name,
+      caller_id_num: c.caller_id,
+      caller_id_name: c.caller_name,
+      call_id: c.id,
+    });
+    publishAgent(hub, desk, agent, null);
+    publishStats(hub, desk);
+    ok(res, c);
+  });
+
+  r.add('POST', '/queue/answer', ({ res, body }) => {
+    const c = desk.call(body.call_id);
+    const agent = agentFrom(desk, { agent_number: body.agent_number ?? c.agent_number });
+    if (c.state !== 'waiting' && c.state !== 'offered') throw new HttpError(409, 'CALL_NOT_WAITING', 'The call is not waiting');
+    const q = desk.queue(c.queue_number);
+    c.state = 'in_service';
+    c.agent_number = agent.agent_number;
+    c.answered_at = desk.clock();
+    q.stats.answered += 1;
+    q.stats.waitSum += Math.round((c.answered_at - c.joined_at) / 1000);
+    desk.setState(agent, 'in_call', { call: c.id });
+    publishAgent(hub, desk, agent, null);
+    publishStats(hub, desk);
+    ok(res, c);
+  });
+
+  r.add('POST', '/queue/hangup', ({ res, body }) => {
+    const c = desk.call(body.call_id);
+    if (c.state !== 'in_service') throw new HttpError(409, 'CALL_NOT_IN_SERVICE', 'The call is not in service');
+    const q = desk.queue(c.queue_number);
+    c.state = 'ended';
+    q.stats.served += 1;
+    q.stats.serviceSum += Math.round((desk.clock() - c.answered_at) / 1000);
+    const agent = desk.agent(c.agent_number);
+    if (agent) {
+      desk.settle(agent);
+      publishAgent(hub, desk, agent, null);
+    }
+    publishStats(hub, desk);
+    ok(res, c);
+  });
+
+  r.add('POST', '/queue/abandon', ({ res, body }) => {
+    const c = desk.call(body.call_id);
+    if (c.state !== 'waiting' && c.state !== 'offered') throw new HttpError(409, 'CALL_NOT_WAITING', 'The call is not waiting');
+    const q = desk.queue(c.queue_number);
+    const ringing = c.state === 'offered' ? desk.agent(c.agent_number) : null;
+    c.state = 'abandoned';
+    q.stats.abandoned += 1;
+    q.stats.abandonWaitSum += Math.round((desk.clock() - c.joined_at) / 1000);
+    if (ringing) {
+      desk.settle(ringing);
+      publishAgent(hub, desk, ringing, null);
+    }
+    publishStats(hub, desk);
+    ok(res, c);
+  });
+
+  // The older control of the queue logins, kept for the runs that set a login snapshot directly.
+  r.add('POST', '/agent', ({ res, body }) => {
+    const agent = agentFrom(desk, body);
+    if (!Array.isArray(body.logins)) throw new HttpError(400, 'VALIDATION_ERROR', 'agent_number and logins are required');
+    const legacyEvent = body.logins.length ? desk.login(agent) : desk.logout(agent);
+    publishAgent(hub, desk, agent, legacyEvent);
+    ok(res, { agent_number: agent.agent_number, logins: body.logins.length ? [desk.record(agent)] : [] });
+  });
+}
+
+/** Wires the agents' routes, control calls and hub snapshots into the server. */
+export function installAgentDesk({ state, hub, rest, control, phone }) {
+  const desk = new AgentDesk(() => state.serverNow());
+  state.agentDesk = desk;
+  state.onReset(() => desk.reset());
+  hub.snapshotProviders.push(snapshots(desk, hub));
+  addRestRoutes(rest, desk, state, hub);
+  addControlRoutes(control, desk, state, hub, phone);
+  return desk;
+}
