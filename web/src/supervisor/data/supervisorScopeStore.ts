@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import type { PauseReason } from '../../agent/agentStore';
+import type { PauseReason } from '../../agent/session/agentRecords';
 
 export interface ScopeQueue {
   queue_number: string;
