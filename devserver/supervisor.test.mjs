@@ -58,15 +58,21 @@ describe('supervisor feed', () => {
     subscribe(good, { supervisor_token: token });
     subscribe(bad, { supervisor_token: 'sup-forged' });
     const snap = await good.nextFrame((f) => f.payload?.event === 'supervisor.snapshot');
-    assert.deepEqual(snap.payload.data.agents, []);
+    const logged = snap.payload.data.agents.map((a) => a.agent_number);
+    assert.ok(logged.includes('2004') && !logged.includes('2001'));
+    assert.ok(snap.payload.data.queues['8001']);
 
-    await control(dev, '/supervisor/agent-state', { agent_number: '2001', state: 'paused', pause_reason: 'Almoço' });
-    const change = await good.nextFrame((f) => f.payload?.event === 'supervisor.agent.state');
-    assert.equal(change.payload.data.state, 'paused');
+    const act = (action, extra = {}) => control(dev, '/agent-desk/action', { agent_number: '2001', action, ...extra });
+    await act('login');
+    await act('pause', { reason_code: 'almoco' });
+    const change = await good.nextFrame((f) => f.payload?.event === 'supervisor.agent.state' && f.payload.data.state === 'paused');
+    assert.equal(change.payload.data.agent_number, '2001');
     assert.equal(change.payload.data.pause_reason, 'Almoço');
-    await control(dev, '/supervisor/agent-state', { agent_number: '2001', state: 'logged_out' });
+    await act('logout');
     await good.nextFrame((f) => f.payload?.event === 'supervisor.agent.state' && f.payload.data.state === 'logged_out');
-    assert.deepEqual((await call(dev, 'GET', '/__control/supervisor')).body.data.agents, {});
+    await control(dev, '/queue/call', { queue_number: '8001', caller_id: '11999990000' });
+    const stats = await good.nextFrame((f) => f.payload?.event === 'supervisor.queue.stats');
+    assert.equal(stats.payload.data.queues['8001'].waiting, 1);
     await sleep(50);
     assert.equal(bad.frames.filter((f) => f.payload?.event?.startsWith('supervisor.')).length, 0);
     good.ws.close();

@@ -6,35 +6,31 @@ import { randomToken } from './crypto.mjs';
 import { HttpError, ok } from './http.mjs';
 import { patternMatches } from './hub.mjs';
 import { authenticate } from './rest.mjs';
+import { PAUSE_REASONS } from './agentDesk.mjs';
 
 const DEFAULT_TOKEN_TTL_S = 3600;
-const AGENT_STATES = new Set(['available', 'ringing', 'in_call', 'paused']);
 
+// The call queues of the historical records the reports answer from; the scope lists them after the live
+// queues of the agents' desk, so both the dashboards and the reports find their queues in it.
 export const SUPERVISOR_QUEUES = [
   { queue_number: '300', queue_name: 'Suporte' },
   { queue_number: '301', queue_name: 'Vendas' },
   { queue_number: '302', queue_name: 'Retenção' },
 ];
 
+export const SUPERVISOR_PAUSE_REASONS = PAUSE_REASONS;
+
+// The chat queues and bot flows the supervisor watches; the agents' chat queue keys map onto them.
 export const SUPERVISOR_CHAT_QUEUES = [
-  { queue_id: 7, queue_name: 'WhatsApp Suporte' },
-  { queue_id: 8, queue_name: 'WebChat Vendas' },
+  { queue_id: 7, queue_name: 'Atendimento WhatsApp' },
+  { queue_id: 8, queue_name: 'Retenção Chat' },
 ];
+const CHAT_QUEUE_OF_KEY = { atendimento: 7, retencao: 8 };
 
 export const SUPERVISOR_BOTS = [
   { flow_id: 11, flow_name: 'Triagem' },
   { flow_id: 12, flow_name: 'Segunda via' },
 ];
-
-export const SUPERVISOR_PAUSE_REASONS = [
-  { code: 'break', name: 'Intervalo' },
-  { code: 'lunch', name: 'Almoço' },
-  { code: 'training', name: 'Treinamento' },
-];
-
-// Who serves which queue: the agents of the seed with a number.
-const AGENT_QUEUES = { 2001: ['300', '301'], 2003: ['300'], 2004: ['302'], 2005: ['301'], 2006: ['301'] };
-const AGENT_CHAT_QUEUES = { 2001: [7], 2003: [7, 8] };
 
 function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -48,8 +44,6 @@ function freshState() {
     scopeExtra: {},
     tokens: new Map(), // token -> { userId, expiresAt }
     current: new Map(), // userId -> token
-    agents: {}, // agent number -> AgentStateRecord of a logged-in agent
-    queueStats: null, // queue number -> stats record, as the last queue event gave it
     chatStats: {},
     botStats: {},
     dashboards: new Map(), // userId -> model
@@ -63,26 +57,31 @@ function freshState() {
 
 export function addSupervisor({ state, hub, rest, control }) {
   let sup = freshState();
-  const baseReset = state.reset.bind(state);
-  state.reset = () => {
-    baseReset();
+  state.onReset(() => {
     sup = freshState();
-  };
+  });
   state.supervisorState = () => sup;
+  const desk = state.agentDesk;
 
   const now = () => state.serverNow();
   const iso = (ms) => new Date(ms).toISOString();
 
   const scopeAgents = () =>
-    state.users
-      .filter((u) => u.agentNumber && u.role === 'agent')
-      .map((u) => ({
-        agent_number: u.agentNumber,
-        name: u.name,
-        extension_number: u.sip?.extension ?? '',
-        queues: [...(AGENT_QUEUES[u.agentNumber] ?? [])],
-        ...(AGENT_CHAT_QUEUES[u.agentNumber] ? { chat_queues: [...AGENT_CHAT_QUEUES[u.agentNumber]] } : {}),
-      }));
+    [...desk.agents.values()].map((a) => {
+      const chat = a.chat_queues.map((key) => CHAT_QUEUE_OF_KEY[key]).filter((id) => id != null);
+      return {
+        agent_number: a.agent_number,
+        name: a.name,
+        extension_number: a.extension_number,
+        queues: [...a.queues],
+        ...(chat.length ? { chat_queues: chat } : {}),
+      };
+    });
+  const scopeQueues = () => {
+    const live = [...desk.queues.values()].map((q) => ({ queue_number: q.queue_number, queue_name: q.queue_name }));
+    const known = new Set(live.map((q) => q.queue_number));
+    return [...live, ...SUPERVISOR_QUEUES.filter((q) => !known.has(q.queue_number)).map((q) => ({ ...q }))];
+  };
 
   /** The user's token, issued anew once half its lifetime has gone (or on demand). */
   const tokenFor = (user, rotate = false) => {
@@ -125,42 +124,23 @@ export function addSupervisor({ state, hub, rest, control }) {
   };
 
   const snapshot = () => ({
-    agents: Object.values(sup.agents).map((a) => ({ ...a })),
-    ...(sup.queueStats ? { queues: sup.queueStats } : {}),
+    agents: [...desk.agents.values()].filter((a) => desk.loggedIn(a)).map((a) => desk.record(a)),
+    queues: desk.statsPayload().queues,
     chat_queues: sup.chatStats,
     bots: sup.botStats,
   });
 
-  const baseSnapshots = hub.sendSnapshots.bind(hub);
-  hub.sendSnapshots = (conn, events, filter) => {
-    baseSnapshots(conn, events, filter);
-    if (events.some((p) => patternMatches(p, 'supervisor.snapshot')) && tokenValid(filter?.supervisor_token, conn.user)) {
-      hub.send(conn, [hub.eventFrame('supervisor.snapshot', snapshot())]);
-    }
-  };
+  hub.snapshotProviders.push((conn, wants, filter) =>
+    wants('supervisor.snapshot') && tokenValid(filter?.supervisor_token, conn.user)
+      ? [hub.eventFrame('supervisor.snapshot', snapshot())]
+      : [],
+  );
 
-  const applyAgentRecord = (record) => {
-    if (!isRecord(record) || record.agent_number == null || record.agent_number === '') return;
-    const number = String(record.agent_number);
-    const full = { ...sup.agents[number], ...record, agent_number: number };
-    if (AGENT_STATES.has(record.state)) sup.agents[number] = full;
-    else delete sup.agents[number];
-    publish('supervisor.agent.state', full);
-  };
-
-  // The agent's own events are the source of the supervisors' agent and queue figures.
-  const baseEmit = hub.emit.bind(hub);
-  hub.emit = (message) => {
-    const delivered = baseEmit(message);
-    const data = message?.data;
-    if (message?.event === 'agent.state.changed') applyAgentRecord(data);
-    else if (message?.event === 'agent.login.snapshot' && Array.isArray(data?.logins)) data.logins.forEach(applyAgentRecord);
-    else if (message?.event === 'queue.stats' && isRecord(data?.queues)) {
-      sup.queueStats = { ...data.queues };
-      publish('supervisor.queue.stats', { queues: sup.queueStats });
-    }
-    return delivered;
-  };
+  // Whatever moves an agent or a queue (the agent's own app, a queue call, a control call) reaches the feed.
+  desk.onChange((change) => {
+    if (change.kind === 'agent' && change.agent) publish('supervisor.agent.state', desk.record(change.agent));
+    else if (change.kind === 'queues') publish('supervisor.queue.stats', desk.statsPayload());
+  });
 
   // ---- REST ----
 
@@ -172,11 +152,11 @@ export function addSupervisor({ state, hub, rest, control }) {
       const { token, expiresAt } = tokenFor(user);
       ok(res, {
         views: ['dashboard', 'history', 'tandu'],
-        queues: SUPERVISOR_QUEUES.map((q) => ({ ...q })),
+        queues: scopeQueues(),
         agents: scopeAgents(),
         chat_queues: SUPERVISOR_CHAT_QUEUES.map((q) => ({ ...q })),
         bots: SUPERVISOR_BOTS.map((b) => ({ ...b })),
-        pause_reasons: SUPERVISOR_PAUSE_REASONS.map((r) => ({ ...r })),
+        pause_reasons: desk.pauseReasons.map((r) => ({ ...r })),
         agent_actions: true,
         call_monitoring: true,
         live_transcription: true,
@@ -224,8 +204,6 @@ export function addSupervisor({ state, hub, rest, control }) {
         token,
         expires_at: iso(sup.tokens.get(token).expiresAt),
       })),
-      agents: sup.agents,
-      queue_stats: sup.queueStats,
       chat_stats: sup.chatStats,
       bot_stats: sup.botStats,
       dashboard_writes: sup.dashboardWrites,
@@ -250,33 +228,6 @@ export function addSupervisor({ state, hub, rest, control }) {
       token = tokenFor(user, true).token;
     }
     ok(res, { mode: sup.mode, token_ttl_s: sup.tokenTtlS, token });
-  });
-
-  // Sets one agent's state as the agent's own event would report it (and sends that event).
-  control.add('POST', '/supervisor/agent-state', ({ res, body }) => {
-    const number = String(body.agent_number ?? '');
-    if (!number || typeof body.state !== 'string') throw new HttpError(400, 'VALIDATION_ERROR', 'agent_number and state are required');
-    const user = state.users.find((u) => u.agentNumber === number);
-    const since = iso(now() - (Number(body.since_s_ago) || 0) * 1000);
-    const prior = sup.agents[number];
-    const record = {
-      agent_number: number,
-      state: body.state,
-      pause_reason: typeof body.pause_reason === 'string' ? body.pause_reason : '',
-      state_since: since,
-      extension_number: user?.sip?.extension ?? '',
-      logged_in_at: prior?.logged_in_at ?? since,
-      ...(typeof body.chats_active === 'number' ? { chats_active: body.chats_active } : {}),
-      ...(typeof body.chats_capacity === 'number' ? { chats_capacity: body.chats_capacity } : {}),
-    };
-    const delivered = hub.emit({ event: 'agent.state.changed', data: record, to: user?.id });
-    ok(res, { record, delivered });
-  });
-
-  control.add('POST', '/supervisor/queue-stats', ({ res, body }) => {
-    if (!isRecord(body.queues)) throw new HttpError(400, 'VALIDATION_ERROR', 'queues is required');
-    hub.emit({ event: 'queue.stats', data: { queues: body.queues } });
-    ok(res, { queues: sup.queueStats });
   });
 
   const mergeInto = (target, entries) => {

@@ -1,0 +1,372 @@
+import { describe, expect, it } from 'vitest';
+import { inTimeZone } from '../../test/timeZone';
+import type { AgentLiveState, QueueStats } from '../../agent/session/liveState';
+import { dashboardFixture } from './dashboardFixture';
+import {
+  agentAdherence,
+  agentDayStats,
+  agentLiveOf,
+  agentSurveyMetrics,
+  elapsedSeconds,
+  historySeries,
+  hourlyCalls,
+  mergeSurveyMetrics,
+  queueMetrics,
+  reportQueueExtras,
+  surveyBreakdown,
+  waitBandCounts,
+  widgetQueueNumbers,
+  widgetQueuesTitle,
+} from './metrics';
+
+inTimeZone('America/Sao_Paulo');
+
+const liveStats = (fields: Partial<QueueStats>): QueueStats => ({
+  total: 0,
+  answered: 0,
+  abandoned: 0,
+  avg_wait_sec: 0,
+  avg_service_sec: 0,
+  waiting: 0,
+  in_service: 0,
+  ...fields,
+});
+const state = (
+  s: AgentLiveState['state'],
+  since: string | null = null,
+  extra: Partial<AgentLiveState> = {},
+) => ({
+  state: s,
+  stateSince: since,
+  pauseReason: '',
+  extensionNumber: '',
+  loggedInAt: null,
+  ...extra,
+});
+const todayRow = (fields: Record<string, unknown>) => ({ queue_number: '300', ...fields });
+
+describe('queueMetrics', () => {
+  it.each([
+    ['live above polled', 123, 123],
+    ['live below polled', 110, 120],
+  ])('counts take the larger source: %s', (_n, liveAnswered, expected) => {
+    const data = dashboardFixture({
+      today: {
+        queues: [todayRow({ total: 130, answered: 120, abandoned: 5, timeout: 3, avg_wait_sec: 10 })],
+      },
+      live: { '300': liveStats({ total: 125, answered: liveAnswered, abandoned: 7, avg_wait_sec: 50 }) },
+    });
+    const m = queueMetrics(data, ['300']);
+    expect(m.answered).toBe(expected);
+    expect(m.lost).toBe(8);
+    expect(m.tme).toBe(10); // polled averages first, whatever the live count
+  });
+
+  it('falls back to the live averages, and is 0 rather than NaN with no answered call', () => {
+    const liveOnly = dashboardFixture({
+      live: { '300': liveStats({ answered: 2, avg_wait_sec: 30, avg_service_sec: 90 }) },
+    });
+    expect(queueMetrics(liveOnly, ['300'])).toMatchObject({ tme: 30, tma: 90, answeredInSla: 0 });
+    expect(queueMetrics(liveOnly, ['300']).sl).toBeNaN();
+    const none = queueMetrics(dashboardFixture(), ['300']);
+    expect(none).toMatchObject({ tme: 0, tma: 0, total: 0, waiting: 0 });
+    expect(none.waitMax).toBeNaN();
+    expect(none.answeredPct).toBeNaN();
+  });
+
+  it('weights the polled averages by answered calls and takes the service level over its base', () => {
+    const data = dashboardFixture({
+      today: {
+        queues: [
+          todayRow({
+            answered: 10,
+            avg_wait_sec: 10,
+            avg_talk_sec: 100,
+            answered_in_sla: 8,
+            max_wait_sec: 40,
+          }),
+          {
+            queue_number: '301',
+            answered: 30,
+            avg_wait_sec: 30,
+            avg_talk_sec: 200,
+            answered_in_sla: 20,
+            sl_base: 40,
+            max_wait_sec: 90,
+          },
+        ],
+      },
+    });
+    const m = queueMetrics(data, ['300', '301']);
+    expect(m.tme).toBe(25);
+    expect(m.tma).toBe(175);
+    expect(m.sl).toBe(56); // 28 in SLA over a base of 10 + 40
+    expect(m.waitMax).toBe(90);
+    expect(m.abandonTime).toBeNaN(); // a row without avg_abandon_sec
+  });
+
+  it('counts agents of the queues by their live state', () => {
+    const data = dashboardFixture({ states: { '2001': state('paused'), '2003': state('in_call') } });
+    expect(queueMetrics(data, ['300'])).toMatchObject({ available: 0, busy: 1, paused: 1, loggedOut: 0 });
+    expect(queueMetrics(data, ['302'])).toMatchObject({ loggedOut: 1 });
+  });
+});
+
+describe('report extras and wait bands', () => {
+  it('are NaN without report rows; sums 0 and maxima NaN over an empty list', () => {
+    expect(reportQueueExtras(dashboardFixture({ today: {} }), ['300']).timeout).toBeNaN();
+    const empty = dashboardFixture({ today: { report_queues: [], queues: [todayRow({ timeout: 4 })] } });
+    const extras = reportQueueExtras(empty, ['300']);
+    expect(extras).toMatchObject({ timeout: 0, exit_key: 0, talk_total: 0 });
+    expect(extras.talk_max).toBeNaN();
+    expect(queueMetrics(empty, ['300']).timeout).toBe(0);
+  });
+
+  it.each([
+    [[20, 60, 120], null],
+    [
+      [20, 60, 120, 300],
+      { limits: [20, 60, 120, 300], answered: [3, 0, 0, 0, 2], abandoned: [0, 1, 0, 0, 0] },
+    ],
+    [[20, 60, 120, 300, 600], null],
+  ])('limits %j give %j', (limits, expected) => {
+    const data = dashboardFixture({
+      today: {
+        wait_bands: limits,
+        report_queues: [todayRow({ band_answered_1: 3, band_answered_5: 2, band_abandoned_2: 1 })],
+      },
+    });
+    expect(waitBandCounts(data, ['300'])).toEqual(expected);
+  });
+});
+
+describe('hourlyCalls', () => {
+  const at = (hhmm: string) => Date.parse(`2026-12-15T${hhmm}:00-03:00`);
+  it.each([
+    ['14:20', [9, 10], [8, 9, 10, 11, 12, 13, 14]],
+    ['07:30', [], []],
+    ['07:30', [6], [6, 7]],
+    ['10:15', [9], [8, 9, 10]],
+  ])('at %s with rows for %j runs over %j', (time, hours, expected) => {
+    const data = dashboardFixture({
+      now: at(time),
+      today: {
+        hourly: hours.map((hour) => ({ queue_number: '300', hour, received: 2, answered: 1, lost: 1 })),
+      },
+    });
+    const rows = hourlyCalls(data, ['300']);
+    expect(rows.map((r) => r.hour)).toEqual(expected);
+    for (const r of rows) expect(r.received).toBe(hours.includes(r.hour) ? 2 : 0);
+  });
+});
+
+describe('agents', () => {
+  it('shows a logged-out agent with the scope extension and counts elapsed seconds from a start', () => {
+    const data = dashboardFixture();
+    expect(agentLiveOf(data, data.agents[0])).toEqual({
+      kind: 'logged_out',
+      since: null,
+      reason: '',
+      ext: '1001',
+      loggedInAt: null,
+    });
+    expect(elapsedSeconds(null, 0)).toBe(-1);
+    expect(elapsedSeconds('nope', 0)).toBe(-1);
+    expect(elapsedSeconds('2026-12-15T14:19:58.5Z', data.now)).toBe(1);
+    expect(elapsedSeconds('2026-12-15T14:30:00Z', data.now)).toBe(0);
+  });
+
+  it('adds the running pause since the figures were made, and leaves pauses unknown without data', () => {
+    const G = '2026-12-15T14:18:30Z'; // 90 s before now
+    const paused = dashboardFixture({
+      states: { '2003': state('paused', '2026-12-15T14:00:00Z') },
+      today: {
+        generated_at: G,
+        agents: [{ agent_number: '2003', answered: 2, pause_sec: 100, pause_count: 1 }],
+      },
+    });
+    const [ana, bia] = agentDayStats(paused, ['300']);
+    expect(bia.pauseSec).toBe(190);
+    expect(ana.pauseSec).toBe(0);
+
+    const none = dashboardFixture({
+      today: { generated_at: G, agents: [{ agent_number: '2003', answered: 2 }] },
+    });
+    const row = agentDayStats(none, ['300'])[1];
+    expect(row).toMatchObject({ pauses: null, pauseSec: null, answered: 2, total: 2 });
+    expect(row.occupancy).toBeNaN();
+    expect(row.pausePct).toBeNaN();
+    expect(row.canceled).toBeNaN();
+  });
+
+  it('reads the report row when present, with a first login kept as text', () => {
+    const data = dashboardFixture({
+      states: { '2001': state('available') },
+      today: {
+        generated_at: '2026-12-15T14:19:00Z',
+        report_agents: [
+          {
+            agent_number: '2001',
+            answered: 8,
+            no_answer: 1,
+            canceled: 1,
+            talk_total: 1800,
+            pause_sec: 600,
+            logged: 7200,
+            still_logged: true,
+            first_login: '2026-12-15T08:03:11-03:00',
+          },
+        ],
+      },
+    });
+    const [ana] = agentDayStats(data, ['300']);
+    expect(ana).toMatchObject({
+      total: 10,
+      missed: 2,
+      answerRate: 80,
+      logged: 7260,
+      firstLogin: '2026-12-15T08:03:11-03:00',
+    });
+    expect(ana.occupancy).toBeCloseTo((1800 * 100) / 6660, 6);
+    expect(ana.transferred).toBe(0);
+    expect(ana.ringAvg).toBeNaN();
+  });
+
+  it.each([
+    ['work', 'available', true],
+    ['work', 'paused', false],
+    ['break', 'available', false],
+    ['break', 'paused', true],
+    ['off', 'logged_out', true],
+    ['lunch', 'available', false],
+  ])('expected %s while %s is in adherence: %s', (expected, kind, inAdherence) => {
+    const data = dashboardFixture({
+      states:
+        kind === 'logged_out'
+          ? {}
+          : { '2001': state(kind as AgentLiveState['state'], '2026-12-15T14:19:00Z') },
+      wfmAgents: {
+        '2001': {
+          agent_number: '2001',
+          shift: {},
+          expected,
+          in_adherence: true,
+          adherence: { scheduled_sec: 0, pct: 90 },
+        },
+      },
+    });
+    const a = agentAdherence(data, '2001');
+    expect(a.inAdherence).toBe(inAdherence);
+    expect(a.outSecs).toBe(inAdherence ? -1 : 60);
+    expect(a.pct).toBe(-1);
+  });
+
+  it('counts the server’s time out of adherence, a rounded percentage, and nothing for an agent without a shift', () => {
+    const data = dashboardFixture({
+      wfmAgents: {
+        '2001': {
+          agent_number: '2001',
+          shift: {},
+          expected: 'work',
+          in_adherence: false,
+          out_since: '2026-12-15T14:15:00Z',
+          adherence: { scheduled_sec: 3600, pct: 87.6 },
+        },
+      },
+    });
+    expect(agentAdherence(data, '2001')).toEqual({
+      expected: 'Atendendo',
+      outSecs: 300,
+      inAdherence: false,
+      pct: 88,
+    });
+    expect(agentAdherence(data, '2003')).toEqual({ expected: '', outSecs: -1, inAdherence: false, pct: -1 });
+  });
+});
+
+describe('choices and titles', () => {
+  it.each([
+    [[], ['300', '301'], 'Todas as filas'],
+    [['999'], ['300', '301'], 'Todas as filas'],
+    [['301'], ['301'], 'Vendas'],
+    [['301', '300', '999'], ['301', '300'], '2 filas'],
+  ])('queues %j give %j titled %s', (queues, numbers, title) => {
+    const data = dashboardFixture();
+    expect(widgetQueueNumbers({ queues }, data)).toEqual(numbers);
+    expect(widgetQueuesTitle({ queues }, data)).toBe(title);
+  });
+});
+
+describe('surveys', () => {
+  const row = (
+    promoters: number,
+    detractors: number,
+    answers: number,
+    extra: Record<string, unknown> = {},
+  ) => ({
+    nps_answers: answers,
+    promoters,
+    detractors,
+    passives: answers - promoters - detractors,
+    nps: 99,
+    ...extra,
+  });
+  it.each([
+    [[row(6, 1, 10), row(5, 2, 10)], 40],
+    [[row(1, 1, 4), row(0, 1, 4)], -13],
+    [[row(6, 1, 10)], 99],
+  ])('merges %j to an NPS of %d', (rows, nps) => {
+    expect(mergeSurveyMetrics(rows).nps).toBe(nps);
+  });
+
+  it('gives an agent without a row counts of 0 and rates NaN', () => {
+    const data = dashboardFixture({ surveys: { agents: [] } });
+    const m = agentSurveyMetrics(data, '2001');
+    expect(m.answered).toBe(0);
+    expect(m.npsAnswers).toBe(0);
+    expect(m.nps).toBeNaN();
+    expect(mergeSurveyMetrics(null).answered).toBeNaN();
+  });
+
+  it('names the breakdown rows with their fallbacks', () => {
+    const data = dashboardFixture({
+      surveys: {
+        agents: [
+          { agent_transferred: true },
+          { agent_number: '2001', agent: 'Ana' },
+          { agent_number: '2099' },
+          { agent_number: '' },
+        ],
+        queues: [
+          { queue_number: '300', queue: 'Suporte' },
+          { queue_channel: 'chat', chat_queue_id: 7 },
+        ],
+      },
+    });
+    expect(
+      surveyBreakdown(data, 'agent', (k) => k).map((r) => [r.key, r.name, r.none, r.transferred]),
+    ).toEqual([
+      ['a:~transferred', 'Transferidas (fora dos agentes)', false, true],
+      ['a:2001', 'Ana', false, false],
+      ['a:2099', 'Agente 2099', false, false],
+      ['a:', 'Sem agente identificado', true, false],
+    ]);
+    expect(surveyBreakdown(data, 'queue', (k) => k).map((r) => [r.key, r.name, r.chat])).toEqual([
+      ['v:300', 'Suporte', false],
+      ['c:7', 'Fila 7', true],
+    ]);
+  });
+});
+
+describe('historySeries', () => {
+  it('averages the rates and sums the counts, one number per sample', () => {
+    const data = dashboardFixture({
+      history: [
+        { t: 1, per: { '300': { sl: 80, waiting: 2 }, '301': { sl: 90, waiting: 3 } } },
+        { t: 2, per: { '300': { sl: NaN, waiting: 1 } } },
+      ],
+    });
+    expect(historySeries(data, ['300', '301'], 'sl')).toEqual([85, 0]);
+    expect(historySeries(data, ['300', '301'], 'waiting')).toEqual([5, 1]);
+  });
+});
