@@ -69,7 +69,7 @@ if compgen -G "$ROOT/devserver/*.test.mjs" >/dev/null; then
   step "stand-in server tests" bash -c "cd '$ROOT/devserver' && node --test"
 fi
 step "host end-to-end (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/host_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
-for e2e in boot credentials signin window window_tray updater tray_logs toast icon_log tour; do
+for e2e in boot credentials signin window window_tray updater tray_logs toast icon_log tour hostile; do
   if [ -f "$ROOT/host/tests/e2e/${e2e}_e2e.mjs" ]; then
     step "host end-to-end: $e2e (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/${e2e}_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
   fi

@@ -72,9 +72,14 @@ export default {
           '0%': { boxShadow: '0 0 0 0 #0066ff73' },
           '100%': { boxShadow: '0 0 0 14px #0066ff00' },
         },
+        'qlm-slide-in': {
+          '0%': { transform: 'translateX(110%)', opacity: '0' },
+          '100%': { transform: 'translateX(0)', opacity: '1' },
+        },
       },
       animation: {
         'qlm-ring': 'qlm-ring 1.4s ease-out infinite',
+        'qlm-slide-in': 'qlm-slide-in 220ms ease-out',
       },
     },
   },

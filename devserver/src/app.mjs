@@ -10,6 +10,7 @@ import { buildRestRouter } from './rest.mjs';
 import { Messaging } from './messaging.mjs';
 import { addMessagingControl, addMessagingRoutes } from './messagingRoutes.mjs';
 import { addReportRoutes } from './reportsRoutes.mjs';
+import { addRestartControl } from './restart.mjs';
 import { createSso } from './sso.mjs';
 import { addSupervisor } from './supervisor.mjs';
 import { DevState } from './state.mjs';
@@ -56,6 +57,7 @@ export function createDevServer(options = {}) {
   addSupervisor({ state, hub, rest, control });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);
+  addRestartControl(control, state, hub);
 
   async function handle(req, res) {
     const started = Date.now();

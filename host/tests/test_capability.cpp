@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 #include "capability.h"
 
 using namespace qlm;
@@ -61,4 +65,87 @@ TEST(Capability, OpenerScope) {
         EXPECT_TRUE(Capability::openerUrlAllowed(ok)) << ok;
     for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "app://localhost/", "ftp://x", ""})
         EXPECT_FALSE(Capability::openerUrlAllowed(bad)) << bad;
+}
+
+namespace {
+// A home folder with the links a hostile page would want: one to a system folder, one to a file outside.
+struct LinkedHome {
+    std::filesystem::path root;
+    ScopeDirs dirs;
+    LinkedHome() {
+        root = std::filesystem::temp_directory_path() /
+               ("qlm-scope-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "home/Downloads");
+        std::filesystem::create_directories(root / "outside");
+        std::ofstream(root / "outside/secret.txt") << "x";
+        std::filesystem::create_directory_symlink(root / "outside", root / "home/Downloads/escape");
+        std::filesystem::create_symlink(root / "outside/secret.txt", root / "home/notes.txt");
+        std::ofstream(root / "home/Downloads/run.sh") << "#!/bin/sh\n";
+        std::ofstream(root / "home/Downloads/tool") << "binary";
+        std::filesystem::permissions(root / "home/Downloads/tool", std::filesystem::perms::owner_all);
+        std::ofstream(root / "home/Downloads/report.pdf") << "%PDF";
+        std::ofstream(root / "home/Downloads/x.desktop") << "[Desktop Entry]\n";
+        dirs = {(root / "home/Downloads").string(), (root / "home/Desktop").string(), (root / "home").string()};
+    }
+    ~LinkedHome() { std::filesystem::remove_all(root); }
+    std::string at(const std::string& rel) const { return (root / rel).string(); }
+};
+}  // namespace
+
+TEST(Capability, FileSystemScopeChecksThePathTheSystemOpens) {
+    LinkedHome h;
+    struct Case {
+        std::string path;
+        std::optional<std::string> opened;
+    };
+    const std::vector<Case> cases = {
+        {h.at("home/Downloads/a.pdf"), h.at("home/Downloads/a.pdf")},
+        {h.at("home/Downloads/new/dir/a.pdf"), h.at("home/Downloads/new/dir/a.pdf")},  // not there yet
+        {h.at("home/Downloads/escape/x.txt"), std::nullopt},  // through a link to a folder outside
+        {h.at("home/notes.txt"), std::nullopt},               // a link to a file outside
+        {h.at("home/Downloads/escape/../ok.txt"), std::nullopt},
+        // The system call would stop at the NUL byte and write outside every scope folder.
+        {h.at("outside/x.txt") + std::string("\0/", 2) + h.at("home/Downloads/a.pdf"), std::nullopt},
+        {h.at("home/Downloads/a.pdf") + std::string("\0", 1), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Capability::fsWritePath("write_file", c.path, h.dirs, {}), c.opened) << c.path;
+    // A scope folder reached through a link still matches what lies below it.
+    std::filesystem::create_directory_symlink(h.root / "home", h.root / "home-link");
+    const ScopeDirs linked{"", "", h.at("home-link")};
+    EXPECT_EQ(Capability::fsWritePath("write_file", h.at("home/Downloads/a.pdf"), linked, {}),
+              h.at("home/Downloads/a.pdf"));
+}
+
+TEST(Capability, OpenerPathScope) {
+    LinkedHome h;
+    const std::string logDir = h.at("outside");
+    struct Case {
+        std::string path;
+        bool opening;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {h.at("home/Downloads/report.pdf"), true, true},
+        {h.at("home/Downloads"), true, true},  // a folder opens in the file manager
+        {"/etc/passwd", true, false},
+        {"/etc/passwd", false, false},
+        {h.at("home/Downloads/run.sh"), true, false},     // a script
+        {h.at("home/Downloads/tool"), true, false},       // an executable file
+        {h.at("home/Downloads/x.desktop"), true, false},  // a desktop entry runs its own command
+        {h.at("home/Downloads/X.DESKTOP"), true, false},
+        {h.at("home/Downloads/run.sh"), false, true},  // showing its folder runs nothing
+        {h.at("outside/secret.txt"), true, true},      // the log folder
+        {logDir, true, true},
+        {h.at("outside-other/a.txt"), true, false},
+        {h.at("home/Downloads/report.pdf") + std::string("\0", 1), true, false},
+        {"relative.pdf", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Capability::openerPathAllowed(c.path, h.dirs, logDir, c.opening), c.allowed)
+            << c.path << " opening=" << c.opening;
+    // Without a log folder, the same file outside the scope is refused.
+    EXPECT_FALSE(Capability::openerPathAllowed(h.at("outside/secret.txt"), h.dirs, "", true));
 }

@@ -1,8 +1,11 @@
 #include "capability.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <system_error>
 
 namespace qlm {
 
@@ -160,13 +163,78 @@ std::string Capability::normalizePath(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
+std::string Capability::resolvePath(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return {};
+    if (normalizePath(path).empty()) return {};
+    // ".." is taken after the links before it, as the system does: "link/../x" is next to the link's target.
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+    if (ec) return {};
+    return normalizePath(resolved.generic_string());
+}
+
+namespace {
+// A scope folder as the system sees it, so that a home folder reached through a link still matches.
+std::string resolvedDir(const std::string& dir) {
+    if (dir.empty()) return {};
+    const std::string r = Capability::resolvePath(dir);
+    return r.empty() ? Capability::normalizePath(dir) : r;
+}
+
+bool belowAny(const std::string& resolved, const std::vector<std::string>& dirs) {
+    for (const auto& d : dirs)
+        if (isBelow(resolved, resolvedDir(d))) return true;
+    return false;
+}
+
+std::string lowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Items a desktop would run rather than show, on Linux and on Windows.
+bool runnable(const std::string& resolved) {
+    static const std::set<std::string> kinds = {"desktop", "sh",  "bash", "run", "bin", "appimage", "exe",
+                                                "msi",     "bat", "cmd",  "com", "scr", "ps1",      "vbs",
+                                                "js",      "jar", "lnk",  "url", "py",  "pl"};
+    if (kinds.count(lowerExtension(resolved))) return true;
+    std::error_code ec;
+    const auto st = std::filesystem::status(std::filesystem::path(resolved), ec);
+    if (ec || !std::filesystem::is_regular_file(st)) return false;
+    using std::filesystem::perms;
+    return (st.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
+}
+}  // namespace
+
+std::optional<std::string> Capability::fsWritePath(const std::string& op, const std::string& path,
+                                                   const ScopeDirs& dirs,
+                                                   const std::vector<std::string>& grantedPaths) {
+    if (op != "open" && op != "write" && op != "write_file") return std::nullopt;
+    const std::string resolved = resolvePath(path);
+    if (resolved.empty()) return std::nullopt;
+    for (const auto& granted : grantedPaths)
+        if (granted == normalizePath(path) || resolvePath(granted) == resolved) return resolved;
+    if (belowAny(resolved, {dirs.download, dirs.desktop, dirs.home})) return resolved;
+    return std::nullopt;
+}
+
 bool Capability::fsPathAllowed(const std::string& op, const std::string& path, const ScopeDirs& dirs,
                                const std::vector<std::string>& grantedPaths) {
-    if (op != "open" && op != "write" && op != "write_file") return false;
-    const std::string norm = normalizePath(path);
-    if (norm.empty()) return false;
-    if (std::find(grantedPaths.begin(), grantedPaths.end(), norm) != grantedPaths.end()) return true;
-    return isBelow(norm, dirs.download) || isBelow(norm, dirs.desktop) || isBelow(norm, dirs.home);
+    return fsWritePath(op, path, dirs, grantedPaths).has_value();
+}
+
+bool Capability::openerPathAllowed(const std::string& path, const ScopeDirs& dirs, const std::string& logDir,
+                                   bool opening) {
+    const std::string resolved = resolvePath(path);
+    if (resolved.empty()) return false;
+    const bool inScope = belowAny(resolved, {dirs.download, dirs.desktop, dirs.home}) ||
+                         resolved == resolvedDir(logDir) || belowAny(resolved, {logDir});
+    if (!inScope) return false;
+    return !opening || !runnable(resolved);
 }
 
 bool Capability::openerUrlAllowed(const std::string& url) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,24 @@ public:
     // path that a save dialog returned in this run (`grantedPaths`). Other operations have an empty scope.
     static bool fsPathAllowed(const std::string& op, const std::string& path, const ScopeDirs& dirs,
                               const std::vector<std::string>& grantedPaths);
+    // The path to open for `open`, `write` and `write_file`, checked as the system will see it: symbolic
+    // links resolved, so a link inside a scope folder that points elsewhere does not widen the scope.
+    // Nothing when the path is refused (outside the scope, not absolute, or holding a NUL byte, which the
+    // system call would take as the end of the path).
+    static std::optional<std::string> fsWritePath(const std::string& op, const std::string& path, const ScopeDirs& dirs,
+                                                  const std::vector<std::string>& grantedPaths);
+
     // Opener URL scope: mailto:, tel:, http:// and https:// only.
     static bool openerUrlAllowed(const std::string& url);
+    // Opener path scope (`open_path`, `reveal_item_in_dir`): the resolved path lies below one of the file
+    // system scope's folders or the log folder. `opening` adds that the item itself is handed to the
+    // desktop, which then never gets an executable, a script or a desktop entry.
+    static bool openerPathAllowed(const std::string& path, const ScopeDirs& dirs, const std::string& logDir,
+                                  bool opening);
+
+    // The path with "." and "..", repeated separators and symbolic links resolved; the part that does not
+    // exist yet is kept as written. Empty when it is not absolute, holds a NUL byte or climbs above the root.
+    static std::string resolvePath(const std::string& path);
 
     // Lexically normalises an absolute path ("." and ".." removed); empty when it is not absolute or
     // climbs above the root.

@@ -4,8 +4,14 @@
  */
 import { CLIENT_TYPE } from '../core/config';
 import { authApi } from './authApi';
-import { finishSignIn, loginErrorMessage, passwordSignInErrorText, type SignInPage } from './signIn';
-import { normalizeServerUrl } from './sso/serverAddress';
+import {
+  CONNECT_FAILED_TEXT,
+  finishSignIn,
+  loginErrorMessage,
+  passwordSignInErrorText,
+  type SignInPage,
+} from './signIn';
+import { normalizeServerUrl, serverAddressRefused } from './sso/serverAddress';
 import { useSessionStore } from '../session/sessionStore';
 
 export interface PasswordForm {
@@ -26,6 +32,11 @@ export async function passwordSignIn(
   form: PasswordForm,
   page: Omit<SignInPage, 'form'>,
 ): Promise<PasswordSignInOutcome> {
+  // Refused before anything is stored or sent: such an address would carry the password elsewhere.
+  if (serverAddressRefused(form.server)) {
+    page.showError(CONNECT_FAILED_TEXT);
+    return { kind: 'done' };
+  }
   const base = normalizeServerUrl(form.server);
   // The REST client reads its base from the store, so the login goes to the server just typed; it stays
   // stored even when the attempt fails (the recovery pages use it).

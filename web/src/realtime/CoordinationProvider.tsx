@@ -66,8 +66,13 @@ export function CoordinationProvider({ children }: { children?: ReactNode }) {
     client.connect();
     const unsubscribe = useSessionStore.subscribe((state) => {
       if (state.coordinationWS === coordinationWS && state.accessToken === accessToken) return;
+      const onlyToken = state.coordinationWS === coordinationWS && !!state.accessToken;
       coordinationWS = state.coordinationWS;
       accessToken = state.accessToken;
+      if (onlyToken) {
+        client.tokenChanged();
+        return;
+      }
       client.close();
       client.connect();
     });

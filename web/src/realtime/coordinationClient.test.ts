@@ -358,6 +358,50 @@ describe('closes and reconnection', () => {
     expect(r.refresh).toHaveBeenCalledTimes(1);
   });
 
+  it('a refresh that brings a new token keeps the back-off when the stale-token rule started it', async () => {
+    // The provider's part: a refresh that succeeds stores a new token, and the token change reaches the
+    // client. The hub refuses every socket while REST works.
+    const r = rig();
+    let serial = 1;
+    r.refresh.mockImplementation(() => {
+      serial += 1;
+      r.session.token = `tok-${serial}`;
+      r.client.tokenChanged();
+      return Promise.resolve(true);
+    });
+    r.client.connect();
+    const opens: number[] = [];
+    for (let t = 0; t <= 80_000; t += 100) {
+      for (const socket of FakeHubSocket.created) {
+        if (socket.readyState === 0) {
+          opens.push(t);
+          socket.drop(1006);
+        }
+      }
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(opens).toEqual([0, 1000, 3000, 7000, 15000, 31000, 61000]);
+    expect(r.refresh.mock.calls.length).toBeLessThanOrEqual(opens.length);
+    // Each attempt after a refresh presents the token that refresh brought.
+    expect(FakeHubSocket.created.map((s) => s.protocols[1])).toEqual(
+      [1, 1, 1, 2, 3, 4, 5].map((n) => `jwt.tok-${n}`),
+    );
+
+    // The hub saying the token expired still reconnects at once with the new one.
+    FakeHubSocket.reset();
+    const r2 = rig();
+    r2.refresh.mockImplementation(() => {
+      r2.session.token = 'tok-new';
+      r2.client.tokenChanged();
+      return Promise.resolve(true);
+    });
+    openClient(r2).drop(4002, 'token_expired');
+    expect(FakeHubSocket.created).toHaveLength(2);
+    expect(FakeHubSocket.last().protocols).toEqual(['qev', 'jwt.tok-new']);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(FakeHubSocket.created).toHaveLength(2);
+  });
+
   it('schedules nothing once the token is gone', () => {
     const r = rig();
     const socket = openClient(r);

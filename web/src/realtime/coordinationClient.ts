@@ -139,6 +139,8 @@ export class CoordinationClient {
   private pingTimer: ReturnType<typeof setInterval> | null = null;
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private attempts = 0;
+  /** Set while a refresh started by the stale-token rule runs: the token it brings waits for the back-off. */
+  private staleRefreshRunning = false;
   private readonly subscriptions: Subscription[] = [];
   private readonly listeners = new Map<string, Set<HubListener>>();
   private readonly pending = new Map<string, PendingCommand>();
@@ -266,10 +268,12 @@ export class CoordinationClient {
   private scheduleReconnect(code: number): void {
     if (code === CLOSE_TOKEN_EXPIRED) {
       this.deps.log.info('coordination_jwt_expired_refreshing');
+      // The hub said the token expired: the new one is presented at once.
+      this.staleRefreshRunning = false;
       this.startRefresh();
     } else if (this.attempts + 1 >= STALE_TOKEN_ATTEMPT) {
       this.deps.log.warn('coordination_stale_token_suspected', { attempt: this.attempts + 1 });
-      this.startRefresh();
+      this.startStaleRefresh();
     }
     if (!this.deps.getHubUrl() || !this.deps.getAccessToken()) return;
     const delay = Math.min(RECONNECT_BASE_MS * 2 ** this.attempts, RECONNECT_MAX_MS);
@@ -283,6 +287,32 @@ export class CoordinationClient {
 
   private startRefresh(): void {
     this.deps.refreshAccessToken().catch(() => false);
+  }
+
+  private startStaleRefresh(): void {
+    this.staleRefreshRunning = true;
+    const settle = () => {
+      this.staleRefreshRunning = false;
+    };
+    this.deps.refreshAccessToken().then(settle, settle);
+  }
+
+  /**
+   * The access token changed. Normally the socket starts over at once with the new token; but when the
+   * change comes from the refresh that the stale-token rule started while the hub is unreachable, starting
+   * over at once would turn every refused attempt into a new attempt and a new refresh. The pending
+   * reconnection then stays as scheduled and presents the new token when it runs.
+   */
+  tokenChanged(): void {
+    if (
+      this.staleRefreshRunning &&
+      !this.isOpen() &&
+      (this.reconnectTimer !== null || this.socket !== null)
+    ) {
+      return;
+    }
+    this.close();
+    this.connect();
   }
 
   private stopPing(): void {

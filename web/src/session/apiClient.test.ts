@@ -4,6 +4,7 @@ import { openFreshWindow } from '../test/freshWindow';
 import { mockNetwork } from '../test/mockNetwork';
 
 const BASE = 'http://pbx.test';
+const SSO_ENDED = 'A sua sessão do login único terminou. Entre de novo para continuar.';
 const server = mockNetwork();
 
 afterEach(() => {
@@ -233,6 +234,52 @@ describe('the 401 handling', () => {
       expect(c.vault.has('refresh-token')).toBe(false);
     },
   );
+
+  it.each([
+    { answer: 'a 401', status: 401, body: { success: false }, signsOut: true },
+    { answer: 'a 403', status: 403, body: { success: false }, signsOut: true },
+    {
+      answer: 'a refused refresh token',
+      status: 400,
+      body: { success: false, error: { code: 'INVALID_REFRESH_TOKEN', message: 'Invalid refresh token' } },
+      signsOut: true,
+    },
+    { answer: 'a server error', status: 503, body: { success: false }, signsOut: false },
+    { answer: 'a bad request of another kind', status: 400, body: { success: false }, signsOut: false },
+  ])(
+    'a refresh asked for by anyone but a REST call and answered with $answer signs out: $signsOut',
+    async ({ status, body, signsOut }) => {
+      const c = await boot({ lastSso: 'google' });
+      refreshEndpoint(() => HttpResponse.json(body, { status }));
+      // What the hub's stale-token rule or the proactive timer does: ask, and act on nothing.
+      await expect(c.refreshAccessToken()).resolves.toBe(false);
+      expect(c.log.find('app_logout').map((l) => l.message)).toEqual(
+        signsOut ? ['app_logout {"source":"refresh_failed"}'] : [],
+      );
+      expect(c.store.getState().isAuthenticated()).toBe(!signsOut);
+      expect(c.store.getState().sessionKickedMessage).toBe(signsOut ? SSO_ENDED : null);
+    },
+  );
+
+  it('a refresh refused after the user signed out and in again leaves the new session alone', async () => {
+    const c = await boot();
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((r) => (release = r));
+    refreshEndpoint(async () => {
+      await held;
+      return HttpResponse.json({ success: false }, { status: 401 });
+    });
+    const refresh = c.refreshAccessToken();
+    await flush();
+    c.store.getState().logout('settings_button');
+    c.store.getState().setTokens(jwt(inMinutes(30)), 'refresh-2');
+    release();
+    await expect(refresh).resolves.toBe(false);
+    expect(c.store.getState().refreshToken).toBe('refresh-2');
+    expect(c.log.find('app_logout').map((l) => l.message)).toEqual([
+      'app_logout {"source":"settings_button"}',
+    ]);
+  });
 
   it('treats a refresh answer without a token as a failure', async () => {
     const c = await boot();

@@ -196,6 +196,30 @@ async function recoverFrom401<T>(
 
 let refreshInFlight: Promise<boolean> | null = null;
 
+/** The server's word that the refresh token itself is no good: the session is over, not the network. */
+const REFRESH_REFUSED_STATUSES = new Set([401, 403]);
+const REFRESH_REFUSED_CODES = new Set(['INVALID_REFRESH_TOKEN', 'REFRESH_TOKEN_EXPIRED', 'SESSION_REVOKED']);
+
+function refreshRefused(error: unknown): boolean {
+  if (!isAxiosError(error) || !error.response) return false;
+  if (REFRESH_REFUSED_STATUSES.has(error.response.status)) return true;
+  const body: unknown = error.response.data;
+  const code = isRecord(body) && isRecord(body.error) ? body.error.code : undefined;
+  return typeof code === 'string' && REFRESH_REFUSED_CODES.has(code);
+}
+
+/**
+ * A refresh the server refused ends the session, whoever asked for it: otherwise a session the server has
+ * forgotten stays "signed in" for good, with no hub and no word to the user.
+ */
+function signOutRefusedSession(refreshToken: string): void {
+  const store = useSessionStore.getState();
+  if (store.refreshToken !== refreshToken || !store.accessToken) return;
+  appLog.warn('logout_after_failed_refresh', { url: '/v1/auth/refresh' });
+  if (store.lastSso) store.setSessionKickedMessage(SSO_SESSION_ENDED_TEXT);
+  store.logout('refresh_failed');
+}
+
 async function doRefresh(): Promise<boolean> {
   // The refresh token is read from the protected store at load.
   await whenSessionSecretsLoaded();
@@ -213,6 +237,7 @@ async function doRefresh(): Promise<boolean> {
     );
   } catch (e) {
     appLog.error('refresh_threw', { message: messageOf(e) });
+    if (refreshRefused(e)) signOutRefusedSession(refreshToken);
     return false;
   }
   // Signed out (or signed in anew) while the answer was on its way: it belongs to no current session.

@@ -135,7 +135,14 @@ export interface SessionActions {
   logout(source?: string): void;
   hasFeature(name: string): boolean;
   isAuthenticated(): boolean;
-  setChatConversations(list: ChatConversation[]): void;
+  /**
+   * Replaces the conversation list. Given the `chatListMark` taken when the list was asked for, the server's
+   * unread counts win except for conversations whose count a message raised since; without it the higher
+   * local count wins everywhere.
+   */
+  setChatConversations(list: ChatConversation[], askedAt?: number): void;
+  /** One more unread message in a conversation, remembered against list loads already under way. */
+  bumpChatUnread(conversationId: number): void;
   setActiveConversation(id: number | null): void;
   addChatMessage(message: ChatMessage): void;
   setChatMessages(conversationId: number, list: ChatMessage[]): void;
@@ -401,6 +408,16 @@ function isCustomerMessage(message: ChatMessage): boolean {
   return !message.sender_ext_id && !message.is_bot && message.message_type !== 'system';
 }
 
+// Unread counts raised by live messages, by conversation, against a counter that list loads read when they
+// start: a load that began before a raise must not take it back, one that began after may.
+let chatListSeq = 0;
+const unreadBumps = new Map<number, number>();
+
+/** The mark a conversation-list load takes when it starts (see `setChatConversations`). */
+export function chatListMark(): number {
+  return chatListSeq;
+}
+
 export const useSessionStore = create<SessionState>()((set, get) => ({
   ...loaded.fields,
 
@@ -457,6 +474,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
 
   logout: (source) => {
     appLog.info('app_logout', { source: source || 'unknown' });
+    unreadBumps.clear();
     set(signedOutFields());
   },
 
@@ -466,15 +484,25 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
   },
   isAuthenticated: () => nonEmptyText(get().accessToken),
 
-  setChatConversations: (list) => {
+  setChatConversations: (list, askedAt) => {
     const existing = new Map(get().chatConversations.map((c) => [c.id, c]));
     set({
       chatConversations: list.map((incoming) => {
         const known = existing.get(incoming.id);
-        return known && (known.unread_count ?? 0) > (incoming.unread_count ?? 0)
+        const raisedSince = askedAt === undefined || (unreadBumps.get(incoming.id) ?? 0) > askedAt;
+        return known && raisedSince && (known.unread_count ?? 0) > (incoming.unread_count ?? 0)
           ? { ...incoming, unread_count: known.unread_count }
           : incoming;
       }),
+    });
+  },
+  bumpChatUnread: (conversationId) => {
+    chatListSeq += 1;
+    unreadBumps.set(conversationId, chatListSeq);
+    set({
+      chatConversations: get().chatConversations.map((c) =>
+        c.id === conversationId ? { ...c, unread_count: (c.unread_count ?? 0) + 1 } : c,
+      ),
     });
   },
   setActiveConversation: (activeConversationId) => set({ activeConversationId }),
@@ -593,7 +621,8 @@ let secretsLoaded: Promise<void> = Promise.resolve();
 
 if (isMainWindow) {
   useSessionStore.subscribe((state, previous) => {
-    writeRecord(state);
+    // Chat, presence and other in-memory changes come many per second; only a persisted field rewrites.
+    if (PERSISTED_FIELDS.some((key) => state[key] !== previous[key])) writeRecord(state);
     // A sign-out also clears an entry whose read at load has not come back yet.
     const signedOut = !!previous.accessToken && !state.accessToken;
     if (state.refreshToken !== previous.refreshToken || signedOut) syncRefreshSecret(state.refreshToken);

@@ -19,6 +19,8 @@
 #include "command_error.h"
 #include "desktop_notification.h"
 #include "host_setup.h"
+#include "log_dir.h"
+#include "log_platform.h"
 #include "qt_app.h"
 #include "qt_credentials.h"
 #include "qt_dialogs.h"
@@ -56,12 +58,32 @@ std::vector<std::string>& grantedPaths() {
     return saveDialogPaths();
 }
 
+// File contents as the page sends them: text, or a list of byte values. Anything else is refused rather than
+// written as an empty file.
 QByteArray bytesOf(const Json& data) {
     if (data.is_string()) return QByteArray::fromStdString(data.get<std::string>());
+    if (!data.is_array()) throw CommandError("invalid data: expected text or a list of bytes");
     QByteArray out;
-    if (data.is_array())
-        for (const auto& b : data) out.append(static_cast<char>(b.get<int>() & 0xff));
+    out.reserve(static_cast<qsizetype>(data.size()));
+    for (const auto& b : data) {
+        if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255)
+            throw CommandError("invalid data: expected text or a list of bytes");
+        out.append(static_cast<char>(b.get<int>()));
+    }
     return out;
+}
+
+std::string logDirText() {
+    try {
+        return logDirUnder(userDataDir()).string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void requireOpenerPath(const std::string& path, bool opening) {
+    if (!Capability::openerPathAllowed(path, scopeDirs(), logDirText(), opening))
+        throw CommandError("path not allowed: " + path);
 }
 
 // A monitor's whole area in physical pixels: the logical geometry times the scale factor, so that dividing
@@ -253,13 +275,15 @@ void registerPlugins(QtApp& app) {
                  return Json(nullptr);
              })},
             {"open_path", syncOp([](PluginCall& c) {
-                 const QString path = QString::fromStdString(str(c.args, "path"));
+                 requireOpenerPath(str(c.args, "path"), true);
+                 const QString path = QString::fromStdString(Capability::resolvePath(str(c.args, "path")));
                  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
                      throw CommandError("failed to open " + path.toStdString());
                  return Json(nullptr);
              })},
             {"reveal_item_in_dir", syncOp([](PluginCall& c) {
-                 const QFileInfo info(QString::fromStdString(str(c.args, "path")));
+                 requireOpenerPath(str(c.args, "path"), false);
+                 const QFileInfo info(QString::fromStdString(Capability::resolvePath(str(c.args, "path"))));
                  QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
                  return Json(nullptr);
              })}}});
@@ -281,12 +305,13 @@ void registerPlugins(QtApp& app) {
     r.add(dialogPlugin());
     r.add({"fs", {{"write_file", syncOp([](PluginCall& c) {
                        const std::string path = str(c.args, "path");
-                       if (!Capability::fsPathAllowed("write_file", path, scopeDirs(), grantedPaths()))
-                           throw CommandError("forbidden path: " + path);
-                       QFile f(QString::fromStdString(path));
+                       const auto target = Capability::fsWritePath("write_file", path, scopeDirs(), grantedPaths());
+                       if (!target) throw CommandError("forbidden path: " + path);
+                       // Checked before the file is touched: a refused write leaves no empty file behind.
+                       const QByteArray data = bytesOf(c.args.value("data", Json(nullptr)));
+                       QFile f(QString::fromStdString(*target));
                        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                            throw CommandError("failed to open file at path: " + path);
-                       const QByteArray data = bytesOf(c.args.value("data", Json(nullptr)));
                        if (f.write(data) != data.size()) throw CommandError("failed to write " + path);
                        return Json(nullptr);
                    })}}});

@@ -141,12 +141,18 @@ void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, const Js
             return;
         }
         PluginCall call{&caller, op, args.is_object() ? args : Json::object()};
-        it->second(call, [answer, what = plugin + "." + op](bool ok, Json value) {
+        auto logged = [answer, what = plugin + "." + op](bool ok, Json value) {
             if (!ok)
                 debugLine("plugin call failed: " + what + ": " +
                           (value.is_string() ? value.get<std::string>() : value.dump()));
             answer(ok, std::move(value));
-        });
+        };
+        try {
+            it->second(call, logged);
+        } catch (const std::exception& e) {
+            // An operation that read an argument of the wrong type before it could answer.
+            logged(false, e.what());
+        }
         return;
     }
     CommandContext ctx{this, states(), caller.label()};

@@ -139,6 +139,7 @@ const char* const kWireTap = R"js((function () {
   window.QWebChannel = function (transport, ready) {
     return new Original(transport, function (channel) {
       var bridge = channel.objects.qlmBridge;
+      window.__qlmBridge = bridge;
       var call = bridge.call;
       bridge.call = function (request) {
         try { var r = JSON.parse(request); wire.names[r.id] = r.name; } catch (e) {}

@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "bridge_request.h"
 #include "log.h"
 #include "qt_app.h"
 #include "window_ops.h"
@@ -193,12 +194,21 @@ bool QtWindow::event(QEvent* event) {
 Bridge::Bridge(QtApp& app, QtWindow& window) : QObject(&window), app_(app), window_(window) {}
 
 void Bridge::call(const QString& request) {
-    Json req = Json::parse(request.toStdString(), nullptr, false);
-    if (req.is_discarded() || !req.is_object() || !req.contains("id")) return;
-    const int id = req.value("id", 0);
-    const std::string name = req.value("name", std::string());
-    Json args = req.contains("args") ? req["args"] : Json::object();
-    app_.dispatch(window_, id, name, args);
+    // A page script may send anything here: a refused envelope is answered when its id can be read, and
+    // nothing of it may end the host.
+    const QByteArray text = request.toUtf8();
+    const BridgeParse parsed =
+        parseBridgeRequest(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    if (!parsed.request) {
+        if (parsed.id) answer(*parsed.id, false, Json(parsed.error));
+        return;
+    }
+    const BridgeRequest& req = *parsed.request;
+    try {
+        app_.dispatch(window_, req.id, req.name, req.args);
+    } catch (const std::exception& e) {
+        answer(req.id, false, Json(std::string("invalid request: ") + e.what()));
+    }
 }
 
 void Bridge::answer(int id, bool ok, const Json& valueOrError) {

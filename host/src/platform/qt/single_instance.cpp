@@ -6,6 +6,10 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <memory>
+
+#include "hand_over.h"
 
 #include "json.h"
 #include "relaunch.h"
@@ -15,6 +19,9 @@ namespace qlm {
 namespace {
 // How long a later start keeps trying to reach a primary that holds the lock.
 constexpr int kHandOverMs = 10000;
+// How long the primary gives one connection to deliver its line, and how many it serves at once.
+constexpr int kConnectionMs = 5000;
+constexpr int kMaxConnections = 16;
 
 QString runtimeDir() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -70,26 +77,56 @@ void SingleInstance::listen(Handler handler) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     server_.listen(serverName_);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* s = server_.nextPendingConnection()) {
-            auto consume = [this, s] {
-                if (!s->canReadLine()) return;
-                const Json msg = Json::parse(s->readLine().toStdString(), nullptr, false);
-                s->disconnectFromServer();
-                s->deleteLater();
-                if (msg.is_discarded() || !msg.is_object()) return;
-                std::vector<std::string> argv;
-                for (const auto& a : msg.value("argv", Json::array()))
-                    if (a.is_string()) argv.push_back(a.get<std::string>());
-                if (handler_) handler_(argv, msg.value("cwd", std::string()));
-            };
-            connect(s, &QLocalSocket::readyRead, s, consume);
-            // A later start that wrote and left before the loop got here has its line buffered already.
-            connect(s, &QLocalSocket::disconnected, s, [s] {
-                if (!s->canReadLine()) s->deleteLater();
-            });
-            consume();
-        }
+        while (QLocalSocket* s = server_.nextPendingConnection()) accept(s);
     });
+}
+
+void SingleInstance::accept(QLocalSocket* s) {
+    // Any process of the user may connect: each connection holds at most one line, for a few seconds, and
+    // only a few are served at once. A later start of this program writes its line at once and leaves.
+    if (open_ >= kMaxConnections) {
+        s->abort();
+        s->deleteLater();
+        return;
+    }
+    ++open_;
+    s->setReadBufferSize(static_cast<qint64>(kMaxHandOverLine) + 1);
+    auto buffer = std::make_shared<HandOverBuffer>();
+    auto done = std::make_shared<bool>(false);
+    auto finish = [this, s, done] {
+        if (*done) return;
+        *done = true;
+        --open_;
+        s->abort();
+        s->deleteLater();
+    };
+    auto* deadline = new QTimer(s);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, s, finish);
+    deadline->start(kConnectionMs);
+    auto consume = [this, s, buffer, done, finish] {
+        if (*done) return;
+        const QByteArray bytes = s->readAll();
+        switch (buffer->feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+            case HandOverBuffer::State::Waiting:
+                return;
+            case HandOverBuffer::State::Overflow:
+                finish();
+                return;
+            case HandOverBuffer::State::Line:
+                break;
+        }
+        const std::optional<HandOver> msg = parseHandOverLine(buffer->line());
+        finish();
+        if (msg && handler_) handler_(msg->argv, msg->cwd);
+    };
+    connect(s, &QLocalSocket::readyRead, s, consume);
+    // A later start that wrote and left before the loop got here has its line buffered already.
+    connect(s, &QLocalSocket::disconnected, s, [s, consume, finish] {
+        if (s->bytesAvailable() > 0) consume();
+        finish();
+    });
+    consume();
 }
 
 }  // namespace qlm

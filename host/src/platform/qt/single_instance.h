@@ -1,5 +1,6 @@
 #pragma once
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <functional>
@@ -27,6 +28,9 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
     Handler handler_;
+    int open_ = 0;
+
+    void accept(QLocalSocket* socket);
 };
 
 }  // namespace qlm

@@ -105,6 +105,25 @@ async function openCodeStep() {
 }
 
 describe('password sign-in', () => {
+  it.each([
+    'https://127.0.0.1:4630@evil.example',
+    'pbx.test@evil.example',
+    'https://user:pw@pbx.test',
+    'file:///etc/passwd',
+    'javascript://pbx.test/%0aalert(1)',
+    'ftp://pbx.test',
+  ])('refuses the server %j before anything is sent or stored', async (serverText) => {
+    const t = await mount({ apiBaseUrl: 'https://old.test' });
+    fillForm('ana@x', 'S3nha!', serverText);
+    fireEvent.click(screen.getByRole('button', { name: 'Entrar' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Não foi possível conectar ao servidor. Verifique o endereço e sua conexão.',
+    );
+    expect(callsTo('/auth/login')).toEqual([]);
+    expect(t.store.getState().apiBaseUrl).toBe('https://old.test');
+    expect(screen.getByRole('button', { name: 'Entrar' })).toBeEnabled();
+  });
+
   it('shows a refused password, keeps the typed server and touches nothing else', async () => {
     server.use(
       http.post(`${BASE}/api/v1/auth/login`, () =>

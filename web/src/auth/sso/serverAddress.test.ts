@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeServerUrl, normalizeSsoServer } from './serverAddress';
+import { normalizeServerUrl, normalizeSsoServer, serverAddressRefused } from './serverAddress';
 
 describe('normalizeSsoServer', () => {
   it.each([
@@ -51,5 +51,30 @@ describe('normalizeServerUrl', () => {
     ['http:pbx.example.com', 'https://http:pbx.example.com'],
   ])('%j → %j', (text, expected) => {
     expect(normalizeServerUrl(text)).toBe(expected);
+  });
+});
+
+describe('serverAddressRefused', () => {
+  it.each([
+    ['pbx.example.com', false],
+    ['pbx.example.com:4630', false],
+    ['localhost:4630', false],
+    ['127.0.0.1:4630', false],
+    ['http://10.0.0.5:8080/base/', false],
+    ['HTTPS://pbx.example.com', false],
+    ['[::1]:4630', false],
+    ['', false], // no address: the request fails before it is sent, as before
+    ['https://127.0.0.1:4630@evil.example', true],
+    ['127.0.0.1:4630@evil.example', true],
+    ['https://user:pw@pbx.example.com', true],
+    ['https://:pw@pbx.example.com', true],
+    ['file:///etc/passwd', true],
+    ['FILE:///etc/passwd', true],
+    ['file:/etc/passwd', true],
+    ['ws://pbx.example.com', true],
+    ['javascript:alert(1)', true],
+    ['data:text/html,x', true],
+  ])('%j → %j', (text, refused) => {
+    expect(serverAddressRefused(text)).toBe(refused);
   });
 });

@@ -63,3 +63,25 @@ export function normalizeServerUrl(text: string): string {
   const withScheme = hasWebScheme(trimmed) ? trimmed : `https://${trimmed}`;
   return withScheme.replace(/\/+$/, '');
 }
+
+const SCHEME_PREFIX = /^([a-z][a-z0-9+.-]*):(?!\d)/i;
+
+/**
+ * Whether a server address, typed or stored, must not be used: it names a scheme other than http and https
+ * ("file:///etc/passwd" would become the host "file"), or it carries user information
+ * ("https://pbx.example.com@evil.example" sends the e-mail and password to evil.example). A "host:port"
+ * text names no scheme.
+ */
+export function serverAddressRefused(text: string): boolean {
+  const trimmed = typeof text === 'string' ? text.trim() : '';
+  const scheme = SCHEME_PREFIX.exec(trimmed);
+  if (scheme && !/^https?$/i.test(scheme[1])) return true;
+  let url: URL;
+  try {
+    url = new URL(normalizeServerUrl(trimmed));
+  } catch {
+    // Not an address at all: the request fails before it goes out, as for any malformed text.
+    return false;
+  }
+  return url.username !== '' || url.password !== '';
+}

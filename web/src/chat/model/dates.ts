@@ -37,18 +37,21 @@ export function daysAgo(date: Date | number, now: number = Date.now()): number {
   return Math.round((startOfDay(now).getTime() - startOfDay(date).getTime()) / DAY_MS);
 }
 
+// The texts that TIME_FORMAT and the short "pt-BR" weekday give, built from the local date fields: the
+// locale calls build a formatter each time, which costs milliseconds per bubble on a long thread.
 export function formatClock(time: TimeInput): string {
   const date = toDate(time);
-  return date ? date.toLocaleTimeString('pt-BR', TIME_FORMAT) : '';
+  return date ? `${pad2(date.getHours())}:${pad2(date.getMinutes())}` : '';
 }
+
+const WEEKDAYS = ['Dom', 'Seg', 'Ter', 'Qua', 'Qui', 'Sex', 'Sáb'];
 
 function dayAndMonth(date: Date): string {
   return `${pad2(date.getDate())}/${pad2(date.getMonth() + 1)}`;
 }
 
 function shortWeekday(date: Date): string {
-  const text = date.toLocaleDateString('pt-BR', { weekday: 'short' }).replace(/\.$/, '');
-  return text.charAt(0).toUpperCase() + text.slice(1);
+  return WEEKDAYS[date.getDay()];
 }
 
 /** The conversation list's time: the clock today, "Ontem", a weekday within the week, else day/month. */

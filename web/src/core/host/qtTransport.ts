@@ -60,9 +60,20 @@ export function createQtTransport(): HostTransport {
     windowLabel: window.__QLM_WINDOW__?.label ?? 'main',
     call(name, args) {
       const id = nextId++;
+      let request: string;
+      try {
+        request = JSON.stringify({ id, name, args });
+      } catch (e) {
+        // A cycle, a BigInt or nesting too deep for the engine: no answer could ever come back.
+        return Promise.reject(
+          new HostCallError(
+            `invalid arguments for ${String(name)}: ${e instanceof Error ? e.message : String(e)}`,
+          ),
+        );
+      }
       return new Promise((resolve, reject) => {
         pending.set(id, { resolve, reject });
-        void bridge.then((obj) => obj.call(JSON.stringify({ id, name, args })));
+        void bridge.then((obj) => obj.call(request));
       });
     },
     subscribe(handler) {
