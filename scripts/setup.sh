@@ -10,6 +10,8 @@ APT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
   nlohmann-json3-dev zlib1g-dev libzip-dev libsodium-dev libbrotli-dev libspdlog-dev libfmt-dev qtkeychain-qt6-dev libpulse-dev
   libgtest-dev libgmock-dev g++-mingw-w64-x86-64
+  # fuzzing the parsers of outside input (libFuzzer and the sanitizers come with clang's runtime)
+  clang libclang-rt-14-dev
   # test peers and displays
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji openbox wmctrl x11-utils

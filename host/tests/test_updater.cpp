@@ -166,6 +166,9 @@ TEST(UpdateManifest, ReadsTheReleaseForThisPlatform) {
         {R"({"version":"3.44.0","platforms":{"windows-x86_64":{}}})", "nothing for the platform linux-x86_64"},
         {R"({"version":"3.44.0","platforms":{"linux-x86_64":{"url":"https://a/b"}}})", "has no signature"},
         {R"({"version":"3.44.0","notes":5,"platforms":{}})", "notes is not a text"},
+        // A tree that deep would be copied and destroyed by recursion.
+        {R"({"version":"3.44.0","notes":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nested too deeply"},
         {R"({"version":"3.44.0","platforms":{"linux-x86_64":{"url":"http://updates.example/a.zip","signature":"x"}}})",
          "not allowed"},
     };

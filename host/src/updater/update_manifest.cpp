@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "json_guard.h"
+
 namespace qlm::update {
 
 namespace {
@@ -92,6 +94,7 @@ int compareVersions(const std::string& a, const std::string& b) {
 }
 
 Release parseManifest(const std::string& body, const std::string& platform) {
+    if (!jsonDepthWithin(body)) throw std::runtime_error("update manifest is nested too deeply");
     const Json doc = Json::parse(body, nullptr, false);
     if (doc.is_discarded()) throw std::runtime_error("update manifest is not valid JSON");
     if (!doc.is_object()) throw std::runtime_error("update manifest is not a JSON object");
