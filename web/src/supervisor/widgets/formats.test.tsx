@@ -1,0 +1,108 @@
+import { render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { AgentStatePill } from './AgentStatePill';
+import {
+  estimateLines,
+  formatWidgetCount,
+  formatWidgetDuration,
+  formatWidgetPercent,
+  sortRows,
+  textWidthEm,
+} from './formats';
+
+describe('widget value formats', () => {
+  it.each([
+    [formatWidgetCount, 1234.5, '1.235'],
+    [formatWidgetCount, 1234567, '1.234.567'],
+    [formatWidgetCount, undefined, '0'],
+    [formatWidgetCount, NaN, '0'],
+    [formatWidgetCount, '12', '0'],
+    [formatWidgetCount, -0.4, '0'],
+    [formatWidgetDuration, -4, '00:00:00'],
+    [formatWidgetDuration, 59.5, '00:01:00'],
+    [formatWidgetDuration, 3725, '01:02:05'],
+    [formatWidgetDuration, null, '—'],
+    [formatWidgetDuration, Infinity, '—'],
+    [formatWidgetPercent, 79.5, '80%'],
+    [formatWidgetPercent, -0.2, '0%'],
+    [formatWidgetPercent, 103, '103%'],
+    [formatWidgetPercent, undefined, '—'],
+  ])('%o of %j is %j', (format, value, text) => {
+    expect(format(value)).toBe(text);
+  });
+
+  it('estimates text widths per character kind', () => {
+    expect(textWidthEm('00:00:42')).toBeCloseTo(4.4, 10);
+    expect(textWidthEm('85%')).toBeCloseTo(2.16, 10);
+    expect(textWidthEm('1.234 x')).toBeCloseTo(0.62 * 5 + 0.34 + 0.3, 10);
+  });
+
+  it.each([
+    ['', 13, 200, 1],
+    ['Tempo médio de atendimento', 13, 200, 1],
+    ['Tempo médio de atendimento', 13, 100, 2],
+    ['x'.repeat(500), 13, 100, 3],
+    ['abc', 13, 0, 3],
+  ])('puts %j at %i px in %i px on %i line(s)', (text, size, width, lines) => {
+    expect(estimateLines(text, size, width)).toBe(lines);
+  });
+
+  it('draws the state pill with its label', () => {
+    render(<AgentStatePill kind="paused" />);
+    expect(screen.getByText('Em pausa')).toBeInTheDocument();
+  });
+});
+
+describe('row sort', () => {
+  type Agent = { name: string; calls?: number };
+  const agents: Agent[] = [
+    { name: 'Óscar', calls: 3 },
+    { name: 'ana', calls: 5 },
+    { name: 'Bruno' },
+    { name: 'Álvaro', calls: 3 },
+    { name: 'Carla', calls: NaN },
+    { name: 'Otávio', calls: 5 },
+  ];
+  const value = (a: Agent, key: string) => a[key as keyof Agent];
+  const names = (rows: Agent[]) => rows.map((a) => a.name);
+
+  it('leaves the rows alone without a sort', () => {
+    expect(sortRows(agents, null, value)).toBe(agents);
+  });
+
+  it('sorts names by pt-BR collation, accents with their base letter', () => {
+    expect(names(sortRows(agents, { key: 'name', dir: 1 }, value))).toEqual([
+      'Álvaro',
+      'ana',
+      'Bruno',
+      'Carla',
+      'Óscar',
+      'Otávio',
+    ]);
+  });
+
+  it('puts rows without a number first ascending and last descending, equal rows keeping their order', () => {
+    expect(names(sortRows(agents, { key: 'calls', dir: 1 }, value))).toEqual([
+      'Bruno',
+      'Carla',
+      'Óscar',
+      'Álvaro',
+      'ana',
+      'Otávio',
+    ]);
+    expect(names(sortRows(agents, { key: 'calls', dir: -1 }, value))).toEqual([
+      'ana',
+      'Otávio',
+      'Óscar',
+      'Álvaro',
+      'Bruno',
+      'Carla',
+    ]);
+    expect(names(agents)[0]).toBe('Óscar');
+  });
+
+  it('compares as texts when either value is one', () => {
+    const rows = [{ v: 'b' }, { v: 3 }, { v: null }];
+    expect(sortRows(rows, { key: 'v', dir: 1 }, (r) => r.v).map((r) => r.v)).toEqual([null, 3, 'b']);
+  });
+});
