@@ -1,7 +1,7 @@
 import { expect, test } from '@playwright/test';
 
 // The supervisor's gallery: every chart kind from fixed data, in both themes, with the page's one tooltip.
-const SECTIONS = ['line', 'column', 'hbar', 'hbar-target', 'diverging', 'small'];
+const SECTIONS = ['line', 'column', 'hbar', 'hbar-target', 'diverging', 'small', 'hero'];
 
 test.beforeEach(async ({ page }) => {
   await page.setViewportSize({ width: 1280, height: 900 });
@@ -48,4 +48,48 @@ test('hovering a chart shows the tooltip, flipped to the left near the right edg
 
   await page.mouse.move(5, 5);
   await expect(tip).toHaveCount(0);
+});
+
+test('the hero layout sizes the number to the card', async ({ page }) => {
+  await page.goto('/dev/gallery');
+  const tme = page.getByTestId('hero-tme');
+  await expect(tme.getByText('00:00:42')).toHaveCSS('font-size', '58px');
+  await expect(tme.getByText('TME · Tempo médio de espera')).toHaveCSS('font-size', '13px');
+  const waiting = page.getByTestId('hero-waiting').getByTestId('hero');
+  await expect(waiting).toHaveAttribute('title', 'Alerta: Esperando agora maior ou igual a 5');
+});
+
+test('a rule from the editor colours the sample value, blinks and reads durations', async ({ page }) => {
+  await page.goto('/dev/gallery');
+  const rules = page.getByTestId('gallery-rules');
+  const sample = page.getByTestId('sample-abandonedPct');
+  await expect(sample).toContainText('85%');
+  await expect(sample.locator('[data-alert]')).toHaveCount(0);
+
+  await rules.getByRole('button', { name: 'Adicionar alerta' }).click();
+  const first = rules.locator('[data-rule]').first();
+  await first.getByLabel('Métrica').selectOption({ label: 'Taxa de abandono' });
+  await expect(first.getByLabel('Condição')).toHaveValue('gt');
+  await expect(first.getByLabel('Valor')).toHaveValue('80');
+  const pill = sample.locator('[data-alert="red"]');
+  await expect(pill).toBeVisible();
+  await expect(pill).toHaveAttribute('title', 'Alerta: Taxa de abandono maior que 80%');
+  await expect(pill).not.toHaveClass(/qlm-alert-blink/);
+  await first.getByRole('checkbox', { name: 'Piscar' }).check();
+  await expect(pill).toHaveClass(/qlm-alert-blink/);
+  await rules.screenshot({ path: test.info().outputPath('rules-red-blink.png') });
+
+  // A second rule starts on the first metric the card shows, a duration.
+  await rules.getByRole('button', { name: 'Adicionar alerta' }).click();
+  const second = rules.locator('[data-rule]').nth(1);
+  const value = second.getByLabel('Valor');
+  await expect(value).toHaveValue('00:01:00');
+  await value.fill('1:30');
+  await value.press('Enter');
+  await expect(value).toHaveValue('00:01:30');
+  // 59.6 s rounds to 60 s, under 00:01:30: no alert on the TMA sample.
+  await expect(page.getByTestId('sample-tma').locator('[data-alert]')).toHaveCount(0);
+  await value.fill('0:59');
+  await value.press('Enter');
+  await expect(page.getByTestId('sample-tma').locator('[data-alert="red"]')).toBeVisible();
 });

@@ -1,6 +1,6 @@
-import type { ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { useSearchParams } from 'react-router';
-import { useEffect } from 'react';
+import { cn } from '../../core/ui/cn';
 import { useSessionStore } from '../../session/sessionStore';
 import { ChartTooltip } from '../charts/ChartTooltip';
 import { ColumnChart } from '../charts/ColumnChart';
@@ -10,7 +10,12 @@ import { LineChart } from '../charts/LineChart';
 import { ShareBar } from '../charts/ShareBar';
 import { Sparkline } from '../charts/Sparkline';
 import { formatSigned } from '../data/formatters';
-import { ANSWERED_COLOR, formatWidgetCount, formatWidgetPercent } from '../widgets/formats';
+import { evaluateAlerts } from '../alerts/alertRules';
+import { AlertRulesEditor } from '../alerts/AlertRulesEditor';
+import { AlertPill } from '../alerts/alertStyle';
+import type { Widget } from '../model/dashboardModel';
+import { ANSWERED_COLOR, formatCallMetric, formatWidgetCount, formatWidgetPercent } from '../widgets/formats';
+import { HeroLayout } from '../widgets/HeroLayout';
 import {
   CALL_SERIES,
   HOURLY,
@@ -22,15 +27,124 @@ import {
   WAIT_BANDS,
 } from './galleryData';
 
-function Section({ id, title, children }: { id: string; title: string; children: ReactNode }) {
+function Section({
+  id,
+  title,
+  wide,
+  children,
+}: {
+  id: string;
+  title: string;
+  wide?: boolean;
+  children: ReactNode;
+}) {
   return (
     <section
       data-testid={`gallery-${id}`}
-      className="rounded-xl border border-line bg-surface p-4 shadow-card"
+      className={cn('rounded-xl border border-line bg-surface p-4 shadow-card', wide && 'col-span-2')}
     >
       <h2 className="mb-3 text-[13px] font-semibold text-fg-2">{title}</h2>
       {children}
     </section>
+  );
+}
+
+const HEROES: {
+  id: string;
+  widget: Widget;
+  metric: string;
+  value: number;
+  text: string;
+  ctx: string;
+  w: number;
+  h: number;
+}[] = [
+  {
+    id: 'tme',
+    widget: { type: 'hero', format: 'cards', queues: [], title: '', metric: 'tme' },
+    metric: 'tme',
+    value: 42,
+    text: '00:00:42',
+    ctx: 'maior espera de hoje 00:03:10',
+    w: 300,
+    h: 200,
+  },
+  {
+    id: 'waiting',
+    widget: {
+      type: 'hero',
+      format: 'cards',
+      queues: [],
+      title: '',
+      alerts: [{ id: 'w1', metric: 'waiting', op: 'gte', value: 5, color: 'red' }],
+    },
+    metric: 'waiting',
+    value: 7,
+    text: '7',
+    ctx: 'em 3 filas',
+    w: 300,
+    h: 200,
+  },
+  {
+    id: 'sl',
+    widget: {
+      type: 'hero',
+      format: 'cards',
+      queues: [],
+      title: '',
+      metric: 'sl',
+      alerts: [{ id: 's1', metric: 'sl', op: 'lt', value: 80, color: 'yellow' }],
+    },
+    metric: 'sl',
+    value: 72,
+    text: '72%',
+    ctx: '',
+    w: 300,
+    h: 200,
+  },
+];
+
+/** Sample numbers the rules of the editor are tried on. */
+const SAMPLES: Record<string, number> = { abandonedPct: 85, tma: 59.6 };
+
+function RulesBench() {
+  const [widget, setWidget] = useState<Widget>({
+    type: 'kpis',
+    format: 'cards',
+    queues: [],
+    title: '',
+    metrics: Object.keys(SAMPLES),
+    alerts: [],
+  });
+  return (
+    <div className="grid grid-cols-[1fr_220px] gap-4">
+      <AlertRulesEditor
+        widget={widget}
+        onChange={(edit) =>
+          setWidget((w) => {
+            const copy = JSON.parse(JSON.stringify(w)) as Widget;
+            edit(copy);
+            return copy;
+          })
+        }
+      />
+      <div className="flex flex-col gap-2 text-[12.5px]">
+        {Object.entries(SAMPLES).map(([key, value]) => {
+          const hit = evaluateAlerts(widget, key, value);
+          const text = formatCallMetric(key, value);
+          return (
+            <div key={key} data-testid={`sample-${key}`} className="flex items-center justify-between gap-2">
+              <span className="text-fg-3">{key}</span>
+              {hit ? (
+                <AlertPill hit={hit}>{text}</AlertPill>
+              ) : (
+                <span className="px-2 font-semibold">{text}</span>
+              )}
+            </div>
+          );
+        })}
+      </div>
+    </div>
   );
 }
 
@@ -99,6 +213,29 @@ export function GalleryPage() {
             <Sparkline values={SPARK} width={240} height={48} color={ANSWERED_COLOR} />
             <ShareBar segments={STATE_SEGMENTS} title="Todas as filas" className="max-w-[420px]" />
           </div>
+        </Section>
+        <Section id="hero" title="Destaque: layout do número grande" wide>
+          <div className="flex flex-wrap gap-3">
+            {HEROES.map((h) => (
+              <div
+                key={h.id}
+                data-testid={`hero-${h.id}`}
+                className="rounded-lg border border-line"
+                style={{ width: h.w, height: h.h }}
+              >
+                <HeroLayout
+                  widget={h.widget}
+                  metric={h.metric}
+                  hero={{ value: h.value, text: h.text, ctx: h.ctx }}
+                  width={h.w}
+                  height={h.h}
+                />
+              </div>
+            ))}
+          </div>
+        </Section>
+        <Section id="rules" title="Regras de alerta" wide>
+          <RulesBench />
         </Section>
       </div>
       <ChartTooltip />

@@ -1,11 +1,14 @@
 import { render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { AgentStatePill } from './AgentStatePill';
+import { CALL_KPI_BY_KEY } from '../catalogues/metrics';
 import {
   estimateLines,
+  formatCallMetric,
   formatWidgetCount,
   formatWidgetDuration,
   formatWidgetPercent,
+  metricAllowed,
   sortRows,
   textWidthEm,
 } from './formats';
@@ -29,6 +32,32 @@ describe('widget value formats', () => {
     [formatWidgetPercent, undefined, '—'],
   ])('%o of %j is %j', (format, value, text) => {
     expect(format(value)).toBe(text);
+  });
+
+  it.each([
+    ['surveyAnswers', undefined, '—'],
+    ['surveyAnswers', 12, '12'],
+    ['surveyNps', undefined, '—'],
+    ['surveyNps', -12.5, '\u221212'],
+    ['total', undefined, '0'],
+    ['total', 1500, '1.500'],
+    ['tme', undefined, '—'],
+    ['tme', 75, '00:01:15'],
+    ['sl', 79.5, '80%'],
+    ['unknownKey', 3, '3'],
+  ])('formats the call KPI %s of %j as %j', (key, value, text) => {
+    expect(formatCallMetric(key, value)).toBe(text);
+  });
+
+  it('allows survey rows only while surveys are released', () => {
+    const survey = CALL_KPI_BY_KEY.surveyNps;
+    const plain = CALL_KPI_BY_KEY.tme;
+    expect([
+      metricAllowed({ surveysEnabled: false }, survey),
+      metricAllowed({ surveysEnabled: true }, survey),
+    ]).toEqual([false, true]);
+    expect(metricAllowed({ surveysEnabled: false }, plain)).toBe(true);
+    expect(metricAllowed({ surveysEnabled: true }, undefined)).toBe(false);
   });
 
   it('estimates text widths per character kind', () => {

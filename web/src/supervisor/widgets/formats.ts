@@ -4,7 +4,8 @@
  * and the row sort.
  */
 import { formatDuration } from '../../core/format/duration';
-import { formatCount, MISSING } from '../data/formatters';
+import { CALL_KPI_BY_KEY, type MetricDef } from '../catalogues/metrics';
+import { formatCount, formatSigned, MISSING } from '../data/formatters';
 
 const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 
@@ -21,6 +22,26 @@ export function formatWidgetPercent(value: unknown): string {
   if (!finite(value)) return MISSING;
   const r = Math.floor(value + 0.5);
   return `${r === 0 ? 0 : r}%`;
+}
+
+/** The text of a call KPI by its kind; a survey figure that is missing reads "—" rather than 0. */
+export function formatCallMetric(key: string, value: unknown): string {
+  const def = CALL_KPI_BY_KEY[key];
+  switch (def?.kind) {
+    case 'duration':
+      return formatWidgetDuration(value);
+    case 'percent':
+      return formatWidgetPercent(value);
+    case 'nps':
+      return formatSigned(value);
+  }
+  if (def?.survey && !finite(value)) return MISSING;
+  return formatWidgetCount(value);
+}
+
+/** Whether a widget may show a catalogue row: survey rows only while surveys are released. */
+export function metricAllowed(data: { surveysEnabled: boolean }, def: MetricDef | null | undefined): boolean {
+  return !!def && (!def.survey || data.surveysEnabled);
 }
 
 export type AgentStateKind = 'available' | 'ringing' | 'in_call' | 'paused' | 'logged_out';

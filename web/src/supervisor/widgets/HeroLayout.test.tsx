@@ -1,0 +1,56 @@
+import { render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { Widget } from '../model/dashboardModel';
+import { heroFontSizes, HeroLayout } from './HeroLayout';
+
+const hero = (alerts: unknown[] = []): Widget =>
+  ({ type: 'hero', format: 'cards', queues: [], title: '', metric: 'tme', alerts }) as unknown as Widget;
+
+describe('hero layout', () => {
+  it.each([
+    // 6 × 0.62 + 2 × 0.34 = 4.4 em; min(76, 256 / 4.4) = 58.2.
+    { text: '00:00:42', w: 300, h: 200, value: 58, label: 13 },
+    // Short texts count as 1.8 em wide; the height limits: 500 × 0.38 = 190, kept at 132.
+    { text: '7', w: 900, h: 500, value: 132, label: 18 },
+    { text: '1.234.567', w: 120, h: 120, value: 40, label: 13 },
+    { text: '85%', w: 400, h: 240, value: 91, label: 16 },
+  ])('sizes $text in $w × $h at $value px with a $label px label', ({ text, w, h, value, label }) => {
+    expect(heroFontSizes(w, h, text)).toEqual({ value, label });
+  });
+
+  it('shows the label, the number and the context, with no alert colour without a hit', () => {
+    render(
+      <HeroLayout
+        widget={hero()}
+        metric="tme"
+        hero={{ value: 42, text: '00:00:42', ctx: 'das atendidas hoje' }}
+        width={300}
+        height={200}
+      />,
+    );
+    const block = screen.getByTestId('hero');
+    expect(block).toHaveTextContent('TME · Tempo médio de espera00:00:42das atendidas hoje');
+    expect(block).not.toHaveClass('qlm-alert-blink');
+    expect(block.style.getPropertyValue('--alert-bg')).toBe('');
+    expect(screen.getByText('00:00:42').style.fontSize).toBe('58px');
+  });
+
+  it('colours and blinks on a hit and leaves out an empty context line', () => {
+    const rule = { id: 'a', metric: 'tme', op: 'gt', value: 30, color: 'orange', blink: true };
+    render(
+      <HeroLayout
+        widget={hero([rule])}
+        metric="tme"
+        hero={{ value: 42, text: '00:00:42', ctx: '' }}
+        width={300}
+        height={200}
+      />,
+    );
+    const block = screen.getByTestId('hero');
+    expect(block).toHaveClass('qlm-alert-blink');
+    expect(block).toHaveAttribute('title', 'Alerta: TME · Tempo médio de espera maior que 00:00:30');
+    expect(block.children).toHaveLength(3);
+    expect(block).toHaveTextContent('maior que 00:00:30');
+    expect(screen.getByText('00:00:42').style.color).toBe('rgb(var(--c-orange))');
+  });
+});
