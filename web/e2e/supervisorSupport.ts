@@ -1,0 +1,58 @@
+import { expect, type APIRequestContext, type Page } from '@playwright/test';
+
+// Shared steps of the supervisor runs against the stand-in server.
+export const DEVSERVER = `http://127.0.0.1:${process.env.QLM_DEVSERVER_PORT ?? 4010}`;
+export const PASSWORD = 'Quilmo@2024';
+export const CARLOS = 'carlos.pereira@demo.quilmo.test';
+export const ANA = 'ana.souza@demo.quilmo.test';
+const SUPERVISOR_FEATURES = ['call_history', 'chat', 'contacts', 'supervisor', 'settings'];
+
+export async function control(request: APIRequestContext, path: string, data: unknown = {}) {
+  const res = await request.post(`${DEVSERVER}/__control${path}`, { data });
+  expect(res.ok(), `${path}: ${await res.text()}`).toBe(true);
+  return (await res.json()).data;
+}
+
+/** Signs the supervisor in over REST and hands the page the stored session, as after a restart. */
+export async function signInSupervisor(page: Page, request: APIRequestContext, path = '/supervisor') {
+  const login = await request.post(`${DEVSERVER}/api/v1/auth/login`, {
+    data: { email: CARLOS, password: PASSWORD, client_type: 'desktop' },
+  });
+  expect(login.ok()).toBe(true);
+  const session = (await login.json()).data;
+  const record = {
+    state: {
+      tabOrder: [],
+      theme: 'light',
+      apiBaseUrl: DEVSERVER,
+      accessToken: session.token,
+      refreshToken: session.refresh_token,
+      userName: session.identity.display_name,
+      userEmail: CARLOS,
+      sipExtension: '',
+      features: SUPERVISOR_FEATURES,
+      tenantFeatures: ['reports', 'wfm'],
+      agentNumber: null,
+      coordinationWS: `${DEVSERVER.replace('http', 'ws')}/ws`,
+    },
+    version: 2,
+  };
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.addInitScript((text) => {
+    if (!sessionStorage.getItem('qlm-e2e-seeded')) {
+      localStorage.setItem('qev-uc-auth', text);
+      sessionStorage.setItem('qlm-e2e-seeded', '1');
+    }
+  }, JSON.stringify(record));
+  await page.goto(path);
+  await expect(page.getByTestId('session-shell')).toBeVisible();
+}
+
+/** Signs an agent in over REST; its own app's calls then go out with this token. */
+export async function agentToken(request: APIRequestContext, email = ANA): Promise<string> {
+  const login = await request.post(`${DEVSERVER}/api/v1/auth/login`, {
+    data: { email, password: PASSWORD, client_type: 'desktop' },
+  });
+  expect(login.ok()).toBe(true);
+  return (await login.json()).data.token;
+}
