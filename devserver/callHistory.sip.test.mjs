@@ -159,4 +159,23 @@ describe('call history from real calls', { skip: haveKamailio ? false : 'kamaili
     assert.ok(res.body.data.entries.some((e) => e.id === theirs.id));
     assert.ok(res.body.data.missed_unseen >= 1);
   });
+
+  test('only the dialler lines may ask a phone to answer by itself: the SIP server strips the request from users', async () => {
+    const line = new SipPhoneAgent(sipAccounts().find((a) => a.extension === '1090'), WS_PORT);
+    await line.open();
+    assert.equal(await line.register(), 200);
+    const ask = ['X-QEV-Auto-Answer: 1', 'Call-Info: <sip:127.0.0.1>;answer-after=0'];
+    for (const [from, kept] of [
+      [ana, false],
+      [line, true],
+    ]) {
+      const placed = await from.call('1003', ask);
+      const ringing = await bea.incoming();
+      assert.equal(/^X-QEV-Auto-Answer: 1$/im.test(ringing.invite), kept, from.account.extension);
+      assert.equal(/^Call-Info:.*answer-after=0/im.test(ringing.invite), kept, from.account.extension);
+      bea.refuse(ringing, 486, 'Busy Here');
+      await from.finalAnswer(placed);
+    }
+    line.close();
+  });
 });

@@ -175,7 +175,7 @@ export class SipPhoneAgent {
   }
 
   /** Places a call; resolves with the call handle once the proxy accepted the (authenticated) INVITE. */
-  async call(number) {
+  async call(number, extra = []) {
     const uri = `sip:${number}@${DOMAIN}`;
     const call = { callId: `${rand()}-call`, tag: rand(), uri, number, branch: null, cseq: 0, routeSet: [], target: uri, toHeader: `<${uri}>` };
     const from = `${this.displayName ? `"${this.displayName}" ` : ''}<sip:${this.account.username}@${DOMAIN}>;tag=${call.tag}`;
@@ -194,6 +194,7 @@ export class SipPhoneAgent {
         `CSeq: ${call.cseq} INVITE`,
         `Contact: ${this.contact}`,
         'Content-Type: application/sdp',
+        ...extra,
         ...(auth ? [auth] : []),
       ];
     };

@@ -163,7 +163,18 @@ declare global {
   }
 }
 if (typeof window !== 'undefined' && window.__QLM_E2E__) {
-  window.__qlmHost = { invoke, pluginCall, listen, emit, kind: () => current().kind };
+  window.__qlmHost = {
+    invoke,
+    pluginCall,
+    listen,
+    emit,
+    kind: () => current().kind,
+    // Browser runs: a fixed answer for one command (a main window the user cannot see, say).
+    answer: (name: string, value: unknown) => {
+      const transport = current();
+      if (transport instanceof BrowserTransport) transport.handle(name, () => value);
+    },
+  };
 }
 
 export async function createWindow(label: string, options: WindowOptions): Promise<HostWindow> {

@@ -10,18 +10,23 @@ import type { RTCSession } from 'jssip/lib/RTCSession';
 import type { RTCSessionEvent, UA, UAConfiguration } from 'jssip/lib/UA';
 import { APP_PRODUCT_NAME, APP_VERSION } from '../../core/config';
 import { appLog } from '../../core/log/appLog';
-import { closeToastWindow } from '../toast/toastWindows';
+import { useSessionStore } from '../../session/sessionStore';
+import { closeToastWindow, focusMainWindow, showToastWindow, type ToastRequest } from '../toast/toastWindows';
 import {
   applySinkId,
+  AUTO_ANSWER_MIC_TIMEOUT_MS,
   errorMessage,
   micConstraints,
   openMicrophone,
   OUTGOING_MIC_TIMEOUT_MS,
   stopStream,
 } from './audio';
+import { decideAutoAnswer, requestHeaderReader } from './autoAnswer';
 import { sanitizeCallerName } from './callerName';
 import { usePhoneStore } from './phoneStore';
+import { forgetQueueLabel, lookupQueueLabel } from './queueLabelCache';
 import { fixSdpAnyAddress } from './sdp';
+import { useTeamsPresenceStore } from './teamsPresenceStore';
 
 export interface SipPhoneConfig {
   server: string;
@@ -40,7 +45,12 @@ export type UserAgentFactory = (server: string, options: Omit<UAConfiguration, '
 export interface SipPhoneDeps {
   createUserAgent?: UserAgentFactory;
   closeToast?: (label: string) => Promise<void>;
+  showToast?: (request: ToastRequest) => Promise<void>;
+  focusMain?: () => void;
 }
+
+/** The one look again for a queue label that the hub announced just after the INVITE. */
+export const QUEUE_LABEL_RETRY_MS = 250;
 
 export const CALL_TOAST = 'toast-call';
 export const REGISTER_EXPIRES_S = 300;
@@ -125,11 +135,15 @@ export class SipPhone {
 
   private readonly createUserAgent: UserAgentFactory;
   private readonly closeToast: (label: string) => Promise<void>;
+  private readonly showToast: (request: ToastRequest) => Promise<void>;
+  private readonly focusMain: () => void;
 
   constructor(config: SipPhoneConfig, deps: SipPhoneDeps = {}) {
     this.config = config;
     this.createUserAgent = deps.createUserAgent ?? defaultUserAgent;
     this.closeToast = deps.closeToast ?? closeToastWindow;
+    this.showToast = deps.showToast ?? showToastWindow;
+    this.focusMain = deps.focusMain ?? focusMainWindow;
   }
 
   getId(): string {
@@ -293,11 +307,12 @@ export class SipPhone {
   // ---------------------------------------------------------------- incoming calls
 
   /**
-   * A call the other side started. The busy rule, the caller's name and queue, the toast and automatic
-   * answer are layered over this; on its own it makes the call ring and refuses a second one.
+   * A call the other side started: refused as busy while another call exists or is being started, else it
+   * becomes the primary call and rings (toast or window brought forward, then the ringtone), or is answered
+   * by itself when the INVITE asks for that and nothing stands against it.
    */
-  handleIncomingCall(session: RTCSession, _request?: unknown): void {
-    if (this.primarySession || this.outgoingStarting) {
+  handleIncomingCall(session: RTCSession, request?: unknown): void {
+    if (this.primarySession || this.consultSession || this.outgoingStarting) {
       try {
         session.terminate({ status_code: 486, reason_phrase: 'Busy Here' });
       } catch {
@@ -305,16 +320,130 @@ export class SipPhone {
       }
       return;
     }
+    const teamsOnline = useTeamsPresenceStore.getState().teamsOnline;
+    const decision = decideAutoAnswer(requestHeaderReader(request), {
+      teamsOnline,
+      otherCall: usePhoneStore.getState().callState !== 'idle',
+      registered: this.isRegistered(),
+    });
     this.primarySession = session;
     this.setupSessionHandlers(session, 'primary');
     const identity = session.remote_identity;
-    const number = identity?.uri?.user ?? '';
+    const number = identity?.uri?.user || 'Unknown';
+    const name = sanitizeCallerName(identity?.display_name) || number;
+    const label = lookupQueueLabel(number) ?? '';
     usePhoneStore.setState({
+      autoAnswered: decision.autoAnswer,
       callState: 'ringing',
-      direction: 'inbound',
       remoteNumber: number,
-      remoteName: sanitizeCallerName(identity?.display_name) || number,
+      remoteName: name,
+      direction: 'inbound',
+      queueLabel: label,
     });
+    if (!label) {
+      setTimeout(() => {
+        const now = usePhoneStore.getState();
+        if (now.callState !== 'ringing' || now.queueLabel || this.primarySession !== session) return;
+        const late = lookupQueueLabel(number);
+        if (late) usePhoneStore.setState({ queueLabel: late });
+      }, QUEUE_LABEL_RETRY_MS);
+    }
+    forgetQueueLabel(number);
+
+    const ring = () => {
+      if (!useTeamsPresenceStore.getState().teamsOnline) {
+        if (useSessionStore.getState().focusOnCall) {
+          this.focusMain();
+        } else {
+          void this.showToast({
+            title: 'Chamada Recebida',
+            body: name !== number ? `${name} — ${number}` : number,
+            type: 'call',
+            ...(label ? { queueLabel: label } : {}),
+            stillWanted: () =>
+              this.primarySession === session && usePhoneStore.getState().callState === 'ringing',
+          });
+        }
+      }
+      this.playRingtone();
+    };
+    const callId = (request as { call_id?: string } | undefined)?.call_id;
+    if (decision.autoAnswer) {
+      appLog.info('sip_auto_answer_start', {
+        ua_id: this.id,
+        call_id: callId,
+        ...(label ? { queue: label } : {}),
+      });
+      if (useSessionStore.getState().focusOnCall) this.focusMain();
+      void this.autoAnswer(session, ring);
+      return;
+    }
+    if (decision.requested && decision.skip) {
+      appLog.info('sip_auto_answer_skipped', { ua_id: this.id, call_id: callId, reason: decision.skip });
+    }
+    ring();
+  }
+
+  /** Answers with a freshly opened microphone; whatever goes wrong while the call still rings makes it ring. */
+  async autoAnswer(session: RTCSession, ring: () => void): Promise<void> {
+    const C = session.C;
+    const answeredByHand = () =>
+      session.status === C.STATUS_ANSWERED ||
+      session.status === C.STATUS_WAITING_FOR_ACK ||
+      session.status === C.STATUS_CONFIRMED;
+    const ended = () =>
+      session.status === C.STATUS_TERMINATED ||
+      session.status === C.STATUS_CANCELED ||
+      (typeof session.isEnded === 'function' && session.isEnded());
+    const current = () => !this.disposed && this.primarySession === session && !ended() && !answeredByHand();
+    const abandon = (stage: string) => {
+      const byHand = answeredByHand();
+      appLog.info('sip_auto_answer_abandoned', {
+        ua_id: this.id,
+        stage,
+        ended: ended(),
+        answered_by_hand: byHand,
+      });
+      if (byHand && this.primarySession === session) usePhoneStore.setState({ autoAnswered: false });
+    };
+    const fallBack = (reason: string, extra: Record<string, unknown> = {}) => {
+      appLog.info('sip_auto_answer_fallback', { ua_id: this.id, reason, ...extra });
+      usePhoneStore.setState({ autoAnswered: false });
+      ring();
+    };
+    try {
+      let stream: MediaStream;
+      try {
+        stream = await openMicrophone(
+          micConstraints(usePhoneStore.getState().audioInputDevice),
+          AUTO_ANSWER_MIC_TIMEOUT_MS,
+        );
+      } catch (e) {
+        if (current()) fallBack('microphone_unavailable', { message: errorMessage(e) });
+        else abandon('microphone');
+        return;
+      }
+      if (!current()) {
+        stopStream(stream);
+        abandon('microphone');
+        return;
+      }
+      this.primaryOwnStream = stream;
+      try {
+        await this.answerSession(session, stream);
+      } catch (e) {
+        this.releaseOwnStream();
+        if (current()) fallBack('answer_failed', { message: errorMessage(e) });
+        return;
+      }
+      appLog.info('sip_auto_answered', { ua_id: this.id });
+    } catch (e) {
+      appLog.warn('sip_auto_answer_error', { ua_id: this.id, message: errorMessage(e) });
+      if (current() && usePhoneStore.getState().autoAnswered) {
+        this.releaseOwnStream();
+        fallBack('error');
+      }
+    }
   }
 
   // ---------------------------------------------------------------- outgoing call

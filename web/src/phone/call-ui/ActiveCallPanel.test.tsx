@@ -1,0 +1,141 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { MemoryRouter } from 'react-router';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useSessionStore } from '../../session/sessionStore';
+import type { SipControls } from '../engine/sipControls';
+import { IDLE_CALL, usePhoneStore } from '../engine/phoneStore';
+import { ActiveCallPanel } from './ActiveCallPanel';
+import { useMicGuardStore } from './micGuard';
+import { useShortcutsStore } from './shortcuts';
+
+function fakeSip(): SipControls {
+  const fn = () => vi.fn().mockResolvedValue(undefined);
+  return {
+    connect: fn(),
+    disconnect: fn(),
+    isConnected: true,
+    callState: 'idle',
+    isInCall: true,
+    call: fn(),
+    answer: fn(),
+    hangup: fn(),
+    hold: fn(),
+    unhold: fn(),
+    toggleHold: fn(),
+    isHeld: false,
+    mute: vi.fn(),
+    unmute: vi.fn(),
+    toggleMute: vi.fn(),
+    isMuted: false,
+    getMicTrack: () => null,
+    transfer: fn(),
+    startAttendedTransfer: fn(),
+    cancelAttendedTransfer: fn(),
+    completeAttendedTransfer: fn(),
+    swapCalls: fn(),
+    mergeIntoConference: fn(),
+    endConference: fn(),
+    sendDTMF: fn(),
+  };
+}
+
+function show(sip = fakeSip()) {
+  render(
+    <MemoryRouter>
+      <input aria-label="campo" />
+      <ActiveCallPanel sip={sip} />
+    </MemoryRouter>,
+  );
+  return sip;
+}
+
+beforeEach(() => {
+  usePhoneStore.setState({ ...IDLE_CALL });
+  useShortcutsStore.setState({ enabled: false });
+  useMicGuardStore.setState({ problem: null, name: '' });
+  useSessionStore.setState({ features: ['softphone'] });
+});
+
+describe('ActiveCallPanel', () => {
+  it('a ringing call offers reject and answer; key caps only while shortcuts are on', async () => {
+    usePhoneStore.setState({
+      callState: 'ringing',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      remoteName: 'Beatriz',
+      queueLabel: 'Suporte',
+    });
+    const sip = show();
+    expect(screen.getByText('1003 · Fila: Suporte')).toBeTruthy();
+    expect(document.querySelectorAll('kbd')).toHaveLength(0);
+    await userEvent.keyboard('{Enter}');
+    expect(sip.answer).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole('button', { name: /Atender/ }));
+    expect(sip.answer).toHaveBeenCalledTimes(1);
+    act(() => useShortcutsStore.setState({ enabled: true }));
+    expect([...document.querySelectorAll('kbd')].map((k) => k.textContent)).toEqual(['Escape', 'Enter']);
+    await userEvent.keyboard('{Escape}');
+    expect(sip.hangup).toHaveBeenCalledTimes(1);
+  });
+
+  it('the keypad sends typed and clicked keys, not text typed in a field, and an outside press closes it', async () => {
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'outbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+    });
+    const sip = show();
+    await userEvent.click(screen.getByRole('button', { name: 'Teclado' }));
+    await userEvent.keyboard('12#');
+    expect(vi.mocked(sip.sendDTMF).mock.calls.map((c) => c[0])).toEqual(['1', '2', '#']);
+    expect(screen.getByText(/Enviado:/).textContent).toBe('Enviado: 12#');
+    await userEvent.click(screen.getByRole('button', { name: '5' }));
+    await userEvent.type(screen.getByLabelText('campo'), '9');
+    expect(vi.mocked(sip.sendDTMF).mock.calls.map((c) => c[0])).toEqual(['1', '2', '#', '5']);
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole('dialog', { name: 'Teclado DTMF' })).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'Teclado' }));
+    expect(screen.getByText(/Enviado:/).textContent).toBe('Enviado: 12#5');
+    await userEvent.click(screen.getByRole('button', { name: 'Teclado' }));
+    expect(screen.queryByRole('dialog', { name: 'Teclado DTMF' })).toBeNull();
+    await userEvent.keyboard('7');
+    expect(sip.sendDTMF).toHaveBeenCalledTimes(4);
+  });
+
+  it('Transfer and Add open the picker for their intent and close the keypad', async () => {
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+    });
+    show();
+    await userEvent.click(screen.getByRole('button', { name: 'Teclado' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Adicionar' }));
+    expect(usePhoneStore.getState()).toMatchObject({ transferMode: 'picking', consultIntent: 'conference' });
+    expect(screen.queryByRole('dialog', { name: 'Teclado DTMF' })).toBeNull();
+    await userEvent.keyboard('{Escape}');
+    expect(usePhoneStore.getState()).toMatchObject({ transferMode: 'none', consultIntent: null });
+  });
+
+  it('a microphone warning that arises opens its card by itself; closing leaves the badge, which reopens it', async () => {
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+    });
+    show();
+    expect(screen.queryByText('Microfone mudo no Windows')).toBeNull();
+    act(() => useMicGuardStore.setState({ problem: 'muted', name: 'Headset' }));
+    expect(screen.getByText('Microfone mudo no Windows')).toBeTruthy();
+    await userEvent.click(screen.getAllByRole('button', { name: 'Fechar' })[0]);
+    expect(screen.queryByText('Microfone mudo no Windows')).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'Aviso do microfone' }));
+    expect(screen.getByText('Microfone mudo no Windows')).toBeTruthy();
+    act(() => useMicGuardStore.setState({ problem: null }));
+    expect(screen.queryByRole('button', { name: 'Aviso do microfone' })).toBeNull();
+  });
+});

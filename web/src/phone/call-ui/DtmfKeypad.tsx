@@ -1,0 +1,78 @@
+/** The in-call keypad: the twelve keys, clicked or typed, and the tones sent during this call. */
+import { useEffect, useRef } from 'react';
+import { X } from 'lucide-react';
+import { IconButton } from '../../core/ui/IconButton';
+import { DTMF_KEYS } from './callPanelModel';
+import { isTypingTarget } from './shortcuts';
+
+const KEYS = new Set<string>(DTMF_KEYS);
+
+export interface DtmfKeypadProps {
+  sent: string;
+  onDigit: (digit: string) => void;
+  onClose: () => void;
+}
+
+export function DtmfKeypad({ sent, onDigit, onClose }: DtmfKeypadProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  const latest = useRef({ onDigit, onClose });
+  useEffect(() => {
+    latest.current = { onDigit, onClose };
+  });
+
+  useEffect(() => {
+    // Capture phase, so a typed key reaches the keypad before the panel's shortcuts look at it.
+    const onKey = (event: KeyboardEvent) => {
+      if (isTypingTarget(event) || !KEYS.has(event.key)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      latest.current.onDigit(event.key);
+    };
+    const onPress = (event: MouseEvent) => {
+      const target = event.target;
+      if (!(target instanceof Node)) return;
+      if (ref.current?.contains(target)) return;
+      // The "Teclado" control toggles the keypad itself.
+      if (target instanceof Element && target.closest('[data-control="keypad"]')) return;
+      latest.current.onClose();
+    };
+    window.addEventListener('keydown', onKey, true);
+    document.addEventListener('mousedown', onPress, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      document.removeEventListener('mousedown', onPress, true);
+    };
+  }, []);
+
+  return (
+    <div
+      ref={ref}
+      role="dialog"
+      aria-label="Teclado DTMF"
+      className="absolute bottom-[calc(100%+8px)] left-1/2 z-40 w-[232px] -translate-x-1/2 rounded-xl border border-line bg-surface p-3 shadow-pop"
+      data-dtmf-keypad
+    >
+      <div className="mb-2 flex items-center justify-between">
+        <span className="text-[11px] font-semibold uppercase tracking-wide text-fg-3">Teclado DTMF</span>
+        <IconButton size={24} title="Fechar (Esc)" aria-label="Fechar (Esc)" onClick={onClose}>
+          <X size={14} aria-hidden="true" />
+        </IconButton>
+      </div>
+      <p className="mb-2 truncate text-[12px] text-fg-2" data-dtmf-sent>
+        Enviado: <span className="font-mono tracking-[0.2em] text-fg">{sent || '—'}</span>
+      </p>
+      <div className="grid grid-cols-3 gap-1.5">
+        {DTMF_KEYS.map((key) => (
+          <button
+            key={key}
+            type="button"
+            onClick={() => onDigit(key)}
+            className="h-12 rounded-lg bg-surface-2 text-[18px] font-medium text-fg hover:bg-hover"
+          >
+            {key}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
