@@ -7,6 +7,7 @@ import { ChatPage } from '../../chat/ChatPage';
 import { ContactsPage } from '../../phone/ContactsPage';
 import { GalleryPage } from '../../supervisor/gallery/GalleryPage';
 import { GALLERY_ENABLED } from '../../supervisor/gallery/galleryEnabled';
+import { WidgetBench } from '../../supervisor/gallery/WidgetBench';
 import { ToastWindowPage } from '../../phone/toast/ToastWindowPage';
 import { SoftphoneHome } from '../home/SoftphoneHome';
 import { AppLayout } from '../layout/AppLayout';
@@ -70,6 +71,7 @@ export function AppRoutes() {
         <Route path="supervisor/dashboard" element={<SupervisorPage view="dashboard" />} />
         <Route path="supervisor/history" element={<SupervisorPage view="history" />} />
         <Route path="settings" element={<SettingsPage />} />
+        {GALLERY_ENABLED && <Route path="dev/bench" element={<WidgetBench />} />}
       </Route>
     </Routes>
   );

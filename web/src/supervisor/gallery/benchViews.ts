@@ -1,0 +1,8 @@
+import type { ComponentType } from 'react';
+import type { WidgetProps } from '../widgets/widgetProps';
+
+/**
+ * The widget views the bench can draw, by widget type. Each widget view is listed here when it is built,
+ * so it can be driven in the browser runs before the dashboards page holds it.
+ */
+export const BENCH_VIEWS: Record<string, ComponentType<WidgetProps>> = {};
