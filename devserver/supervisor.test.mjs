@@ -126,3 +126,53 @@ describe('supervisor dashboards', () => {
     assert.equal(writes[0].tabs, 1);
   });
 });
+
+describe('supervisor day figures', () => {
+  const today = async (token) => (await call(dev, 'GET', '/api/v1/portal/supervisor/today', { token })).body.data;
+
+  test('follow the queue calls of the agents’ desk, with both service-level formulas', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    await control(dev, '/agent-desk/action', { agent_number: '2001', action: 'login' });
+    const waited = (await control(dev, '/supervisor/waiting-caller', { queue_number: '8001', caller_id: '1199', waited_s: 30 })).body.data;
+    await control(dev, '/queue/answer', { call_id: waited.id, agent_number: '2001' });
+    const quick = (await control(dev, '/queue/call', { queue_number: '8001', caller_id: '1198' })).body.data;
+    await control(dev, '/queue/abandon', { call_id: quick.id });
+    const data = await today(carlos.token);
+    const row = data.queues.find((q) => q.queue_number === '8001');
+    assert.deepEqual([row.total, row.answered, row.abandoned, row.answered_in_sla], [2, 1, 1, 0]);
+    assert.ok(row.avg_wait_sec >= 30);
+    assert.equal(row.sl_base, 1); // the short abandon is left out of the base
+    assert.equal(data.sla.answer_target_sec, 20);
+    assert.equal(data.agents.find((a) => a.agent_number === '2001').answered, 1);
+    assert.equal(data.report_queues.find((q) => q.queue_number === '8001').band_answered_2, 1);
+
+    await control(dev, '/supervisor/today', { formula: 'answered', wait_bands: [10, 20, 30], report_agents: false });
+    const other = await today(carlos.token);
+    assert.equal(other.queues.find((q) => q.queue_number === '8001').sl_base, 1);
+    assert.deepEqual(other.wait_bands, [10, 20, 30]);
+    assert.equal(other.report_agents, undefined);
+  });
+
+  test('chat sessions, survey answers and schedules made by control calls', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    await control(dev, '/supervisor/chat-session', { queue_id: 7, queued_s_ago: 40 });
+    const assigned = (await control(dev, '/supervisor/chat-session', { queue_id: 7, agent_number: '2001', queued_s_ago: 30 })).body.data;
+    const get = async (path) => (await call(dev, 'GET', `/api/v1/portal/supervisor${path}`, { token: carlos.token })).body.data;
+    assert.equal((await get('/chats/active')).sessions.length, 2);
+    const chat = (await get('/chats/today')).queues[0];
+    assert.deepEqual([chat.waiting_now, chat.active_now, chat.answered], [1, 1, 1]);
+    await control(dev, '/supervisor/chat-session/close', { id: assigned.id });
+    assert.equal((await get('/chats/active')).sessions.length, 1);
+
+    await control(dev, '/supervisor/survey-answer', { run_id: 1, score: 10, queue_number: '8001', agent_number: '2001' });
+    await control(dev, '/supervisor/survey-answer', { run_id: 2, score: 3, queue_number: '8001', agent_number: '2001' });
+    const surveys = await get('/surveys/today');
+    assert.deepEqual([surveys.totals.nps, surveys.totals.nps_answers, surveys.totals.alerts], [0, 2, 1]);
+    assert.equal(surveys.agents[0].agent, 'Ana Souza');
+
+    await control(dev, '/supervisor/wfm', { agents: [{ agent_number: '2001', shift: { start: '08:00' }, expected: 'work' }] });
+    assert.equal((await get('/wfm/today')).agents[0].in_adherence, false);
+    await control(dev, '/agent-desk/action', { agent_number: '2001', action: 'login' });
+    assert.equal((await get('/wfm/today')).agents[0].in_adherence, true);
+  });
+});

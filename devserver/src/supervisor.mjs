@@ -7,6 +7,7 @@ import { HttpError, ok } from './http.mjs';
 import { patternMatches } from './hub.mjs';
 import { authenticate } from './rest.mjs';
 import { PAUSE_REASONS } from './agentDesk.mjs';
+import { addSupervisorToday } from './supervisorToday.mjs';
 
 const DEFAULT_TOKEN_TTL_S = 3600;
 
@@ -274,6 +275,7 @@ export function addSupervisor({ state, hub, rest, control }) {
     const limit = Number.isFinite(Number(body.alert_at)) && body.alert_at != null ? Number(body.alert_at) : kind === 'csat' ? 2 : 6;
     let alert = null;
     if (score <= limit) {
+      answer.alerted = true;
       alert = { id: sup.nextAlertId, run_id: runId, kind, score, acked: false, created_at: answer.answered_at };
       sup.nextAlertId += 1;
       sup.surveyAlerts.push(alert);
@@ -309,6 +311,8 @@ export function addSupervisor({ state, hub, rest, control }) {
     if (body.write_delay_ms != null) sup.writeDelayMs = Math.max(0, Number(body.write_delay_ms) || 0);
     ok(res, { user: user.email, has_model: sup.dashboards.has(user.id), write_delay_ms: sup.writeDelayMs });
   });
+
+  addSupervisorToday({ state, hub, rest, control, desk, requireSupervisor, surveyAnswers: () => sup.surveyAnswers });
 
   return { publish, state: () => sup };
 }

@@ -16,7 +16,7 @@ import {
   parseIsoDate,
   slaBaseLabel,
 } from './formatters';
-import { surveyReasonLabel, waitBandLabels } from './labels';
+import { surveyReasonLabel, transcriptionFailureLabel, waitBandLabels } from './labels';
 
 describe('number formatters', () => {
   it.each([
@@ -64,6 +64,9 @@ describe('number formatters', () => {
     expect(surveyReasonLabel('unknown_code')).toBe('unknown_code');
     expect(surveyReasonLabel('')).toBe('');
     expect(surveyReasonLabel('constructor')).toBe('constructor');
+    expect(transcriptionFailureLabel('provider_quota')).toBe('Cota do serviço de transcrição esgotada');
+    expect(transcriptionFailureLabel('new_code')).toBe('new_code');
+    expect(transcriptionFailureLabel(null)).toBe('');
   });
 });
 

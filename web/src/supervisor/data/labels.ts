@@ -142,6 +142,32 @@ export const QUESTION_KIND_LABELS: LabelMap = {
   voice: 'Comentário por voz',
 };
 
+export const TRANSCRIPTION_FAILURE_LABELS: LabelMap = {
+  no_speech: 'Nenhuma fala reconhecida',
+  quota: 'Cota de IA da empresa esgotada',
+  feature_off: 'IA desligada na empresa',
+  too_long: 'Gravação longa demais',
+  invalid_audio: 'Áudio inválido',
+  invalid_request: 'Gravação inválida',
+  file_not_found: 'Gravação não encontrada',
+  queue_unavailable: 'Serviço de transcrição indisponível',
+  provider_error: 'Falha no serviço de transcrição',
+  provider_invalid_key: 'Falha no serviço de transcrição',
+  provider_key_unreadable: 'Falha no serviço de transcrição',
+  provider_quota: 'Cota do serviço de transcrição esgotada',
+  no_provider: 'Sem serviço de transcrição na empresa',
+  platform_paused: 'Serviço de IA pausado',
+  platform_disabled: 'Serviço de IA desligado',
+  rate_limited: 'Serviço de transcrição sobrecarregado',
+  timeout: 'Serviço de transcrição sem resposta',
+  database: 'Falha no servidor',
+};
+
+export function transcriptionFailureLabel(code: unknown): string {
+  if (typeof code !== 'string' || code === '') return '';
+  return labelOf(TRANSCRIPTION_FAILURE_LABELS, code) ?? code;
+}
+
 export const SURVEY_RUN_STATUS_LABELS: LabelMap = {
   skipped: 'Não rodou',
   running: 'Em andamento',
