@@ -44,8 +44,19 @@ const CALLS = [
     remote_name: 'Paulo Mendes',
     remote_extension_number: '1010',
     status: 'answered',
+    started_at: '2026-03-02T12:00:00.000Z',
+    direction: 'outbound',
+    talk_seconds: 62,
   },
-  { id: 2, remote_number: '21998877665', remote_name: 'João Carvalho', status: 'missed' },
+  {
+    id: 2,
+    remote_number: '21998877665',
+    remote_name: 'João Carvalho',
+    status: 'missed',
+    started_at: '2026-03-02T11:00:00.000Z',
+    direction: 'inbound',
+    talk_seconds: 0,
+  },
 ];
 
 beforeEach(() => {
