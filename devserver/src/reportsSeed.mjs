@@ -249,7 +249,8 @@ export function seedReportRecords(now = new Date()) {
       if (enteredSec >= limit) continue;
       const served = agents.filter((a) => a.queues.includes(queue.queue_number));
       const roll = r.next();
-      const wait = r.int(3, 200);
+      // Most callers wait a little, a few wait long.
+      const wait = Math.round(3 + 197 * r.next() ** 3);
       let result = 'answered';
       if (roll > 0.8) result = 'abandoned';
       else if (roll > 0.76) result = 'timeout';

@@ -8,6 +8,7 @@ import { ContactsPage } from '../../phone/ContactsPage';
 import { GalleryPage } from '../../supervisor/gallery/GalleryPage';
 import { GALLERY_ENABLED } from '../../supervisor/gallery/galleryEnabled';
 import { WidgetBench } from '../../supervisor/gallery/WidgetBench';
+import { REPORTS_HARNESS_ENABLED, ReportsHarnessPage } from '../../reports/harness/ReportsHarnessPage';
 import { ToastWindowPage } from '../../phone/toast/ToastWindowPage';
 import { SoftphoneHome } from '../home/SoftphoneHome';
 import { AppLayout } from '../layout/AppLayout';
@@ -26,6 +27,7 @@ export function AppRoutes() {
     <Routes>
       <Route path="/toast" element={<ToastWindowPage />} />
       {GALLERY_ENABLED && <Route path="/dev/gallery" element={<GalleryPage />} />}
+      {REPORTS_HARNESS_ENABLED && <Route path="/dev/reports" element={<ReportsHarnessPage />} />}
       <Route
         path="/login"
         element={
