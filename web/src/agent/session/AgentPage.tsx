@@ -1,6 +1,24 @@
-import { PendingPage } from '../../core/ui/PendingPage';
+import { AgentIdentityCard } from './AgentIdentityCard';
+import { AgentStatusPanel } from './AgentStatusPanel';
+import { useAgentStore } from './agentStore';
 
-/** Stand-in until the agent workspace's page lands. */
+/** The agent's desk: who, the queue status and the last error of the queue session. */
 export function AgentPage() {
-  return <PendingPage title="Atendimento" />;
+  const error = useAgentStore((s) => s.error);
+  return (
+    <div className="flex h-full flex-col gap-4 overflow-auto p-6">
+      {error && (
+        <div
+          role="alert"
+          className="rounded-lg border border-danger/30 bg-danger-soft px-4 py-3 text-[13px] text-danger"
+        >
+          {error}
+        </div>
+      )}
+      <div className="grid gap-4 md:grid-cols-[minmax(240px,320px)_minmax(0,1fr)]">
+        <AgentIdentityCard />
+        <AgentStatusPanel />
+      </div>
+    </div>
+  );
 }

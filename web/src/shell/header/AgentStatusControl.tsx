@@ -10,7 +10,7 @@ import { MenuItem } from '../../core/ui/MenuItem';
 import { MenuSectionLabel } from '../../core/ui/MenuSectionLabel';
 import { Popover } from '../../core/ui/Popover';
 import { cn } from '../../core/ui/cn';
-import { useAgentStatusDisplay, type AgentStatusKind } from './agentStatus';
+import { useAgentStatusDisplay, type AgentStatusKind } from '../../agent/session/agentStatusDisplay';
 import { useElapsedSeconds, useSipRegistered } from './hooks';
 
 const TONES: Record<AgentStatusKind, string> = {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { agentStatusDisplay, type AgentStatusInputs } from './agentStatus';
+import { agentStatusDisplay, type AgentStatusInputs } from './agentStatusDisplay';
 
 const SINCE = '2026-03-02T12:00:00.000Z';
 const base: AgentStatusInputs = {

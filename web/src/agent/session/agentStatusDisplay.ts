@@ -1,5 +1,5 @@
 import { useShallow } from 'zustand/react/shallow';
-import { useAgentStore } from '../../agent/session/agentStore';
+import { useAgentStore } from './agentStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { usePhoneStore, type CallState } from '../../phone/engine/phoneStore';
 
