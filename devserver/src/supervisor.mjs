@@ -49,6 +49,7 @@ function freshState() {
     botStats: {},
     dashboards: new Map(), // userId -> model
     dashboardWrites: [],
+    callersHidden: new Set(), // queue numbers whose live records go out without a callers list
     writeDelayMs: 0,
     surveyAnswers: [],
     surveyAlerts: [],
@@ -124,9 +125,16 @@ export function addSupervisor({ state, hub, rest, control }) {
     return delivered;
   };
 
+  // An older server's live queue records carry no callers list.
+  const liveQueues = () => {
+    const queues = desk.statsPayload().queues;
+    for (const q of sup.callersHidden) if (queues[q]) delete queues[q].callers;
+    return queues;
+  };
+
   const snapshot = () => ({
     agents: [...desk.agents.values()].filter((a) => desk.loggedIn(a)).map((a) => desk.record(a)),
-    queues: desk.statsPayload().queues,
+    queues: liveQueues(),
     chat_queues: sup.chatStats,
     bots: sup.botStats,
   });
@@ -140,7 +148,7 @@ export function addSupervisor({ state, hub, rest, control }) {
   // Whatever moves an agent or a queue (the agent's own app, a queue call, a control call) reaches the feed.
   desk.onChange((change) => {
     if (change.kind === 'agent' && change.agent) publish('supervisor.agent.state', desk.record(change.agent));
-    else if (change.kind === 'queues') publish('supervisor.queue.stats', desk.statsPayload());
+    else if (change.kind === 'queues') publish('supervisor.queue.stats', { queues: liveQueues() });
   });
 
   // ---- REST ----
@@ -229,6 +237,13 @@ export function addSupervisor({ state, hub, rest, control }) {
       token = tokenFor(user, true).token;
     }
     ok(res, { mode: sup.mode, token_ttl_s: sup.tokenTtlS, token });
+  });
+
+  // Live records of these queues without a callers list (as a server of an older version sends them).
+  control.add('POST', '/supervisor/live-callers', ({ res, body }) => {
+    const queues = Array.isArray(body.hidden) ? body.hidden.map(String) : [];
+    sup.callersHidden = new Set(queues);
+    ok(res, { hidden: queues, delivered: publish('supervisor.queue.stats', { queues: liveQueues() }) });
   });
 
   const mergeInto = (target, entries) => {

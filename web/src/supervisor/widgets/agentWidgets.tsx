@@ -1,0 +1,654 @@
+/** The agents of the chosen queues: their live state and their day. */
+import type { KeyboardEvent, ReactNode } from 'react';
+import { MessagesSquare, Users } from 'lucide-react';
+import { cn } from '../../core/ui/cn';
+import { EmptyState } from '../../core/ui/EmptyState';
+import {
+  evaluateAgentTimeAlerts,
+  evaluateAlerts,
+  hasAlertRule,
+  strongestAlert,
+  type AlertHit,
+} from '../alerts/alertRules';
+import { AlertPill, alertBlinkClass, alertInk, alertStyle } from '../alerts/alertStyle';
+import { HBarChart } from '../charts/HBarChart';
+import { ShareBar } from '../charts/ShareBar';
+import type { ShareSegment } from '../charts/types';
+import {
+  AGENT_COLUMNS,
+  AGENT_STAT_BY_KEY,
+  DEFAULT_AGENT_COLUMNS,
+  DEFAULT_AGENT_STAT_COLUMNS,
+  type MetricDef,
+} from '../catalogues/metrics';
+import { formatSigned } from '../data/formatters';
+import type { DashboardData } from '../data/dashboardTypes';
+import {
+  agentAdherence,
+  agentDayStats,
+  agentLiveOf,
+  agentSurveyMetrics,
+  agentsOfChatQueues,
+  agentsOfQueues,
+  countAgentStates,
+  elapsedSeconds,
+  widgetAgents,
+  widgetChatQueueIds,
+  widgetQueueNumbers,
+  type AgentDayStats,
+  type AgentKind,
+  type AgentLiveSummary,
+} from '../data/metrics';
+import { agentChatStats } from '../data/omniMetrics';
+import type { Widget } from '../model/dashboardModel';
+import { AgentStatePill } from './AgentStatePill';
+import {
+  AGENT_STATE_LEGEND,
+  AGENT_STATE_ORDER,
+  ANSWERED_COLOR,
+  LOST_COLOR,
+  TABLE_CELL_CLASS,
+  TABLE_HEAD_CLASS,
+  formatWidgetCount,
+  formatWidgetDuration,
+  formatWidgetPercent,
+  metricAllowed,
+  sortRows,
+} from './formats';
+import type { WidgetProps } from './widgetProps';
+import { ChartBox, ChartTableSplit, ServerUpdateNotice, SortableHeader, TodayLoading } from './shared';
+
+export interface AgentRow {
+  live: AgentLiveSummary;
+  name: string;
+  number: string;
+  ext: string;
+  queues: string;
+  state: number;
+  reason: string;
+  time: number;
+  connected: number;
+  chats: string;
+  wfmExpected: string;
+  wfmOut: number;
+  wfmIn: boolean;
+  wfmPct: number;
+  surveyNps: number;
+  surveyAnswers: number;
+}
+
+export const AGENT_CHAT_STAT_KEYS = ['chatsAnswered', 'chatFirstReply', 'chatsOpen'];
+const rank = (kind: AgentKind) => AGENT_STATE_ORDER.indexOf(kind);
+
+export function agentRows(widget: Widget, data: DashboardData): AgentRow[] {
+  return widgetAgents(widget, data).map((agent) => {
+    const live = agentLiveOf(data, agent);
+    const number = String(agent.agent_number);
+    const state = data.states[number];
+    const adherence = agentAdherence(data, number);
+    const survey = agentSurveyMetrics(data, number);
+    const out = live.kind === 'logged_out';
+    return {
+      live,
+      name: agent.name,
+      number,
+      ext: live.ext,
+      queues: (agent.queues ?? []).map((q) => data.queueNames[String(q)] || String(q)).join(', '),
+      state: rank(live.kind),
+      reason: live.kind === 'paused' ? live.reason : '',
+      time: out ? -1 : elapsedSeconds(live.since, data.now),
+      connected: out ? -1 : elapsedSeconds(live.loggedInAt, data.now),
+      chats:
+        !out && typeof state?.chatsCapacity === 'number'
+          ? `${state.chatsActive ?? 0}/${state.chatsCapacity}`
+          : '',
+      wfmExpected: adherence.expected,
+      wfmOut: adherence.outSecs,
+      wfmIn: adherence.inAdherence,
+      wfmPct: adherence.pct,
+      surveyNps: survey.nps,
+      surveyAnswers: survey.npsAnswers,
+    };
+  });
+}
+
+export function AgentNameButton({
+  name,
+  number,
+  onAgent,
+  children,
+}: {
+  name: string;
+  number: string;
+  onAgent?: (n: string) => void;
+  children?: ReactNode;
+}) {
+  if (!onAgent) {
+    return (
+      <span>
+        {name}
+        {children}
+      </span>
+    );
+  }
+  return (
+    <button
+      type="button"
+      title="Ações do agente"
+      className="text-left text-primary-600 hover:underline dark:text-primary-300"
+      onClick={() => onAgent(number)}
+    >
+      {name}
+      {children}
+    </button>
+  );
+}
+
+export function NoAgentsNotice() {
+  return <EmptyState compact icon={Users} title="Nenhum agente nas filas escolhidas" className="h-full" />;
+}
+
+export function stateSegments(counts: Record<AgentKind, number>): ShareSegment[] {
+  return AGENT_STATE_ORDER.map((kind) => ({
+    key: kind,
+    label: AGENT_STATE_LEGEND[kind].label,
+    color: AGENT_STATE_LEGEND[kind].color,
+    count: counts[kind] ?? 0,
+  }));
+}
+
+const dim = 'text-fg-3';
+
+export function agentTableColumns(widget: Widget, data: DashboardData) {
+  const chosen =
+    Array.isArray(widget.columns) && widget.columns.length ? widget.columns : DEFAULT_AGENT_COLUMNS;
+  return AGENT_COLUMNS.filter((c) => chosen.includes(c.key) && (!c.survey || data.surveysEnabled));
+}
+
+export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
+  const rows = agentRows(widget, data);
+  if (rows.length === 0) return <NoAgentsNotice />;
+  const columns = agentTableColumns(widget, data);
+  const sort = widget.sort ?? { key: 'state', dir: 1 as const };
+  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+  const wfmRule = hasAlertRule(widget, 'wfmOut');
+  const cell = (r: AgentRow, key: string): ReactNode => {
+    switch (key) {
+      case 'state':
+        return <AgentStatePill kind={r.live.kind} />;
+      case 'name':
+        return (
+          <span className="font-semibold">
+            <AgentNameButton name={r.name} number={r.number} onAgent={onAgent} />
+          </span>
+        );
+      case 'time':
+      case 'connected': {
+        const secs = r[key];
+        if (secs < 0) return <span className={dim}>—</span>;
+        const hit =
+          key === 'time'
+            ? evaluateAgentTimeAlerts(widget, r.live.kind, secs)
+            : evaluateAlerts(widget, 'connected', secs);
+        const text = formatWidgetDuration(secs);
+        return hit ? <AlertPill hit={hit}>{text}</AlertPill> : text;
+      }
+      case 'wfmOut': {
+        if (r.wfmOut < 0)
+          return (
+            <span className={dim} title={r.wfmIn ? 'Dentro da escala' : 'Sem escala hoje'}>
+              —
+            </span>
+          );
+        const hit = evaluateAlerts(widget, 'wfmOut', r.wfmOut);
+        const text = formatWidgetDuration(r.wfmOut);
+        if (hit) return <AlertPill hit={hit}>{text}</AlertPill>;
+        return (
+          <span
+            className={wfmRule ? undefined : 'font-semibold'}
+            style={wfmRule ? undefined : { color: 'rgb(var(--c-danger))' }}
+            title={r.wfmExpected ? `Previsto na escala: ${r.wfmExpected}` : undefined}
+          >
+            {text}
+          </span>
+        );
+      }
+      case 'wfmPct': {
+        if (r.wfmPct < 0) return <span className={dim}>—</span>;
+        const hit = evaluateAlerts(widget, 'wfmPct', r.wfmPct);
+        return hit ? <AlertPill hit={hit}>{`${r.wfmPct}%`}</AlertPill> : `${r.wfmPct}%`;
+      }
+      case 'surveyNps':
+      case 'surveyAnswers': {
+        const v = r[key];
+        if (!Number.isFinite(v)) return <span className={dim}>—</span>;
+        const text = key === 'surveyNps' ? formatSigned(v) : formatWidgetCount(v);
+        const hit = evaluateAlerts(widget, key, v);
+        if (hit) return <AlertPill hit={hit}>{text}</AlertPill>;
+        return key === 'surveyAnswers' && v === 0 ? <span className={dim}>{text}</span> : text;
+      }
+      default: {
+        const text = String((r as unknown as Record<string, unknown>)[key] ?? '');
+        return text ? text : <span className={dim}>—</span>;
+      }
+    }
+  };
+  return (
+    <table className="w-full border-separate border-spacing-0">
+      <thead>
+        <tr>
+          {columns.map((c) => (
+            <SortableHeader
+              key={c.key}
+              label={c.label}
+              title={c.title}
+              colKey={c.key}
+              left={c.left}
+              defaultDir={c.left ? 1 : -1}
+              widget={widget}
+              onChange={onChange}
+            />
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {sorted.map((r) => (
+          <tr
+            key={r.number}
+            data-agent={r.number}
+            className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}
+          >
+            {columns.map((c) => (
+              <td
+                key={c.key}
+                className={cn(TABLE_CELL_CLASS, c.left ? 'text-left' : 'text-center', c.mono && 'font-mono')}
+              >
+                {cell(r, c.key)}
+              </td>
+            ))}
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+function AgentCards({ widget, data, onAgent }: WidgetProps) {
+  const rows = agentRows(widget, data);
+  if (rows.length === 0) return <NoAgentsNotice />;
+  const ordered = sortRows(rows, { key: 'state', dir: 1 }, (r) => r.state);
+  const wfmRule = hasAlertRule(widget, 'wfmOut');
+  return (
+    <div
+      className="grid gap-2.5 p-3"
+      style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(176px, 1fr))' }}
+    >
+      {ordered.map((r) => {
+        const timeHit = r.time >= 0 ? evaluateAgentTimeAlerts(widget, r.live.kind, r.time) : null;
+        const wfmHit = r.wfmOut >= 0 ? evaluateAlerts(widget, 'wfmOut', r.wfmOut) : null;
+        const hit: AlertHit | null = strongestAlert([timeHit, wfmHit]);
+        const Icon = hit?.color.Icon;
+        const open = () => onAgent?.(r.number);
+        const onKey = (e: KeyboardEvent) => {
+          if (e.key === 'Enter' || e.key === ' ') {
+            e.preventDefault();
+            open();
+          }
+        };
+        return (
+          <div
+            key={r.number}
+            data-agent={r.number}
+            title={hit?.title}
+            role={onAgent ? 'button' : undefined}
+            tabIndex={onAgent ? 0 : undefined}
+            onClick={onAgent ? open : undefined}
+            onKeyDown={onAgent ? onKey : undefined}
+            className={cn(
+              'relative overflow-hidden rounded-lg border border-line bg-surface-2 py-2 pl-3.5 pr-2.5',
+              onAgent &&
+                'cursor-pointer hover:ring-2 hover:ring-primary-400 focus:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+              r.live.kind === 'logged_out' && 'opacity-60',
+              alertBlinkClass(hit),
+            )}
+            style={hit ? alertStyle(hit) : undefined}
+          >
+            <span
+              aria-hidden="true"
+              className="absolute inset-y-0 left-0 w-1"
+              style={{ background: AGENT_STATE_LEGEND[r.live.kind].color }}
+            />
+            <div className="flex items-center gap-1 truncate font-semibold" title={r.name}>
+              <span className="truncate">{r.name}</span>
+              {Icon && hit && <Icon size={13} aria-hidden="true" style={{ color: alertInk(hit) }} />}
+            </div>
+            <div className="truncate text-[11.5px] text-fg-3">
+              {r.number}
+              {r.ext ? ` · Ramal ${r.ext}` : ''}
+            </div>
+            <div className="mt-1.5 flex items-center justify-between gap-2">
+              <AgentStatePill kind={r.live.kind} />
+              <span
+                className={cn('font-mono text-[12.5px]', hit && 'font-semibold')}
+                style={hit ? { color: alertInk(hit) } : undefined}
+              >
+                {r.time < 0 ? '—' : formatWidgetDuration(r.time)}
+              </span>
+            </div>
+            <div className="mt-1 truncate text-[11.5px] text-fg-2">
+              {r.live.kind === 'paused' ? r.reason || 'Pausa' : r.queues}
+            </div>
+            {r.wfmOut >= 0 && (
+              <div
+                className="mt-0.5 truncate text-[11.5px]"
+                title={r.wfmExpected ? `Previsto na escala: ${r.wfmExpected}` : undefined}
+                style={
+                  wfmHit
+                    ? { color: alertInk(wfmHit) }
+                    : wfmRule
+                      ? undefined
+                      : { color: 'rgb(var(--c-danger))' }
+                }
+              >
+                Fora da escala há {formatWidgetDuration(r.wfmOut)}
+              </div>
+            )}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
+
+function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>) {
+  const counts = countAgentStates(data, widgetAgents(widget, data));
+  const queues = widgetQueueNumbers(widget, data);
+  const chats = data.chatEnabled ? widgetChatQueueIds(widget, data) : [];
+  const lines =
+    queues.length + chats.length > 1
+      ? [
+          ...queues.map((q) => ({
+            key: `q${q}`,
+            name: data.queueNames[q] || q,
+            title: data.queueNames[q] || q,
+            chat: false,
+            agents: agentsOfQueues(data, [q]),
+          })),
+          ...chats.map((id) => {
+            const name = data.chatQueues.find((c) => c.queue_id === id)?.queue_name || `Fila de chat ${id}`;
+            return {
+              key: `c${id}`,
+              name,
+              title: `${name} (fila de chat)`,
+              chat: true,
+              agents: agentsOfChatQueues(data, [id]),
+            };
+          }),
+        ]
+      : [];
+  return (
+    <div className="flex flex-col gap-3 p-3">
+      <div className="flex flex-wrap gap-x-4 gap-y-1 text-[12px]" data-testid="agent-state-legend">
+        {AGENT_STATE_ORDER.map((kind) => (
+          <span key={kind} className="inline-flex items-center gap-1.5" data-state={kind}>
+            <span
+              aria-hidden="true"
+              className="h-2.5 w-2.5 rounded-sm"
+              style={{ background: AGENT_STATE_LEGEND[kind].color }}
+            />
+            {AGENT_STATE_LEGEND[kind].label} <b data-count>{counts[kind]}</b>
+          </span>
+        ))}
+      </div>
+      <ShareBar segments={stateSegments(counts)} title="Todos os agentes" className="h-[22px]" />
+      {lines.length > 0 && (
+        <div
+          className="grid items-center gap-x-3 gap-y-2"
+          style={{ gridTemplateColumns: 'minmax(0, 160px) 1fr auto' }}
+        >
+          {lines.map((line) => (
+            <div key={line.key} className="contents">
+              <span className="flex items-center gap-1 truncate text-[12px]" title={line.title}>
+                {line.chat && <MessagesSquare size={13} aria-hidden="true" />}
+                <span className="truncate">{line.name}</span>
+              </span>
+              <ShareBar segments={stateSegments(countAgentStates(data, line.agents))} title={line.title} />
+              <span className="text-[11.5px] text-fg-3">
+                {line.agents.length} {line.agents.length === 1 ? 'agente' : 'agentes'}
+              </span>
+            </div>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export function AgentsWidget(props: WidgetProps) {
+  const { widget, width, height } = props;
+  if (widget.format === 'cards') return <AgentCards {...props} />;
+  if (widget.format === 'chart') return <AgentStateChart {...props} />;
+  if (widget.format === 'both') {
+    return (
+      <ChartTableSplit
+        width={width}
+        height={height}
+        chart={() => <AgentStateChart {...props} />}
+        table={<AgentTable {...props} />}
+      />
+    );
+  }
+  return <AgentTable {...props} />;
+}
+
+// ---- agent statistics ----
+
+function statValue(row: AgentDayStats, key: string, data: DashboardData): unknown {
+  const number = String(row.agent.agent_number);
+  switch (key) {
+    case 'name':
+      return row.agent.name;
+    case 'state':
+      return rank(row.live.kind);
+    case 'time':
+      return row.live.kind === 'logged_out' ? -1 : elapsedSeconds(row.live.since, data.now);
+    case 'firstLogin':
+      return row.firstLogin ?? '';
+    case 'chatsAnswered':
+      return agentChatStats(data, number).answered;
+    case 'chatFirstReply':
+      return agentChatStats(data, number).firstReply;
+    case 'chatsOpen':
+      return agentChatStats(data, number).openNow;
+    case 'surveyNps':
+      return agentSurveyMetrics(data, number).nps;
+    case 'surveyAnswers':
+      return agentSurveyMetrics(data, number).npsAnswers;
+    default: {
+      const v = (row as unknown as Record<string, unknown>)[key];
+      return typeof v === 'number' ? v : NaN;
+    }
+  }
+}
+
+export function agentStatColumns(widget: Widget, data: DashboardData, rows: AgentDayStats[]): MetricDef[] {
+  const pauseData = rows.some((r) => r.pauseSec != null);
+  const keys =
+    Array.isArray(widget.columns) && widget.columns.length ? widget.columns : DEFAULT_AGENT_STAT_COLUMNS;
+  return keys
+    .map((k) => AGENT_STAT_BY_KEY[k])
+    .filter((def): def is MetricDef => !!def)
+    .filter((def) => pauseData || (def.key !== 'pauses' && def.key !== 'pauseSec'))
+    .filter((def) => data.chatEnabled || !AGENT_CHAT_STAT_KEYS.includes(def.key))
+    .filter((def) => metricAllowed(data, def));
+}
+
+function statText(def: MetricDef, value: unknown): string | null {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return null;
+  if (value < 0 && def.kind !== 'nps') return null;
+  if (def.kind === 'duration') return formatWidgetDuration(value);
+  if (def.kind === 'percent') return formatWidgetPercent(value);
+  if (def.kind === 'nps') return formatSigned(value);
+  return formatWidgetCount(value);
+}
+
+function AgentStatsTable({ widget, data, onChange, onAgent, rows }: WidgetProps & { rows: AgentDayStats[] }) {
+  const columns = agentStatColumns(widget, data, rows);
+  const sorted = sortRows(rows, widget.sort, (r, key) => statValue(r, key, data));
+  const runs: Array<{ cat: string; span: number }> = [];
+  for (const c of columns) {
+    const last = runs[runs.length - 1];
+    if (last && last.cat === c.cat) last.span += 1;
+    else runs.push({ cat: c.cat, span: 1 });
+  }
+  const startsRun = (i: number) => i === 0 || columns[i - 1].cat !== columns[i].cat;
+  return (
+    <table className="w-full border-separate border-spacing-0">
+      <thead>
+        <tr>
+          <th className={TABLE_HEAD_CLASS} />
+          {runs.map((run, i) => (
+            <th
+              key={`${run.cat}-${i}`}
+              colSpan={run.span}
+              className={cn(TABLE_HEAD_CLASS, 'border-l border-line text-center')}
+            >
+              {run.cat}
+            </th>
+          ))}
+        </tr>
+        <tr>
+          <SortableHeader
+            label="Agente"
+            colKey="name"
+            left
+            defaultDir={1}
+            widget={widget}
+            onChange={onChange}
+            className="top-8"
+          />
+          {columns.map((c, i) => (
+            <SortableHeader
+              key={c.key}
+              label={c.label}
+              title={c.long}
+              colKey={c.key}
+              left={c.kind === 'state'}
+              defaultDir={c.kind === 'state' || c.kind === 'stamp' ? 1 : -1}
+              widget={widget}
+              onChange={onChange}
+              className={cn('top-8', startsRun(i) && 'border-l border-line')}
+            />
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {sorted.map((r) => {
+          const number = String(r.agent.agent_number);
+          return (
+            <tr key={number} data-agent={number}>
+              <td className={cn(TABLE_CELL_CLASS, 'text-left')}>
+                <AgentNameButton name={r.agent.name} number={number} onAgent={onAgent} />{' '}
+                <span className="font-mono text-[11px] text-fg-3">{number}</span>
+              </td>
+              {columns.map((c, i) => {
+                const border = startsRun(i) && 'border-l border-line';
+                if (c.kind === 'state') {
+                  return (
+                    <td key={c.key} className={cn(TABLE_CELL_CLASS, 'text-left', border)}>
+                      <AgentStatePill kind={r.live.kind} />
+                    </td>
+                  );
+                }
+                if (c.kind === 'stamp') {
+                  const stamp = r.firstLogin ? r.firstLogin.slice(11, 19) : '';
+                  return (
+                    <td
+                      key={c.key}
+                      className={cn(TABLE_CELL_CLASS, 'text-center font-mono', border, !stamp && dim)}
+                    >
+                      {stamp || '—'}
+                    </td>
+                  );
+                }
+                const value = statValue(r, c.key, data);
+                const text = statText(c, value);
+                const hit =
+                  text == null
+                    ? null
+                    : c.key === 'time'
+                      ? evaluateAgentTimeAlerts(widget, r.live.kind, value as number)
+                      : evaluateAlerts(widget, c.key, value as number);
+                const dimmed = text == null || (value === 0 && c.kind !== 'nps');
+                return (
+                  <td
+                    key={c.key}
+                    className={cn(
+                      TABLE_CELL_CLASS,
+                      'text-center',
+                      border,
+                      c.kind === 'duration' && 'font-mono',
+                      dimmed && dim,
+                    )}
+                  >
+                    {hit && text ? <AlertPill hit={hit}>{text}</AlertPill> : (text ?? '—')}
+                  </td>
+                );
+              })}
+            </tr>
+          );
+        })}
+      </tbody>
+    </table>
+  );
+}
+
+function AgentStatsChart({ rows, width, height }: { rows: AgentDayStats[]; width: number; height: number }) {
+  const report = rows.some((r) => Number.isFinite(r.canceled));
+  const top = sortRows(rows, { key: 'total', dir: -1 }, (r) => r.total).slice(0, 14);
+  const series = report
+    ? [
+        { label: 'Atendidas', color: ANSWERED_COLOR },
+        { label: 'Tocou e não atendeu', color: LOST_COLOR },
+        { label: 'Cliente desligou tocando', color: 'var(--viz-s3)' },
+      ]
+    : [
+        { label: 'Atendidas', color: ANSWERED_COLOR },
+        { label: 'Não atendidas', color: LOST_COLOR },
+      ];
+  return (
+    <HBarChart
+      rows={top.map((r) => ({
+        label: r.agent.name,
+        values: report ? [r.answered, r.noAnswer, r.canceled] : [r.answered, r.missed],
+      }))}
+      series={series}
+      width={width}
+      height={height}
+      fmt={formatWidgetCount}
+      integer
+      totalLabel="Recebidas"
+    />
+  );
+}
+
+export function AgentStatsWidget(props: WidgetProps) {
+  const { widget, data, width, height } = props;
+  if (data.todayUnavailable) return <ServerUpdateNotice />;
+  if (!data.today) return <TodayLoading />;
+  const rows = agentDayStats(data, widgetQueueNumbers(widget, data));
+  if (rows.length === 0) return <NoAgentsNotice />;
+  const chart = (w: number, h: number) => <AgentStatsChart rows={rows} width={w} height={h} />;
+  if (widget.format === 'chart') return <ChartBox width={width} height={height} chart={chart} />;
+  if (widget.format === 'both') {
+    return (
+      <ChartTableSplit
+        width={width}
+        height={height}
+        chart={chart}
+        table={<AgentStatsTable {...props} rows={rows} />}
+      />
+    );
+  }
+  return <AgentStatsTable {...props} rows={rows} />;
+}

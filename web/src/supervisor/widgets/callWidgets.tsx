@@ -1,0 +1,499 @@
+/** The call queues live: key figures as tiles, each queue as a row, bar or card, and the calls waiting. */
+import { useEffect, useState } from 'react';
+import { ChevronLeft, ChevronRight, PhoneIncoming } from 'lucide-react';
+import { cn } from '../../core/ui/cn';
+import { EmptyState } from '../../core/ui/EmptyState';
+import { IconButton } from '../../core/ui/IconButton';
+import { evaluateAlerts, hasAlertRule, strongestAlert, type AlertHit } from '../alerts/alertRules';
+import {
+  AlertPill,
+  ServiceLevelPill,
+  alertBlinkClass,
+  alertInk,
+  alertStyle,
+  goalStatus,
+} from '../alerts/alertStyle';
+import { HBarChart } from '../charts/HBarChart';
+import type { BarRow, ChartSeries } from '../charts/types';
+import { CALL_KPI_BY_KEY, DEFAULT_KPI_METRICS } from '../catalogues/metrics';
+import {
+  elapsedSeconds,
+  queueMetrics,
+  slaGoal,
+  widgetQueueNumbers,
+  widgetQueuesTitle,
+  type QueueMetrics,
+} from '../data/metrics';
+import type { DashboardData } from '../data/dashboardTypes';
+import type { Widget } from '../model/dashboardModel';
+import {
+  ANSWERED_COLOR,
+  LOST_COLOR,
+  TABLE_CELL_CLASS,
+  formatCallMetric,
+  formatWidgetCount,
+  formatWidgetDuration,
+  formatWidgetPercent,
+  metricAllowed,
+  sortRows,
+} from './formats';
+import type { WidgetProps } from './widgetProps';
+import {
+  ChartBox,
+  ChartTableSplit,
+  KpiTileGrid,
+  ServerUpdateNotice,
+  SortableHeader,
+  queueTableColumns,
+} from './shared';
+
+export const KPI_ROTATE_MS = 8_000;
+
+const queueName = (data: DashboardData, q: string) => data.queueNames[q] || q;
+
+export function kpiKeys(widget: Widget, data: DashboardData): string[] {
+  const keys = Array.isArray(widget.metrics) && widget.metrics.length ? widget.metrics : DEFAULT_KPI_METRICS;
+  return keys.filter((k) => metricAllowed(data, CALL_KPI_BY_KEY[k]));
+}
+
+export function KpisWidget({ widget, data, width, height }: WidgetProps) {
+  const set = widgetQueueNumbers(widget, data);
+  const keys = kpiKeys(widget, data);
+  const goal = slaGoal(data);
+  const rotating = widget.rotate === true && set.length > 1;
+  const [counter, setCounter] = useState(0);
+  useEffect(() => {
+    if (!rotating) return;
+    const timer = setInterval(() => setCounter((c) => c + 1), KPI_ROTATE_MS);
+    return () => clearInterval(timer);
+  }, [rotating]);
+
+  if (!rotating) {
+    return (
+      <KpiTileGrid
+        widget={widget}
+        values={queueMetrics(data, set)}
+        keys={keys}
+        width={width}
+        height={height}
+        goal={goal}
+      />
+    );
+  }
+  const pages = [
+    { title: widgetQueuesTitle(widget, data), queues: set },
+    ...set.map((q) => ({ title: queueName(data, q), queues: [q] })),
+  ];
+  const page = ((counter % pages.length) + pages.length) % pages.length;
+  const current = pages[page];
+  return (
+    <div>
+      <div className="flex h-10 items-center gap-2 px-3">
+        <IconButton size={28} title="Anterior" aria-label="Anterior" onClick={() => setCounter((c) => c - 1)}>
+          <ChevronLeft size={16} />
+        </IconButton>
+        <span className="min-w-0 flex-1 truncate text-[13px] font-semibold" data-testid="kpi-page-title">
+          {current.title}
+        </span>
+        <IconButton size={28} title="Próxima" aria-label="Próxima" onClick={() => setCounter((c) => c + 1)}>
+          <ChevronRight size={16} />
+        </IconButton>
+        <span className="flex gap-1" aria-hidden="true">
+          {pages.map((p, i) => (
+            <span
+              key={p.title + i}
+              className={cn('h-1.5 w-1.5 rounded-full', i === page ? 'bg-primary-500' : 'bg-line-strong')}
+            />
+          ))}
+        </span>
+      </div>
+      <KpiTileGrid
+        widget={widget}
+        values={queueMetrics(data, current.queues)}
+        keys={keys}
+        width={width}
+        height={height}
+        goal={goal}
+        reserveTop={40}
+      />
+    </div>
+  );
+}
+
+function MetricCell({
+  widget,
+  k,
+  value,
+  goal,
+  bold,
+}: {
+  widget: Widget;
+  k: string;
+  value: number;
+  goal: number;
+  bold?: boolean;
+}) {
+  const hit = evaluateAlerts(widget, k, value);
+  const def = CALL_KPI_BY_KEY[k];
+  const text = formatCallMetric(k, value);
+  return (
+    <td
+      className={cn(
+        TABLE_CELL_CLASS,
+        'text-center',
+        def.kind === 'duration' && 'font-mono',
+        bold && 'font-semibold',
+      )}
+    >
+      {hit ? (
+        <AlertPill hit={hit}>{text}</AlertPill>
+      ) : k === 'sl' && Number.isFinite(value) ? (
+        <ServiceLevelPill v={value} goal={goal} />
+      ) : (
+        text
+      )}
+    </td>
+  );
+}
+
+interface QueueRow {
+  q: string;
+  name: string;
+  m: QueueMetrics;
+}
+
+export function QueueTable({ widget, data, onChange }: Pick<WidgetProps, 'widget' | 'data' | 'onChange'>) {
+  const set = widgetQueueNumbers(widget, data);
+  const columns = queueTableColumns(widget, data);
+  const goal = slaGoal(data);
+  const rows: QueueRow[] = set.map((q) => ({ q, name: queueName(data, q), m: queueMetrics(data, [q]) }));
+  const sorted = sortRows(rows, widget.sort, (r, key) =>
+    key === 'name' ? r.name : (r.m as unknown as Record<string, number>)[key],
+  );
+  const total = set.length > 1 ? queueMetrics(data, set) : null;
+  const cells = (m: QueueMetrics, queueRow: boolean) =>
+    columns.map((k) => {
+      const value = (m as unknown as Record<string, number>)[k];
+      return (
+        <MetricCell
+          key={k}
+          widget={widget}
+          k={k}
+          value={value}
+          goal={goal}
+          bold={queueRow && k === 'waiting' && value > 0}
+        />
+      );
+    });
+  return (
+    <table className="w-full border-separate border-spacing-0">
+      <thead>
+        <tr>
+          <SortableHeader
+            label="Fila"
+            colKey="name"
+            left
+            defaultDir={1}
+            widget={widget}
+            onChange={onChange}
+          />
+          {columns.map((k) => (
+            <SortableHeader
+              key={k}
+              label={CALL_KPI_BY_KEY[k].label}
+              title={CALL_KPI_BY_KEY[k].long}
+              colKey={k}
+              widget={widget}
+              onChange={onChange}
+            />
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {total && (
+          <tr className="bg-selected font-semibold" data-row="total">
+            <td className={cn(TABLE_CELL_CLASS, 'text-left')}>Todas as filas</td>
+            {cells(total, false)}
+          </tr>
+        )}
+        {sorted.map((r) => (
+          <tr key={r.q} data-row={r.q}>
+            <td className={cn(TABLE_CELL_CLASS, 'text-left')}>
+              <span className="font-semibold">{r.name}</span>{' '}
+              <span className="font-mono text-[11px] text-fg-3">{r.q}</span>
+            </td>
+            {cells(r.m, true)}
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+function QueueCards({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>) {
+  const set = widgetQueueNumbers(widget, data);
+  const figures = queueTableColumns(widget, data).filter((k) => k !== 'waiting' && k !== 'inService');
+  const goal = slaGoal(data);
+  return (
+    <div className="grid gap-3 p-3" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(230px, 1fr))' }}>
+      {set.map((q) => {
+        const m = queueMetrics(data, [q]);
+        const rec = m as unknown as Record<string, number>;
+        const waitingHit = evaluateAlerts(widget, 'waiting', m.waiting);
+        const serviceHit = evaluateAlerts(widget, 'inService', m.inService);
+        const figureHits = figures.map((k) => evaluateAlerts(widget, k, rec[k]));
+        const strongest = strongestAlert([waitingHit, serviceHit, ...figureHits]);
+        const inkOf = (hit: AlertHit | null) => (hit ? alertInk(hit) : undefined);
+        return (
+          <div
+            key={q}
+            title={strongest?.title}
+            className={cn('rounded-lg border border-line bg-surface-2 p-3', alertBlinkClass(strongest))}
+            style={strongest ? alertStyle(strongest) : undefined}
+          >
+            <div className="truncate">
+              <span className="font-semibold">{queueName(data, q)}</span>{' '}
+              <span className="font-mono text-[11px] text-fg-3">{q}</span>
+            </div>
+            <div className="mt-2 flex items-end gap-4">
+              <div style={{ color: inkOf(waitingHit) }}>
+                <div className="text-[32px] font-semibold leading-none tabular-nums">
+                  {formatWidgetCount(m.waiting)}
+                </div>
+                <div className="text-[11.5px] text-fg-3">esperando</div>
+              </div>
+              <div style={{ color: inkOf(serviceHit) }}>
+                <div className="text-[20px] font-semibold leading-none tabular-nums">
+                  {formatWidgetCount(m.inService)}
+                </div>
+                <div className="text-[11.5px] text-fg-3">em atendimento</div>
+              </div>
+            </div>
+            {figures.length > 0 && (
+              <div className="mt-3 grid grid-cols-3 gap-2 border-t border-line pt-2">
+                {figures.map((k, i) => {
+                  const hit = figureHits[i];
+                  const status =
+                    !hit && k === 'sl' && Number.isFinite(rec[k]) ? goalStatus(rec[k], goal) : null;
+                  const Icon = hit ? hit.color.Icon : status?.Icon;
+                  return (
+                    <div key={k} title={hit?.title ?? CALL_KPI_BY_KEY[k].long} style={{ color: inkOf(hit) }}>
+                      <div className="flex items-center gap-1 truncate text-[11px] text-fg-3">
+                        {Icon && (
+                          <Icon size={12} aria-hidden="true" style={{ color: inkOf(hit) ?? status?.color }} />
+                        )}
+                        {CALL_KPI_BY_KEY[k].label}
+                      </div>
+                      <div className="text-[13px] font-semibold tabular-nums">
+                        {formatCallMetric(k, rec[k])}
+                      </div>
+                    </div>
+                  );
+                })}
+              </div>
+            )}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
+
+const solidOf = (hit: AlertHit | null) => (hit ? `var(${hit.color.solid})` : undefined);
+
+export function QueueChart({
+  widget,
+  data,
+  width,
+  height,
+}: Pick<WidgetProps, 'widget' | 'data' | 'width' | 'height'>) {
+  const set = widgetQueueNumbers(widget, data);
+  const kind = widget.chart || 'volume';
+  const goal = slaGoal(data);
+  const rows: BarRow[] = [];
+  let series: ChartSeries[];
+  let fmt = formatWidgetCount;
+  let target: number | undefined;
+  let integer = true;
+  if (kind === 'volume') {
+    series = [
+      { label: 'Atendidas', color: ANSWERED_COLOR },
+      { label: 'Não atendidas', color: LOST_COLOR },
+    ];
+    for (const q of set) {
+      const m = queueMetrics(data, [q]);
+      rows.push({
+        label: queueName(data, q),
+        values: [m.answered, m.lost],
+        note: `Total ${m.answered + m.lost}`,
+      });
+    }
+  } else if (kind === 'waiting' || kind === 'tme' || kind === 'tma') {
+    const label = kind === 'waiting' ? 'Esperando agora' : CALL_KPI_BY_KEY[kind].long;
+    series = [{ label, color: ANSWERED_COLOR }];
+    if (kind !== 'waiting') fmt = formatWidgetDuration;
+    for (const q of set) {
+      const m = queueMetrics(data, [q]);
+      const value = kind === 'waiting' ? m.waiting : Math.round(m[kind]);
+      const hit = evaluateAlerts(widget, kind, value);
+      const solid = solidOf(hit);
+      rows.push({
+        label: queueName(data, q),
+        values: [value],
+        ...(solid ? { colors: [solid] } : {}),
+        note: hit
+          ? hit.phrase
+          : kind === 'waiting'
+            ? `${m.inService} em atendimento`
+            : `${m.answered} atendidas hoje`,
+      });
+    }
+  } else {
+    series = [{ label: 'Nível de serviço', color: 'var(--viz-good)' }];
+    fmt = formatWidgetPercent;
+    target = goal;
+    integer = false;
+    for (const q of set) {
+      const m = queueMetrics(data, [q]);
+      const hit = evaluateAlerts(widget, 'sl', m.sl);
+      const status = goalStatus(m.sl, goal);
+      rows.push({
+        label: queueName(data, q),
+        values: [Number.isFinite(m.sl) ? m.sl : 0],
+        colors: [solidOf(hit) ?? status.color],
+        note: hit ? hit.phrase : status.label,
+      });
+    }
+  }
+  return (
+    <HBarChart
+      rows={rows}
+      series={series}
+      width={width}
+      height={height}
+      fmt={fmt}
+      integer={integer}
+      target={target}
+      totalLabel={kind === 'volume' ? 'Total' : undefined}
+    />
+  );
+}
+
+export function QueuesWidget(props: WidgetProps) {
+  const { widget, width, height } = props;
+  if (widget.format === 'cards') return <QueueCards widget={widget} data={props.data} />;
+  if (widget.format === 'chart') {
+    return (
+      <ChartBox
+        width={width}
+        height={height}
+        chart={(w, h) => <QueueChart {...props} width={w} height={h} />}
+      />
+    );
+  }
+  if (widget.format === 'both') {
+    return (
+      <ChartTableSplit
+        width={width}
+        height={height}
+        chart={(w, h) => <QueueChart {...props} width={w} height={h} />}
+        table={<QueueTable {...props} />}
+      />
+    );
+  }
+  return <QueueTable {...props} />;
+}
+
+export interface WaitingCallerRow {
+  key: string;
+  queue: string;
+  position: number;
+  caller: string;
+  name: string;
+  wait: number;
+}
+
+export function waitingCallerRows(widget: Widget, data: DashboardData): WaitingCallerRow[] {
+  const rows: WaitingCallerRow[] = [];
+  for (const q of widgetQueueNumbers(widget, data)) {
+    for (const c of data.callers[q] ?? []) {
+      rows.push({
+        key: `${q}-${c.position}-${c.callerId}`,
+        queue: queueName(data, q),
+        position: c.position,
+        caller: c.callerId,
+        name: c.callerName && c.callerName !== c.callerId ? c.callerName : '',
+        wait: elapsedSeconds(c.joinedAt, data.now),
+      });
+    }
+  }
+  return rows;
+}
+
+export function CallersWidget({ widget, data, onChange }: WidgetProps) {
+  if (!data.callersSupported) return <ServerUpdateNotice />;
+  const target = data.sla?.answer_target_sec;
+  const redLimit =
+    !hasAlertRule(widget, 'wait') && typeof target === 'number' && Number.isFinite(target) ? target : null;
+  const rows = waitingCallerRows(widget, data);
+  if (rows.length === 0) {
+    return <EmptyState compact icon={PhoneIncoming} title="Nenhuma chamada esperando" className="h-full" />;
+  }
+  const sort = widget.sort ?? { key: 'wait', dir: -1 as const };
+  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+  const head = (label: string, key: string, left: boolean, dir: 1 | -1, title?: string) => (
+    <SortableHeader
+      label={label}
+      colKey={key}
+      left={left}
+      defaultDir={dir}
+      widget={widget}
+      onChange={onChange}
+      title={title}
+    />
+  );
+  return (
+    <table className="w-full border-separate border-spacing-0">
+      <thead>
+        <tr>
+          {head('Fila', 'queue', true, 1)}
+          {head('Posição', 'position', false, 1)}
+          {head('Número', 'caller', true, 1)}
+          {head('Nome', 'name', true, 1)}
+          {head(
+            'Tempo na fila',
+            'wait',
+            false,
+            -1,
+            redLimit != null ? `Prazo de atendimento: ${redLimit} s` : undefined,
+          )}
+        </tr>
+      </thead>
+      <tbody>
+        {sorted.map((r) => {
+          const positionHit = evaluateAlerts(widget, 'position', r.position);
+          const waitHit = r.wait >= 0 ? evaluateAlerts(widget, 'wait', r.wait) : null;
+          const waitText = r.wait < 0 ? '—' : formatWidgetDuration(r.wait);
+          const late = redLimit != null && r.wait > redLimit;
+          return (
+            <tr key={r.key} data-caller={r.caller}>
+              <td className={cn(TABLE_CELL_CLASS, 'text-left font-semibold')}>{r.queue}</td>
+              <td className={cn(TABLE_CELL_CLASS, 'text-center')}>
+                {positionHit ? <AlertPill hit={positionHit}>{`${r.position}º`}</AlertPill> : `${r.position}º`}
+              </td>
+              <td className={cn(TABLE_CELL_CLASS, 'text-left font-mono')}>{r.caller || '—'}</td>
+              <td className={cn(TABLE_CELL_CLASS, 'text-left', !r.name && 'text-fg-3')}>{r.name || '—'}</td>
+              <td
+                className={cn(TABLE_CELL_CLASS, 'text-center font-mono font-semibold')}
+                data-late={late ? 'true' : undefined}
+                style={late && !waitHit ? { color: 'var(--viz-critical)' } : undefined}
+              >
+                {waitHit ? <AlertPill hit={waitHit}>{waitText}</AlertPill> : waitText}
+              </td>
+            </tr>
+          );
+        })}
+      </tbody>
+    </table>
+  );
+}

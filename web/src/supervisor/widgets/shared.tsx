@@ -1,0 +1,265 @@
+/** Pieces every widget table, tile grid and split view of the dashboards shares. */
+import type { ReactNode } from 'react';
+import { LoaderCircle, ServerCog } from 'lucide-react';
+import { cn } from '../../core/ui/cn';
+import { EmptyState } from '../../core/ui/EmptyState';
+import { evaluateAlerts } from '../alerts/alertRules';
+import { alertBlinkClass, alertInk, alertStyle, goalStatus } from '../alerts/alertStyle';
+import { CALL_KPI_BY_KEY, DEFAULT_QUEUE_COLUMNS } from '../catalogues/metrics';
+import type { DashboardData } from '../data/dashboardTypes';
+import type { QueueMetrics } from '../data/metrics';
+import type { Widget } from '../model/dashboardModel';
+import { TABLE_HEAD_CLASS, estimateLines, formatCallMetric, metricAllowed, textWidthEm } from './formats';
+
+export interface SortableHeaderProps {
+  label: string;
+  colKey: string;
+  left?: boolean;
+  widget: Widget;
+  onChange: (edit: (widget: Widget) => void) => void;
+  defaultDir?: 1 | -1;
+  title?: string;
+  className?: string;
+}
+
+/** The sort a click on a column gives: its first direction, the other one, then none. */
+export function nextSort(widget: Widget, colKey: string, defaultDir: 1 | -1): Widget['sort'] {
+  const sort = widget.sort;
+  if (!sort || sort.key !== colKey) return { key: colKey, dir: defaultDir };
+  if (sort.dir === defaultDir) return { key: colKey, dir: defaultDir === 1 ? -1 : 1 };
+  return null;
+}
+
+export function SortableHeader({
+  label,
+  colKey,
+  left = false,
+  widget,
+  onChange,
+  defaultDir = -1,
+  title,
+  className,
+}: SortableHeaderProps) {
+  const active = widget.sort != null && widget.sort.key === colKey;
+  const ascending = active && widget.sort?.dir === 1;
+  return (
+    <th
+      scope="col"
+      title={title}
+      aria-sort={active ? (ascending ? 'ascending' : 'descending') : undefined}
+      className={cn(
+        TABLE_HEAD_CLASS,
+        left ? 'text-left' : 'text-center',
+        'cursor-pointer hover:text-fg',
+        className,
+      )}
+      onClick={() =>
+        onChange((w) => {
+          w.sort = nextSort(w, colKey, defaultDir);
+        })
+      }
+    >
+      {label}
+      {active && <span className="ml-1 text-[10px]">{ascending ? '▲' : '▼'}</span>}
+    </th>
+  );
+}
+
+export function TodayLoading() {
+  return (
+    <div className="flex min-h-[80px] h-full items-center justify-center gap-2 text-[13px] text-fg-3">
+      <LoaderCircle size={16} className="animate-spin" aria-hidden="true" />
+      Carregando os números de hoje…
+    </div>
+  );
+}
+
+export function ServerUpdateNotice() {
+  return (
+    <EmptyState compact icon={ServerCog} title="Disponível após atualizar o servidor" className="h-full" />
+  );
+}
+
+/** The padded box of a widget drawn as a chart alone. */
+export function ChartBox({
+  width,
+  height,
+  chart,
+}: {
+  width: number;
+  height: number;
+  chart: (w: number, h: number) => ReactNode;
+}) {
+  return <div className="px-3 pb-2 pt-2.5">{chart(Math.max(0, width - 24), Math.max(0, height - 18))}</div>;
+}
+
+export function chartTableSideBySide(width: number, height: number): boolean {
+  return width > 1.55 * height && width > 760;
+}
+
+export function ChartTableSplit({
+  width,
+  height,
+  chart,
+  table,
+}: {
+  width: number;
+  height: number;
+  chart: (w: number, h: number) => ReactNode;
+  table: ReactNode;
+}) {
+  if (chartTableSideBySide(width, height)) {
+    const paneW = Math.floor(0.46 * width);
+    return (
+      <div className="flex h-full" data-split="row">
+        <div className="shrink-0 border-r border-line px-3 pb-1.5 pt-2.5" style={{ width: paneW, height }}>
+          {chart(paneW - 24, height - 18)}
+        </div>
+        <div className="min-w-0 flex-1 overflow-auto">{table}</div>
+      </div>
+    );
+  }
+  const paneH = Math.max(170, Math.floor(0.46 * height));
+  return (
+    <div className="flex h-full flex-col" data-split="col">
+      <div className="shrink-0 border-b border-line px-3 pb-1.5 pt-2.5" style={{ height: paneH }}>
+        {chart(width - 24, paneH - 18)}
+      </div>
+      <div className="min-h-0 flex-1 overflow-auto">{table}</div>
+    </div>
+  );
+}
+
+export interface TileGridLayout {
+  columns: number;
+  rows: number;
+  tileWidth: number;
+  tileHeight: number;
+}
+
+export function tileGridLayout(n: number, width: number, height: number, reserveTop = 0): TileGridLayout {
+  const count = Math.max(1, n);
+  const first = Math.min(count, Math.max(1, Math.floor((width - 14) / 160)));
+  const rows = Math.ceil(count / first);
+  const columns = Math.ceil(count / rows);
+  const tileWidth = (width - 24 - 10 * (columns - 1)) / columns;
+  const tileHeight = Math.max(76, (height - 24 - reserveTop - 10 * (rows - 1)) / rows);
+  return { columns, rows, tileWidth, tileHeight };
+}
+
+const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+
+export function queueTableColumns(widget: Widget, data: DashboardData): string[] {
+  const keys =
+    Array.isArray(widget.columns) && widget.columns.length ? widget.columns : DEFAULT_QUEUE_COLUMNS;
+  return keys.filter((k) => metricAllowed(data, CALL_KPI_BY_KEY[k]));
+}
+
+export interface KpiTileGridProps {
+  widget: Widget;
+  values: QueueMetrics;
+  keys: readonly string[];
+  width: number;
+  height: number;
+  goal: number;
+  reserveTop?: number;
+}
+
+export function KpiTileGrid({ widget, values, keys, width, height, goal, reserveTop = 0 }: KpiTileGridProps) {
+  const layout = tileGridLayout(keys.length, width, height, reserveTop);
+  const { tileWidth: w, tileHeight: h } = layout;
+  const record = values as unknown as Record<string, number>;
+  const tiles = keys.map((key) => {
+    const def = CALL_KPI_BY_KEY[key];
+    const value = record[key];
+    const hit = evaluateAlerts(widget, key, value);
+    const status = key === 'sl' ? goalStatus(value, goal) : null;
+    const foot = hit
+      ? key === 'sl'
+        ? hit.phrase
+        : `${def.foot ?? ''} · ${hit.phrase}`
+      : status
+        ? status.withGoal
+        : (def.foot ?? '');
+    return {
+      key,
+      def,
+      value,
+      text: formatCallMetric(key, value),
+      hit,
+      status,
+      foot,
+      title: def.tile ?? def.long,
+    };
+  });
+  const t = clamp(Math.min(w / 11, h / 8), 12, 17);
+  const l1 = Math.max(1, ...tiles.map((x) => estimateLines(x.title, t, w - 24)));
+  const l2 = Math.max(
+    1,
+    ...tiles.map((x) => estimateLines(x.foot, 11.5, w - 24 - (x.hit || x.status ? 18 : 0))),
+  );
+  const room = h - 20 - l1 * t * 1.25 - l2 * 11.5 * 1.35 - 12;
+  const groupFont = (group: typeof tiles) =>
+    clamp(Math.min(room, (w - 26) / Math.max(1.8, ...group.map((x) => textWidthEm(x.text)))), 18, 88);
+  const durations = tiles.filter((x) => x.def.kind === 'duration');
+  const others = tiles.filter((x) => x.def.kind !== 'duration');
+  const durationFont = Math.round(groupFont(durations));
+  const otherFont = Math.round(groupFont(others));
+  return (
+    <div
+      className="grid gap-[10px] p-3"
+      style={{
+        gridTemplateColumns: `repeat(${layout.columns}, minmax(0, 1fr))`,
+        gridAutoRows: Math.floor(h),
+      }}
+      data-columns={layout.columns}
+      data-rows={layout.rows}
+    >
+      {tiles.map((x) => {
+        const FootIcon = x.hit ? x.hit.color.Icon : x.status && !x.hit ? x.status.Icon : null;
+        const ink = x.hit ? alertInk(x.hit) : undefined;
+        return (
+          <div
+            key={x.key}
+            data-kpi={x.key}
+            title={x.hit?.title}
+            className={cn(
+              'flex min-w-0 flex-col rounded-lg border border-line bg-surface-2 px-3 py-2.5',
+              alertBlinkClass(x.hit),
+            )}
+            style={x.hit ? alertStyle(x.hit) : undefined}
+          >
+            <div
+              className="font-medium text-fg-2"
+              title={x.def.long}
+              style={{ fontSize: Math.round(t), lineHeight: 1.25 }}
+            >
+              {x.title}
+            </div>
+            <div
+              className="flex flex-1 items-center font-semibold tabular-nums text-fg"
+              data-font={x.def.kind === 'duration' ? 'duration' : 'other'}
+              style={{
+                fontSize: x.def.kind === 'duration' ? durationFont : otherFont,
+                color: ink,
+                lineHeight: 1,
+              }}
+            >
+              {x.text}
+            </div>
+            <div className="flex items-center gap-1 text-fg-3" style={{ fontSize: 11.5, color: ink }}>
+              {FootIcon && (
+                <FootIcon
+                  size={13}
+                  aria-hidden="true"
+                  style={{ color: ink ?? x.status?.color, flexShrink: 0 }}
+                />
+              )}
+              <span className="truncate">{x.foot}</span>
+            </div>
+          </div>
+        );
+      })}
+    </div>
+  );
+}
