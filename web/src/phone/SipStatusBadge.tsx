@@ -1,9 +1,7 @@
-/**
- * Least form of the softphone's status pill until the phone subsystem's own lands: the phone store holds
- * only whether the softphone is registered, so the connecting and error states are not shown yet.
- */
+/** The softphone's status pill: connecting, error, connected or disconnected, in three sizes. */
+import { AlertCircle, LoaderCircle } from 'lucide-react';
 import { cn } from '../core/ui/cn';
-import { usePhoneStore } from './engine/phoneStore';
+import { usePhoneStore, type ConnectionStatus } from './engine/phoneStore';
 
 export interface SipStatusBadgeProps {
   size?: 'sm' | 'md' | 'lg';
@@ -11,27 +9,56 @@ export interface SipStatusBadgeProps {
   showLabel?: boolean;
 }
 
-const SIZES = {
-  sm: 'h-6 gap-1.5 px-2 text-[11.5px]',
-  md: 'h-7 gap-1.5 px-2.5 text-[12.5px]',
-  lg: 'h-8 gap-2 px-3 text-[13px]',
+export const SIP_BADGE_SIZES = {
+  sm: { icon: 12, box: 'px-2 py-1 text-[12px] gap-1', dot: 'h-1.5 w-1.5' },
+  md: { icon: 16, box: 'px-3 py-1.5 text-[14px] gap-1.5', dot: 'h-2 w-2' },
+  lg: { icon: 20, box: 'px-4 py-2 text-[16px] gap-2', dot: 'h-2.5 w-2.5' },
 } as const;
+
+export type SipBadgeState = 'connecting' | 'error' | 'connected' | 'disconnected';
+
+export const SIP_BADGE_TEXTS: Record<SipBadgeState, string> = {
+  connecting: 'Conectando...',
+  error: 'Erro',
+  connected: 'Conectado',
+  disconnected: 'Desconectado',
+};
+
+export function sipBadgeState(connectionStatus: ConnectionStatus, registered: boolean): SipBadgeState {
+  if (connectionStatus === 'connecting') return 'connecting';
+  if (connectionStatus === 'error') return 'error';
+  return registered ? 'connected' : 'disconnected';
+}
+
+const COLOURS: Record<SipBadgeState, string> = {
+  connecting: 'bg-warn-soft text-warn',
+  error: 'bg-danger-soft text-danger',
+  connected: 'bg-ok-soft text-ok',
+  disconnected: 'bg-surface-2 text-fg-3',
+};
 
 export function SipStatusBadge({ size = 'md', registered, showLabel = true }: SipStatusBadgeProps) {
   const storeRegistered = usePhoneStore((s) => s.registered);
-  const on = registered ?? storeRegistered;
-  const label = on ? 'Conectado' : 'Desconectado';
+  const connectionStatus = usePhoneStore((s) => s.connectionStatus);
+  const state = sipBadgeState(connectionStatus, registered ?? storeRegistered);
+  const dims = SIP_BADGE_SIZES[size];
+  const label = SIP_BADGE_TEXTS[state];
   return (
     <span
-      data-sip-status={on ? 'registered' : 'unregistered'}
+      data-sip-status={state}
       title={showLabel ? undefined : label}
-      className={cn(
-        'inline-flex items-center rounded-full font-medium',
-        SIZES[size],
-        on ? 'bg-ok-soft text-ok' : 'bg-surface-2 text-fg-3',
-      )}
+      className={cn('inline-flex items-center rounded-full font-medium', dims.box, COLOURS[state])}
     >
-      <span aria-hidden="true" className={cn('h-2 w-2 rounded-full', on ? 'bg-ok' : 'bg-fg-3')} />
+      {state === 'connecting' ? (
+        <LoaderCircle size={dims.icon} className="animate-spin" aria-hidden="true" />
+      ) : state === 'error' ? (
+        <AlertCircle size={dims.icon} aria-hidden="true" />
+      ) : (
+        <span
+          aria-hidden="true"
+          className={cn('rounded-full', dims.dot, state === 'connected' ? 'bg-ok' : 'bg-fg-3')}
+        />
+      )}
       {showLabel ? label : null}
     </span>
   );

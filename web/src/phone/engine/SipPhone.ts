@@ -22,6 +22,7 @@ import {
   stopStream,
 } from './audio';
 import { decideAutoAnswer, requestHeaderReader } from './autoAnswer';
+import { callRefusedText, reportCallFailure } from './callFailure';
 import { sanitizeCallerName } from './callerName';
 import { usePhoneStore } from './phoneStore';
 import { forgetQueueLabel, lookupQueueLabel } from './queueLabelCache';
@@ -707,7 +708,12 @@ export class SipPhone {
       this.cleanupRole(session, role);
     });
     session.on('failed', (e) => {
-      appLog.warn('sip_session_failed', { role, ...endFields(e as EndInfo) });
+      const info = e as EndInfo;
+      appLog.warn('sip_session_failed', { role, ...endFields(info) });
+      // A call the far side or the server refused: the user is told why, not only the log.
+      if (role === 'primary' && session.direction === 'outgoing' && info?.originator !== 'local') {
+        reportCallFailure(callRefusedText(info?.message?.status_code, info?.cause));
+      }
       this.cleanupRole(session, role);
     });
     session.on('hold', () => {

@@ -142,7 +142,7 @@ describe('useSip connecting', () => {
     decrypt.mockRejectedValueOnce(new Error('encrypted payload too short'));
     const { result } = renderHook(() => useSip());
     await expect(result.current.connect()).rejects.toThrow(KEY_MISMATCH_MESSAGE);
-    expect(usePhoneStore.getState().connectionStatus).toBe('connecting');
+    expect(usePhoneStore.getState().connectionStatus).toBe('error');
     await expect(result.current.connect()).rejects.toThrow(/^encrypted payload too short$/);
     expect(phones).toHaveLength(0);
     // A failed unwrap is not cached: the next attempt tries again.

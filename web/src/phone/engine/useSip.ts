@@ -8,6 +8,7 @@ import { useSessionStore } from '../../session/sessionStore';
 import { appLog } from '../../core/log/appLog';
 import './hubEvents';
 import { usePhoneStore } from './phoneStore';
+import { callStartFailureText, reportCallFailure } from './callFailure';
 import { SipPhone } from './SipPhone';
 import type { SipControls } from './sipControls';
 import { decryptSipPassword } from './sipPassword';
@@ -110,6 +111,10 @@ export function useSip(): SipControls {
       });
       await phone.connect();
       lastAlive.current = Date.now();
+    } catch (e) {
+      // Every failed connect shows as an error rather than "connecting" for good.
+      usePhoneStore.getState().setConnectionStatus('error');
+      throw e;
     } finally {
       connecting.current = false;
     }
@@ -202,9 +207,15 @@ export function useSip(): SipControls {
     callState,
     isInCall: callState !== 'idle',
     call: async (number: string) => {
-      const phone = phoneRef.current;
-      if (!phone || !usePhoneStore.getState().registered) throw new Error('Not connected');
-      await phone.call(number);
+      try {
+        const phone = phoneRef.current;
+        if (!phone || !usePhoneStore.getState().registered) throw new Error('Not connected');
+        await phone.call(number);
+      } catch (e) {
+        // Otherwise a call that cannot start leaves the user with nothing but a log line.
+        reportCallFailure(callStartFailureText(e));
+        throw e;
+      }
     },
     answer: async () => {
       const phone = phoneRef.current;
