@@ -1,0 +1,389 @@
+import type { ReactNode } from 'react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { inTimeZone } from '../../test/timeZone';
+import type { AgentLiveState, QueueStats } from '../../agent/session/liveState';
+import { dashboardFixture } from '../data/dashboardFixture';
+import type { DashboardData } from '../data/dashboardTypes';
+import { newWidget, type Widget, type WidgetType } from '../model/dashboardModel';
+import { AgentStatsWidget, AgentsWidget } from './agentWidgets';
+import { CallersWidget, KpisWidget, QueuesWidget } from './callWidgets';
+import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidgets';
+import { KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared';
+import type { WidgetProps } from './widgetProps';
+import { queueMetrics } from '../data/metrics';
+
+inTimeZone('America/Sao_Paulo');
+
+const NOW = Date.parse('2026-12-15T10:15:00-03:00');
+const live = (fields: Partial<QueueStats>): QueueStats => ({
+  total: 0,
+  answered: 0,
+  abandoned: 0,
+  avg_wait_sec: 0,
+  avg_service_sec: 0,
+  waiting: 0,
+  in_service: 0,
+  ...fields,
+});
+const state = (
+  s: AgentLiveState['state'],
+  sinceSecAgo: number,
+  extra: Partial<AgentLiveState> = {},
+): AgentLiveState => ({
+  state: s,
+  stateSince: new Date(NOW - sinceSecAgo * 1000).toISOString(),
+  pauseReason: '',
+  extensionNumber: '',
+  loggedInAt: null,
+  ...extra,
+});
+const rule = (metric: string, op: string, value: number, color = 'red') => ({
+  id: metric + op,
+  metric,
+  op,
+  value,
+  color,
+});
+
+function view(
+  Component: (p: WidgetProps) => ReactNode,
+  widget: Widget,
+  data: DashboardData,
+  size = { width: 1000, height: 400 },
+) {
+  let current = widget;
+  const onChange = vi.fn((edit: (w: Widget) => void) => {
+    current = JSON.parse(JSON.stringify(current)) as Widget;
+    edit(current);
+    utils.rerender(<Component widget={current} data={data} {...size} onChange={onChange} />);
+  });
+  const utils = render(<Component widget={widget} data={data} {...size} onChange={onChange} />);
+  return { ...utils, onChange, widget: () => current };
+}
+
+const w = (type: WidgetType, overrides: Partial<Widget> = {}) => newWidget(type, overrides);
+
+afterEach(() => vi.useRealTimers());
+
+describe('SortableHeader', () => {
+  it.each([
+    [null, -1, { key: 'total', dir: -1 }],
+    [{ key: 'total', dir: -1 }, -1, { key: 'total', dir: 1 }],
+    [{ key: 'total', dir: 1 }, -1, null],
+    [{ key: 'name', dir: 1 }, 1, { key: 'name', dir: -1 }],
+    [{ key: 'other', dir: 1 }, 1, { key: 'name', dir: 1 }],
+  ] as const)('from %j with first direction %d goes to %j', (sort, dir, next) => {
+    const key = next?.key ?? (sort?.key as string);
+    expect(nextSort(w('queues', { sort: sort as Widget['sort'] }), key, dir)).toEqual(next);
+  });
+
+  it('marks only the active column', () => {
+    const onChange = vi.fn();
+    render(
+      <table>
+        <thead>
+          <tr>
+            <SortableHeader
+              label="Recebidas"
+              colKey="total"
+              widget={w('queues', { sort: { key: 'total', dir: 1 } })}
+              onChange={onChange}
+            />
+            <SortableHeader
+              label="TME"
+              colKey="tme"
+              widget={w('queues', { sort: { key: 'total', dir: 1 } })}
+              onChange={onChange}
+            />
+          </tr>
+        </thead>
+      </table>,
+    );
+    expect(screen.getByRole('columnheader', { name: /Recebidas/ })).toHaveTextContent('Recebidas▲');
+    expect(screen.getByRole('columnheader', { name: /Recebidas/ })).toHaveAttribute('aria-sort', 'ascending');
+    expect(screen.getByRole('columnheader', { name: 'TME' })).not.toHaveAttribute('aria-sort');
+  });
+});
+
+describe('KpiTileGrid', () => {
+  it('balances ten tiles in 1,000 px to two rows of five, and sizes durations apart from counts', () => {
+    expect(tileGridLayout(10, 1000, 300)).toMatchObject({ columns: 5, rows: 2 });
+    expect(tileGridLayout(3, 200, 100).tileHeight).toBe(76);
+    const data = dashboardFixture({
+      today: { queues: [{ queue_number: '300', answered: 1234, avg_wait_sec: 12, avg_talk_sec: 3600 }] },
+    });
+    const keys = [
+      'total',
+      'answered',
+      'abandoned',
+      'waiting',
+      'inService',
+      'available',
+      'paused',
+      'tme',
+      'tma',
+      'sl',
+    ];
+    const { container } = render(
+      <KpiTileGrid
+        widget={w('kpis')}
+        values={queueMetrics(data, ['300'])}
+        keys={keys}
+        width={1000}
+        height={300}
+        goal={80}
+      />,
+    );
+    const grid = container.firstElementChild as HTMLElement;
+    expect(grid.dataset).toMatchObject({ columns: '5', rows: '2' });
+    const sizes = (group: string) =>
+      new Set(
+        [...container.querySelectorAll<HTMLElement>(`[data-font="${group}"]`)].map((e) => e.style.fontSize),
+      );
+    expect(sizes('duration').size).toBe(1);
+    expect(sizes('other').size).toBe(1);
+    expect([...sizes('duration')][0]).not.toBe([...sizes('other')][0]);
+  });
+
+  it('reads the goal status on the service level tile without rules', () => {
+    const data = dashboardFixture({
+      today: { queues: [{ queue_number: '300', answered: 10, answered_in_sla: 7 }] },
+    });
+    render(
+      <KpiTileGrid
+        widget={w('kpis')}
+        values={queueMetrics(data, ['300'])}
+        keys={['sl']}
+        width={300}
+        height={200}
+        goal={80}
+      />,
+    );
+    expect(screen.getByText('Atenção · meta de 80%')).toBeInTheDocument();
+  });
+});
+
+describe('KpisWidget rotation', () => {
+  const three = dashboardFixture({
+    queues: [
+      { queue_number: '300', queue_name: 'Suporte' },
+      { queue_number: '301', queue_name: 'Vendas' },
+      { queue_number: '302', queue_name: 'Retenção' },
+    ],
+    queueNames: { '300': 'Suporte', '301': 'Vendas', '302': 'Retenção' },
+  });
+  beforeEach(() => vi.useFakeTimers());
+
+  it('pages through the set and each queue every 8 s; the buttons wrap both ways and keep the beat', () => {
+    view(KpisWidget, w('kpis', { rotate: true }), three);
+    const title = () => screen.getByTestId('kpi-page-title').textContent;
+    expect(title()).toBe('Todas as filas');
+    act(() => vi.advanceTimersByTime(8_000));
+    expect(title()).toBe('Suporte');
+    act(() => vi.advanceTimersByTime(16_000));
+    expect(title()).toBe('Retenção');
+    fireEvent.click(screen.getByRole('button', { name: 'Próxima' }));
+    expect(title()).toBe('Todas as filas');
+    fireEvent.click(screen.getByRole('button', { name: 'Anterior' }));
+    expect(title()).toBe('Retenção');
+    act(() => vi.advanceTimersByTime(8_000));
+    expect(title()).toBe('Todas as filas');
+  });
+
+  it('shows no bar and runs no timer for a single queue', () => {
+    view(KpisWidget, w('kpis', { rotate: true, queues: ['301'] }), three);
+    expect(screen.queryByTestId('kpi-page-title')).toBeNull();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('QueuesWidget table', () => {
+  const data = dashboardFixture({ live: { '300': live({ waiting: 1 }), '301': live({ waiting: 4 }) } });
+  const order = (container: HTMLElement) =>
+    [...container.querySelectorAll('tbody tr')].map((r) => r.getAttribute('data-row'));
+
+  it.each([
+    [null, ['total', '300', '301']],
+    [{ key: 'waiting', dir: -1 }, ['total', '301', '300']],
+    [{ key: 'name', dir: -1 }, ['total', '301', '300']],
+    [{ key: 'gone', dir: -1 }, ['total', '300', '301']],
+  ] as const)('keeps the total first under sort %j', (sort, expected) => {
+    const { container } = view(
+      QueuesWidget,
+      w('queues', { sort: sort as Widget['sort'], columns: ['waiting', 'sl'] }),
+      data,
+    );
+    expect(order(container)).toEqual(expected);
+    if (sort?.key === 'gone') expect(container.textContent).not.toMatch(/[▲▼]/);
+  });
+
+  it('has no total row for one queue, and a rule’s pill comes before the service level pill', () => {
+    const one = dashboardFixture({
+      today: { queues: [{ queue_number: '300', answered: 10, answered_in_sla: 5 }] },
+    });
+    const { container } = view(
+      QueuesWidget,
+      w('queues', { queues: ['300'], columns: ['sl'], alerts: [rule('sl', 'lt', 60)] }),
+      one,
+    );
+    expect(order(container)).toEqual(['300']);
+    expect(container.querySelector('[data-alert="red"]')).toHaveTextContent('50%');
+  });
+});
+
+describe('CallersWidget', () => {
+  const callersAt = (waitSec: number, extra: Partial<DashboardData> = {}) =>
+    dashboardFixture({
+      now: NOW,
+      sla: { answer_target_sec: 20 },
+      live: { '300': live({ waiting: 1 }) },
+      callers: {
+        '300': [
+          {
+            position: 1,
+            callerId: '1199',
+            callerName: 'Ana',
+            joinedAt: new Date(NOW - waitSec * 1000).toISOString(),
+          },
+        ],
+      },
+      ...extra,
+    });
+  const waitCell = (container: HTMLElement) => container.querySelector('tbody td:last-child') as HTMLElement;
+
+  it.each([
+    [20, undefined, false],
+    [21, undefined, true],
+    [21, [rule('wait', 'gt', 600, 'yellow')], false],
+  ])('at %d s with rules %j is red: %s', (secs, alerts, red) => {
+    const { container } = view(CallersWidget, w('callers', { alerts }), callersAt(secs));
+    expect(waitCell(container).dataset.late === 'true' && !alerts).toBe(red);
+    const header = screen.getByRole('columnheader', { name: /Tempo na fila/ });
+    if (alerts) expect(header).not.toHaveAttribute('title');
+    else expect(header).toHaveAttribute('title', 'Prazo de atendimento: 20 s');
+  });
+
+  it('turns into the server notice when a live record has no callers list', () => {
+    view(CallersWidget, w('callers'), callersAt(5, { callersSupported: false }));
+    expect(screen.getByText('Disponível após atualizar o servidor')).toBeInTheDocument();
+  });
+});
+
+describe('daily widgets', () => {
+  const hourly = (time: string, hours: number[]) =>
+    dashboardFixture({
+      now: Date.parse(`2026-12-15T${time}:00-03:00`),
+      today: {
+        hourly: hours.map((hour) => ({ queue_number: '300', hour, received: 3, answered: 2, lost: 1 })),
+      },
+    });
+
+  it('shows “Nenhuma chamada hoje” at 07:30 without entries and the latest hour first in the table', () => {
+    view(HourlyWidget, w('hourly', { format: 'table' }), hourly('07:30', []));
+    expect(screen.getByText('Nenhuma chamada hoje')).toBeInTheDocument();
+    const { container } = render(
+      <HourlyWidget
+        widget={w('hourly', { format: 'table' })}
+        data={hourly('10:15', [9])}
+        width={600}
+        height={300}
+        onChange={vi.fn()}
+      />,
+    );
+    expect([...container.querySelectorAll('tbody tr')].map((r) => r.getAttribute('data-hour'))).toEqual([
+      '10',
+      '9',
+      '8',
+    ]);
+  });
+
+  it('shows the server notice for three band limits', () => {
+    const data = dashboardFixture({ today: { wait_bands: [15, 30, 60], report_queues: [] } });
+    view(WaitBandsWidget, w('waitBands'), data);
+    expect(screen.getByText('Disponível após atualizar o servidor')).toBeInTheDocument();
+  });
+
+  it('draws a missing level as “—” and “Sem chamadas”, and 103 % as a full bar', () => {
+    const data = dashboardFixture({
+      today: {
+        queues: [
+          { queue_number: '300', queue_name: 'Suporte', sl_pct: -1, answered: 0 },
+          { queue_number: '301', queue_name: 'Vendas', sl_pct: 103, answered_in_sla: 31, answered: 30 },
+        ],
+      },
+    });
+    const { container } = view(ServiceLevelWidget, w('service'), data);
+    const suporte = screen.getByRole('meter', { name: 'Suporte: —' });
+    expect(suporte).toHaveAttribute('aria-valuenow', '0');
+    expect(container.querySelector('[data-queue="300"]')?.parentElement?.textContent).toContain(
+      'Sem chamadas',
+    );
+    const vendas = screen.getByRole('meter', { name: 'Vendas: 103%' });
+    expect((vendas.querySelector('[data-fill]') as HTMLElement).style.width).toBe('100%');
+    expect(screen.getByText(/Meta de 80% · atendidas dentro do prazo de cada fila/)).toBeInTheDocument();
+  });
+});
+
+describe('agent widgets', () => {
+  const data = dashboardFixture({
+    now: NOW,
+    states: {
+      '2001': state('paused', 90, { pauseReason: 'Almoço' }),
+      '2003': state('available', 30),
+    },
+  });
+
+  it('shows the columns in catalogue order and orders by state, logged-out faded', () => {
+    const withMarcos = {
+      ...data,
+      agents: [
+        ...data.agents,
+        { agent_number: '2005', name: 'Marcos Rocha', extension_number: '1005', queues: ['301'] },
+      ],
+    };
+    const { container } = view(AgentsWidget, w('agents', { columns: ['time', 'name', 'state'] }), withMarcos);
+    expect(screen.getAllByRole('columnheader').map((h) => h.textContent)).toEqual([
+      'Nome',
+      'Estado',
+      'Tempo no estado',
+    ]);
+    const rows = [...container.querySelectorAll('tbody tr')];
+    expect(rows.map((r) => r.getAttribute('data-agent'))).toEqual(['2003', '2001', '2005']);
+    expect(rows[2]).toHaveClass('opacity-60');
+  });
+
+  it.each([
+    [[rule('time:paused', 'gt', 60)], ['2001']],
+    [[rule('time', 'gt', 10)], ['2001', '2003']],
+  ])('rules %j colour the time of %j', (alerts, agents) => {
+    const { container } = view(AgentsWidget, w('agents', { alerts, columns: ['name', 'time'] }), data);
+    const alerted = [...container.querySelectorAll('[data-alert]')].map((e) =>
+      e.closest('tr')?.getAttribute('data-agent'),
+    );
+    expect(alerted.sort()).toEqual(agents);
+  });
+
+  it('shows a first login by its own characters, and drops pause columns without pause data', () => {
+    const today = {
+      generated_at: new Date(NOW).toISOString(),
+      report_agents: [{ agent_number: '2001', answered: 3, first_login: '2026-12-15T08:03:11-03:00' }],
+    };
+    const { container } = view(
+      AgentStatsWidget,
+      w('agentStats', { columns: ['firstLogin', 'answered', 'pauseSec'] }),
+      dashboardFixture({ now: NOW, today }),
+    );
+    const ana = container.querySelector('tr[data-agent="2001"]') as HTMLElement;
+    expect(within(ana).getByText('08:03:11')).toBeInTheDocument();
+    expect(screen.queryByRole('columnheader', { name: 'Total' })).not.toBeNull(); // pause data comes with the report rows
+
+    const polled = { agents: [{ agent_number: '2001', answered: 3 }] };
+    view(
+      AgentStatsWidget,
+      w('agentStats', { columns: ['answered', 'pauseSec', 'pauses'] }),
+      dashboardFixture({ now: NOW, today: polled }),
+    );
+    expect(screen.queryByText('Qtd')).toBeNull();
+  });
+});
