@@ -12,6 +12,8 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev g++-mingw-w64-x86-64
   # fuzzing the parsers of outside input (libFuzzer and the sanitizers come with clang's runtime)
   clang libclang-rt-14-dev
+  # the Windows implementations run under Wine
+  wine64
   # test peers and displays
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji openbox wmctrl x11-utils

@@ -59,6 +59,7 @@ step "host unit tests" ctest --test-dir "$HOST_BUILD" --output-on-failure -j2
 step "host formatting" bash -c "cd '$ROOT/host' && find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror"
 step "host static analysis" bash -c "cd '$ROOT/host' && find src/lib src/logs src/deep_link src/window_size src/tray src/mic_system -name '*.cpp' 2>/dev/null | xargs -P2 -n4 clang-tidy -p '$HOST_BUILD' --quiet --warnings-as-errors='*' 2>/dev/null"
 step "windows sources (mingw-w64)" "$ROOT/scripts/check-windows.sh"
+step "windows tests (mingw-w64, under Wine)" "$ROOT/scripts/windows-tests.sh"
 step "host fuzzing (libFuzzer, 30 s a target)" "$ROOT/scripts/fuzz.sh" 30
 step "web lint" bash -c "cd '$ROOT/web' && npx eslint . && npx prettier --check . >/dev/null"
 step "web type check" bash -c "cd '$ROOT/web' && npx tsc --noEmit -p tsconfig.json"

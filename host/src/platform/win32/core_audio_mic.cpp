@@ -10,9 +10,11 @@
 #include <objbase.h>
 #include <propvarutil.h>
 #include <shellapi.h>
-// Defines the property key in this unit instead of needing it from a library.
-#include <functiondiscoverykeys_devpkey.h>
+// Defines the property key in this unit instead of needing it from a library: initguid.h must come first,
+// or the key is only declared and the link fails.
 #include <initguid.h>
+// (apart, so that sorting the includes keeps this order)
+#include <functiondiscoverykeys_devpkey.h>
 
 #include <cstdio>
 #include <string>
