@@ -19,6 +19,16 @@ import {
   type ReportResult,
   type ReportRunData,
 } from '../run/run';
+import { renderChartSvg } from '../export/chartImage';
+import {
+  buildCsvLines,
+  buildExportDocument,
+  buildReportFacts,
+  csvFileText,
+  exportFileName,
+} from '../export/exportPieces';
+import { buildHtmlReport } from '../export/htmlReport';
+import { sortableColumns } from '../model/definition';
 import { PauseDrillPanel } from '../view/PauseDrillPanel';
 import { ReportChartCard } from '../view/ReportChart';
 import { ReportTable } from '../view/ReportTable';
@@ -93,8 +103,56 @@ export function ReportsHarnessPage() {
   );
   const spec = result ? buildChartSpec(catalog, result) : null;
 
+  const download = (format: 'csv' | 'html') => {
+    if (!result) return;
+    const name = report.name || 'Relatório';
+    let text: string;
+    if (format === 'csv') {
+      text = csvFileText(buildCsvLines(catalog, result, lead));
+    } else {
+      const facts = buildReportFacts(
+        result.report,
+        result.range.label,
+        {},
+        {},
+        Object.fromEntries(sortableColumns(catalog, result.report)),
+        null,
+        {},
+        {},
+        null,
+      );
+      const doc = buildExportDocument(name, facts, catalog, result, lead);
+      text = buildHtmlReport(doc, renderChartSvg(spec));
+    }
+    const type = format === 'csv' ? 'text/csv;charset=utf-8' : 'text/html;charset=utf-8';
+    const url = URL.createObjectURL(new Blob([text], { type }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = exportFileName(name, result.ranAt, format);
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  };
+
   return (
     <div className="min-h-screen bg-app p-6 text-fg">
+      {result && (
+        <div className="mb-3 flex gap-2">
+          <button
+            type="button"
+            className="rounded border border-line px-2 py-1 text-[12px]"
+            onClick={() => download('csv')}
+          >
+            Baixar CSV
+          </button>
+          <button
+            type="button"
+            className="rounded border border-line px-2 py-1 text-[12px]"
+            onClick={() => download('html')}
+          >
+            Baixar HTML
+          </button>
+        </div>
+      )}
       <div className="mb-3 text-[12px] text-fg-3" data-testid="harness-escapes">
         Escapes: {escapes}
       </div>
