@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { CARLOS, DEVSERVER, PASSWORD, control, signInSupervisor } from './supervisorSupport';
+import { DEVSERVER, PASSWORD, control, signInSupervisor } from './supervisorSupport';
 
 // The call, daily call and agent widgets on the widget bench, over the stand-in's live and day figures.
 const bench = (widget: Record<string, unknown>, w = 900, h = 420) =>
@@ -99,7 +99,9 @@ test('an agent who pauses in the own app shows paused, with the reason and a run
     520,
   );
   const legendPaused = page.locator('[data-testid="agent-state-legend"] [data-state="paused"] [data-count]');
-  const before = Number(await legendPaused.textContent());
+  // The snapshot is in: one seeded teammate is paused, Ana is logged out.
+  await expect(legendPaused).toHaveText('1');
+  await expect(page.locator('tr[data-agent="2001"]')).toContainText('Deslogado');
 
   // The agent's own app, in a browser context of its own.
   const agentApp = await browser.newContext();
@@ -117,12 +119,11 @@ test('an agent who pauses in the own app shows paused, with the reason and a run
   const row = page.locator('tr[data-agent="2001"]');
   await expect(row).toContainText('Em pausa');
   await expect(row).toContainText('Almoço');
-  await expect(legendPaused).toHaveText(String(before + 1));
+  await expect(legendPaused).toHaveText('2');
   const first = await row.locator('td').last().textContent();
   await expect(row.locator('td').last()).not.toHaveText(first ?? '', { timeout: 4_000 });
   await page.screenshot({ path: test.info().outputPath('agents-paused.png') });
   await agentApp.close();
-  expect(CARLOS).toContain('carlos');
 });
 
 test('the daily widgets: hourly table, wait bands without report figures, service level bars', async ({
