@@ -2,6 +2,7 @@
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:https';
 import { installAgentDesk } from './agentDesk.mjs';
+import { installTranscripts } from './transcripts.mjs';
 import { buildControlRouter } from './control.mjs';
 import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
@@ -54,6 +55,7 @@ export function createDevServer(options = {}) {
   addReportRoutes(rest, control, state);
   sso.addControlRoutes(control);
   installAgentDesk({ state, hub, rest, control, phone });
+  installTranscripts({ state, hub, rest, control });
   addSupervisor({ state, hub, rest, control });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);

@@ -26,9 +26,9 @@ import {
   Users,
   X,
 } from 'lucide-react';
-import { useAgentPageTabStore } from '../../agent/agentPageTabStore';
-import { TranscriptDrawer } from '../../agent/TranscriptDrawer';
-import { useTranscriptStore } from '../../agent/transcriptStore';
+import { useAgentPageTabStore } from '../../agent/transcript/agentPageTabStore';
+import { TranscriptDrawer } from '../../agent/transcript/TranscriptDrawer';
+import { useTranscriptStore } from '../../agent/transcript/transcriptStore';
 import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
 import { useIsCompact } from '../../core/ui/useIsCompact';

@@ -43,7 +43,7 @@ vi.mock('../../agent/session/AgentSessionGuard', () => ({
 vi.mock('../../supervisor/data/SupervisorScopeLoader', () => ({
   SupervisorScopeLoader: headless('SupervisorScopeLoader'),
 }));
-vi.mock('../../agent/LiveTranscriptBridge', () => ({
+vi.mock('../../agent/transcript/LiveTranscriptBridge', () => ({
   LiveTranscriptBridge: headless('LiveTranscriptBridge'),
 }));
 vi.mock('../../agent/KnowledgeBasesLoader', () => ({
@@ -64,7 +64,7 @@ vi.mock('../header/AppHeader', () => ({
   ),
 }));
 vi.mock('../../phone/ActiveCallPanel', () => ({ ActiveCallPanel: () => <div data-testid="dock">call</div> }));
-vi.mock('../../agent/PostCallTranscriptDock', () => ({
+vi.mock('../../agent/transcript/PostCallTranscriptDock', () => ({
   PostCallTranscriptDock: () => <div data-testid="dock">transcript</div>,
 }));
 vi.mock('../../phone/engine/useSip', () => ({
