@@ -10,7 +10,8 @@ import { useMediaQuery } from '../core/ui/useMediaQuery';
 import { useCoordination } from '../realtime/CoordinationProvider';
 import type { ChatConversation, ChatScope, ConversationKind } from '../session/records/chat';
 import { useSessionStore } from '../session/sessionStore';
-import { CHAT_SCOPE_ROUTES, conversationInScope } from './model/channels';
+import { CHAT_SCOPE_ROUTES, conversationInScope, isDirectInternal } from './model/channels';
+import { normalizePresence } from '../core/ui/presence';
 import { mergeSearchResults } from './model/search';
 import { useChatCapabilitiesStore } from './page/capabilitiesStore';
 import { ConversationList, type ChatSearchHit, type StatusFilter } from './page/ConversationList';
@@ -53,6 +54,9 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const activeId = useSessionStore((s) => s.activeConversationId);
   const agentNumber = useSessionStore((s) => s.agentNumber);
   const setActive = useSessionStore((s) => s.setActiveConversation);
+  const sipExtension = useSessionStore((s) => s.sipExtension);
+  const contacts = useSessionStore((s) => s.contacts);
+  const presenceMap = useSessionStore((s) => s.presenceMap);
   const waiting = useOmniOffersStore((s) => s.waiting);
   const busy = useOmniOffersStore((s) => s.busy);
   const searchPaging = useChatCapabilitiesStore((s) => s.searchPaging);
@@ -74,6 +78,9 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const conversations = useMemo(() => all.filter((c) => conversationInScope(c, scope)), [all, scope]);
   const open = useMemo(() => conversations.find((c) => c.id === activeId) ?? null, [conversations, activeId]);
   const thread = useOpenConversation(open);
+  const directExt = open && isDirectInternal(open) ? open.participant_ext_number : undefined;
+  const contact = directExt ? (contacts.find((c) => c.extension_number === directExt) ?? null) : null;
+  const presence = directExt ? normalizePresence(presenceMap[directExt]) : null;
 
   // Mount: the list when the store has none, the capabilities; leaving: nothing stays open.
   useEffect(() => {
@@ -333,18 +340,30 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
           loadingMessages={thread.loadingMessages}
           session={thread.currentSession}
           viewingSession={thread.viewedSession}
+          onBackToCurrent={() => thread.setViewedSessionId(null)}
+          onViewSession={(id) => thread.setViewedSessionId(id)}
           myAgentNumber={agentNumber}
+          sipExtension={sipExtension}
+          presence={presence}
+          contact={contact}
           serverExpired={thread.serverExpired}
-          onSend={(text) => thread.sendText(text)}
+          onSend={(text, replyTo) => thread.sendText(text, replyTo)}
+          onUpload={(file, options) => thread.uploadFile(file, options)}
+          uploading={thread.uploading}
           hasOlder={thread.paging.hasMore}
           loadingOlder={thread.paging.loading}
           onLoadOlder={onLoadOlder}
           beforePrependRef={thread.beforePrependRef}
           threadStart={thread.threadStart}
           jump={thread.jump}
+          onJumpTo={(id) => void thread.jumpToMessage(id)}
           onJumpDone={thread.clearJump}
           detailsOpen={detailsOpen}
           onToggleDetails={() => setDetailsOpen((v) => !v)}
+          onSearch={() => setSearchOpen(true)}
+          onCloseConversation={() => void closeConversation(open.id)}
+          onDeleteConversation={() => deleteConversation(open.id)}
+          deleting={deleting}
           onBack={compact ? () => setActive(null) : undefined}
         />
       ) : (

@@ -1,179 +1,805 @@
-import { memo, useEffect, useLayoutEffect, useRef, useState, type MutableRefObject } from 'react';
-import { ArrowLeft, PanelRight } from 'lucide-react';
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MutableRefObject,
+  type ReactNode,
+} from 'react';
+import {
+  ArrowDown,
+  ChevronLeft,
+  EllipsisVertical,
+  History,
+  LoaderCircle,
+  MessageSquare,
+  PanelRight,
+  Phone,
+  Pin,
+  RotateCcw,
+  Search,
+  Trash2,
+  Users,
+  X,
+} from 'lucide-react';
+import { portalApi } from '../../auth/portalApi';
+import { Button } from '../../core/ui/Button';
+import { EmptyState } from '../../core/ui/EmptyState';
 import { IconButton } from '../../core/ui/IconButton';
-import { cn } from '../../core/ui/cn';
-import type { ChatConversation, ChatMessage, ChatSession } from '../../session/records/chat';
+import { MenuDivider } from '../../core/ui/MenuDivider';
+import { MenuItem } from '../../core/ui/MenuItem';
+import { Popover } from '../../core/ui/Popover';
+import { showFlash } from '../../core/ui/flash';
+import { PRESENCE_LABELS, PRESENCE_TEXT_CLASSES, type PresenceState } from '../../core/ui/presence';
+import { useIsCompact } from '../../core/ui/useIsCompact';
+import type { MenuAnchor } from '../../core/ui/placeMenu';
+import type { Contact } from '../../session/records/contact';
+import type { ChatConversation, ChatMessage, ChatSession, ReplyPreview } from '../../session/records/chat';
 import { useSessionStore } from '../../session/sessionStore';
-import { conversationLock } from '../model/locks';
-import { formatClock } from '../model/dates';
+import { conversationChannel, isExternalConversation, isOwnMessage } from '../model/channels';
+import { ChannelBadge } from '../model/ChannelBadge';
+import { ConversationAvatar } from '../model/ConversationAvatar';
+import { dayKey, formatDayLabel, formatRelativeAgo } from '../model/dates';
+import { apiErrorInfo, chatActionErrorText } from '../model/errors';
+import { conversationLock, isConversationWindowExpired } from '../model/locks';
+import {
+  canPinInConversation,
+  copyableText,
+  messageActions,
+  type MessageAction,
+} from '../model/messageRules';
+import { senderLabel, toReplyPreview } from '../model/previews';
+import { myReaction, replaceMyReaction } from '../model/reactions';
+import { sessionAssigneeLabel, sessionStatusLabel, sessionTimeRange } from '../model/sessions';
+import { useChatCapabilitiesStore } from '../page/capabilitiesStore';
+import { copyToClipboard } from '../page/conversationQuery';
 import type { JumpRequest, OlderOutcome, ThreadStart } from '../page/useOpenConversation';
+import { MessageComposer } from '../composer/MessageComposer';
+import { useStarsVersionStore } from '../state/chatEvents';
+import { applyReactions, applyStarred } from '../state/listOps';
+import { DaySeparator, SystemLine } from './bubbleParts';
+import { MessageActionMenu, type MessageMenuTarget } from './MessageActionMenu';
+import { MessageBubble, type MenuOptions, type MessageBubbleHandlers } from './MessageBubble';
+import { PinnedBar } from './PinnedBar';
+import { useMessageScroller } from './useMessageScroller';
+import { usePinnedMessages, type ChatPins } from './usePinnedMessages';
+
+export const MAX_AUTO_OLDER_LOADS = 5;
+const HIGHLIGHT_MS = 1600;
+const JUMP_GIVE_UP_MS = 3000;
 
 export interface ConversationViewProps {
   conversation: ChatConversation;
   messages: ChatMessage[];
   loadingMessages: boolean;
-  session: ChatSession | null;
-  viewingSession: ChatSession | null;
-  myAgentNumber: string | null;
-  serverExpired: boolean;
-  onSend(text: string): Promise<boolean>;
-  hasOlder: boolean;
-  loadingOlder: boolean;
-  onLoadOlder(): Promise<OlderOutcome>;
-  beforePrependRef: MutableRefObject<(() => void) | null>;
-  threadStart: ThreadStart | null;
-  jump: JumpRequest | null;
-  onJumpDone(): void;
+  session?: ChatSession | null;
+  myAgentNumber?: string | null;
+  viewingSession?: ChatSession | null;
+  onBackToCurrent?: () => void;
+  onReopenConversation?: () => void;
+  reopening?: boolean;
+  sipExtension: string;
+  presence?: PresenceState | null;
+  contact?: Contact | null;
+  participantCount?: number | null;
+  showCall?: boolean;
+  callEnabled?: boolean;
+  onCall?: () => void;
+  onSearch?: () => void;
   detailsOpen: boolean;
   onToggleDetails(): void;
+  onShowParticipants?: () => void;
+  onCloseConversation?: () => void;
+  closing?: boolean;
+  onDeleteConversation?: () => Promise<boolean>;
+  deleting?: boolean;
+  onSend(text: string, replyTo: ReplyPreview | null): Promise<boolean>;
+  onUpload(file: File, options: { voice?: boolean; replyTo?: ReplyPreview | null }): Promise<boolean>;
+  uploading?: boolean;
+  serverExpired?: boolean;
   onBack?: () => void;
+  hasOlder?: boolean;
+  loadingOlder?: boolean;
+  onLoadOlder?: () => Promise<OlderOutcome>;
+  beforePrependRef: MutableRefObject<(() => void) | null>;
+  threadStart?: ThreadStart | null;
+  onViewSession?: (sessionId: number) => void;
+  jump?: JumpRequest | null;
+  onJumpTo?: (messageId: number) => void;
+  onJumpDone?: () => void;
 }
 
-const NEAR_TOP_PX = 160;
-
-/** One message; memoised so that a new page or message re-renders only the rows that changed. */
-const MessageRow = memo(function MessageRow({ message: m, own }: { message: ChatMessage; own: boolean }) {
-  return (
-    <div data-msg-id={m.id} className={cn('qlm-msg-row flex py-0.5', own ? 'justify-end' : 'justify-start')}>
-      <div
-        className={cn(
-          'max-w-[70%] rounded-xl px-3 py-1.5 text-[13.5px] shadow-card',
-          own ? 'bg-selected text-fg' : 'bg-surface text-fg',
+function subtitleOf(props: ConversationViewProps, external: boolean): ReactNode {
+  const { conversation: c, session, contact, presence, viewingSession, myAgentNumber } = props;
+  if (c.type === 'group') {
+    const n = props.participantCount;
+    return n == null ? 'Grupo' : `Grupo · ${n} ${n === 1 ? 'participante' : 'participantes'}`;
+  }
+  if (!external) {
+    const ext = c.participant_ext_number || contact?.extension_number;
+    const parts = [ext ? `Ramal ${ext}` : '', contact?.department_name ?? ''].filter(Boolean).join(' · ');
+    return (
+      <>
+        {parts}
+        {presence && (
+          <span className={PRESENCE_TEXT_CLASSES[presence]}>
+            {parts ? ' · ' : ''}
+            {PRESENCE_LABELS[presence]}
+          </span>
         )}
-      >
-        {!own && <div className="text-[11.5px] font-semibold text-primary-500">{m.sender_name}</div>}
-        <div className="whitespace-pre-wrap break-words">{m.deleted ? 'Mensagem apagada' : m.content}</div>
-        <div className="text-right text-[10.5px] text-fg-3">{formatClock(m.created_at)}</div>
-      </div>
-    </div>
-  );
-});
+      </>
+    );
+  }
+  const parts: string[] = [];
+  const channel = conversationChannel(c);
+  if (channel === 'whatsapp') {
+    const last = c.metadata?.last_customer_message_at;
+    if (last) parts.push(`última mensagem do cliente ${formatRelativeAgo(last)}`);
+  } else parts.push(channel === 'webchat' ? 'Visitante' : 'SMS');
+  if (!c.is_closed && !viewingSession) {
+    const status = session?.status ?? c.session?.status;
+    const agent = session?.agent_number ?? c.session?.agent_number ?? '';
+    const queue = session?.queue_name ?? c.session?.queue_name ?? '';
+    if (status === 'bot') parts.push('com o assistente');
+    else if (status === 'hubspot') parts.push('na caixa de entrada do HubSpot');
+    else if (status === 'waiting' || status === 'offered') parts.push(queue ? `na fila ${queue}` : 'na fila');
+    else if (status === 'assigned') {
+      if (queue) parts.push(`fila ${queue}`);
+      if (agent && myAgentNumber && agent === myAgentNumber) parts.push('com você');
+      else parts.push(agent ? `agente ${agent}` : 'em atendimento');
+    }
+  }
+  return parts.join(' · ');
+}
 
-/** The open conversation: header, thread and composer. */
+/** The open conversation: header, banners, pinned bar, the thread and the composer. */
 export function ConversationView(props: ConversationViewProps) {
-  const { conversation, messages } = props;
-  const sipExtension = useSessionStore((s) => s.sipExtension);
-  const scroller = useRef<HTMLDivElement>(null);
-  const atEnd = useRef(true);
-  const anchor = useRef<{ height: number; top: number } | null>(null);
-  const firstJump = useRef(false);
-  const [text, setText] = useState('');
+  const { conversation, messages, sipExtension } = props;
+  const compact = useIsCompact();
+  const caps = useChatCapabilitiesStore((s) => s.caps);
+  const pinsLimit = useChatCapabilitiesStore((s) => s.pinsPerConversation);
+  const channel = conversationChannel(conversation);
+  const external = isExternalConversation(conversation);
+  const whatsapp = channel === 'whatsapp';
+  const now = Date.now();
+  const viewing = props.viewingSession ?? null;
   const lock = conversationLock(conversation, {
-    session: props.viewingSession ?? props.session,
+    session: viewing ?? props.session,
     myAgentNumber: props.myAgentNumber,
-    viewingHistory: Boolean(props.viewingSession),
+    viewingHistory: Boolean(viewing),
     serverExpired: props.serverExpired,
-    now: Date.now(),
+    now,
   });
+  const liveLock = viewing
+    ? conversationLock(conversation, {
+        session: props.session,
+        myAgentNumber: props.myAgentNumber,
+        serverExpired: props.serverExpired,
+        now,
+      })
+    : lock;
+  const context = { channel, lock, liveLock, caps, now };
+  const windowExpired = isConversationWindowExpired(conversation, Boolean(props.serverExpired), now);
+  const canReopen =
+    external &&
+    Boolean(conversation.is_closed) &&
+    !windowExpired &&
+    !viewing &&
+    Boolean(props.onReopenConversation);
+  const viewKey = `${conversation.id}:${viewing?.id ?? 'current'}`;
 
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [panel, setPanel] = useState<'none' | 'delete'>('none');
+  const [replyTo, setReplyTo] = useState<ReplyPreview | null>(null);
+  const [highlighted, setHighlighted] = useState<number | null>(null);
+  const [messageMenu, setMessageMenu] = useState<MessageMenuTarget | null>(null);
+  const [pinCandidate, setPinCandidate] = useState<number | null>(null);
+  const [pinning, setPinning] = useState(false);
+  const autoLoads = useRef(0);
+  const [showLoadButton, setShowLoadButton] = useState(false);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
+
+  const { pins, apply: applyPins } = usePinnedMessages(conversation.id, caps.pins);
+
+  const canLoadOlder = Boolean(props.onLoadOlder) && Boolean(props.hasOlder) && !props.threadStart;
+  const olderState = useRef({
+    canLoadOlder,
+    loading: Boolean(props.loadingOlder),
+    onLoadOlder: props.onLoadOlder,
+  });
+  olderState.current = { canLoadOlder, loading: Boolean(props.loadingOlder), onLoadOlder: props.onLoadOlder };
+  const onNearTop = useCallback(() => {
+    const s = olderState.current;
+    if (!s.canLoadOlder || s.loading || !s.onLoadOlder) return;
+    if (autoLoads.current >= MAX_AUTO_OLDER_LOADS) {
+      setShowLoadButton(true);
+      return;
+    }
+    autoLoads.current += 1;
+    void s.onLoadOlder();
+  }, []);
   useEffect(() => {
-    props.beforePrependRef.current = () => {
-      const el = scroller.current;
-      if (el) anchor.current = { height: el.scrollHeight, top: el.scrollTop };
-    };
-    const ref = props.beforePrependRef;
-    return () => {
-      ref.current = null;
-    };
-  }, [props.beforePrependRef]);
+    autoLoads.current = 0;
+    setShowLoadButton(false);
+  }, [messages.length, viewKey]);
 
-  useLayoutEffect(() => {
-    const el = scroller.current;
-    if (!el) return;
-    if (anchor.current) {
-      el.scrollTop = anchor.current.top + (el.scrollHeight - anchor.current.height);
-      anchor.current = null;
-      return;
+  const isOwn = useCallback(
+    (m: Pick<ChatMessage, 'sender_ext_number'>) => isOwnMessage(m, sipExtension),
+    [sipExtension],
+  );
+  const scroller = useMessageScroller({
+    scrollRef,
+    contentRef,
+    messages,
+    isOwn,
+    viewKey,
+    paused: messageMenu !== null,
+    onNearTop,
+  });
+  useEffect(() => {
+    const ref = props.beforePrependRef;
+    const fn = scroller.snapshotBeforePrepend;
+    ref.current = fn;
+    return () => {
+      if (ref.current === fn) ref.current = null;
+    };
+  }, [props.beforePrependRef, scroller.snapshotBeforePrepend]);
+
+  // Showing a message: centred, instant when far, highlighted for a moment.
+  const highlight = useCallback((id: number) => {
+    setHighlighted(id);
+    setTimeout(() => setHighlighted((h) => (h === id ? null : h)), HIGHLIGHT_MS);
+  }, []);
+  const reveal = useCallback(
+    (id: number): boolean => {
+      const scrollEl = scrollRef.current;
+      const el = scrollEl?.querySelector<HTMLElement>(`[data-msg-id="${id}"]`);
+      if (!scrollEl || !el) return false;
+      const far = Math.abs(el.offsetTop - scrollEl.scrollTop) > 3 * scrollEl.clientHeight;
+      el.scrollIntoView({ block: 'center', behavior: far ? 'auto' : 'smooth' });
+      highlight(id);
+      return true;
+    },
+    [highlight],
+  );
+  const onJumpTo = props.onJumpTo;
+  const showQuoted = useCallback(
+    (id: number) => {
+      if (!reveal(id)) onJumpTo?.(id);
+    },
+    [reveal, onJumpTo],
+  );
+
+  const jump = props.jump;
+  const onJumpDone = props.onJumpDone;
+  useEffect(() => {
+    if (!jump) return;
+    if (reveal(jump.id)) onJumpDone?.();
+  }, [jump, messages, reveal, onJumpDone]);
+  useEffect(() => {
+    if (!jump) return undefined;
+    const timer = setTimeout(() => onJumpDone?.(), JUMP_GIVE_UP_MS);
+    return () => clearTimeout(timer);
+  }, [jump, onJumpDone]);
+
+  // Reply target upkeep: in internal chat it goes when the quoted message goes.
+  useEffect(() => {
+    if (!replyTo || external) return;
+    const m = messages.find((x) => x.id === replyTo.id);
+    if (!m || m.deleted) setReplyTo(null);
+  }, [messages, replyTo, external]);
+
+  const update = useSessionStore((s) => s.updateChatMessages);
+  const react = useCallback(
+    async (message: ChatMessage, emoji: string) => {
+      const mine = myReaction(message.reactions, sipExtension, whatsapp);
+      const next = mine === emoji ? null : emoji;
+      const kept = message.reactions ?? [];
+      const optimistic = replaceMyReaction(kept, sipExtension, next, whatsapp, (e) => ({
+        emoji: e,
+        actor_kind: whatsapp ? 'business' : 'extension',
+        ext_number: sipExtension,
+        name: 'Você',
+        reacted_at: new Date().toISOString(),
+      }));
+      update(conversation.id, (list) => applyReactions(list, message.id, optimistic));
+      try {
+        const answer = next
+          ? await portalApi.chatSetReaction(message.id, next)
+          : await portalApi.chatRemoveReaction(message.id);
+        const reactions = (answer?.data as { reactions?: ChatMessage['reactions'] } | undefined)?.reactions;
+        if (Array.isArray(reactions))
+          update(conversation.id, (list) => applyReactions(list, message.id, reactions));
+      } catch (error) {
+        update(conversation.id, (list) => applyReactions(list, message.id, kept));
+        const info = apiErrorInfo(error);
+        showFlash(chatActionErrorText(next ? 'react' : 'unreact', info.code, info.message), 'error');
+      }
+    },
+    [conversation.id, sipExtension, whatsapp, update],
+  );
+
+  const star = useCallback(
+    async (message: ChatMessage, starred: boolean) => {
+      update(conversation.id, (list) => applyStarred(list, message.id, starred));
+      try {
+        if (starred) await portalApi.chatStarMessage(message.id);
+        else await portalApi.chatUnstarMessage(message.id);
+        useStarsVersionStore.getState().changed();
+      } catch (error) {
+        update(conversation.id, (list) => applyStarred(list, message.id, !starred));
+        showFlash(chatActionErrorText(starred ? 'star' : 'unstar', apiErrorInfo(error).code), 'error');
+      }
+    },
+    [conversation.id, update],
+  );
+
+  const pin = useCallback(
+    async (id: number, replace: boolean) => {
+      if (!replace && pins.length >= pinsLimit) {
+        setPinCandidate(id);
+        return;
+      }
+      setPinning(true);
+      try {
+        const answer = await portalApi.chatPinMessage(id, replace);
+        if (answer?.data) applyPins(answer.data as ChatPins);
+        setPinCandidate(null);
+      } catch (error) {
+        const code = apiErrorInfo(error).code;
+        if (code === 'PIN_LIMIT_REACHED' && !replace) setPinCandidate(id);
+        else {
+          setPinCandidate(null);
+          showFlash(chatActionErrorText('pin', code), 'error');
+        }
+      } finally {
+        setPinning(false);
+      }
+    },
+    [pins.length, pinsLimit, applyPins],
+  );
+  const unpin = useCallback(
+    async (id: number) => {
+      try {
+        const answer = await portalApi.chatUnpinMessage(id);
+        if (answer?.data) applyPins(answer.data as ChatPins);
+      } catch (error) {
+        showFlash(chatActionErrorText('unpin', apiErrorInfo(error).code), 'error');
+      }
+    },
+    [applyPins],
+  );
+
+  // One handler object per view: bubbles stay memoised, and read the latest lock and actions here.
+  const latest = useRef({ lock, react, showQuoted });
+  latest.current = { lock, react, showQuoted };
+  const toggleMenu = useCallback(
+    (message: ChatMessage, anchor: MenuAnchor, options: MenuOptions = {}, only?: 'react') => {
+      setMessageMenu((open) =>
+        options.anchorEl &&
+        open &&
+        open.messageId === message.id &&
+        open.anchorEl === options.anchorEl &&
+        open.only === only
+          ? null
+          : { messageId: message.id, anchor, ...options, only },
+      );
+    },
+    [],
+  );
+  const handlers = useMemo<MessageBubbleHandlers>(
+    () => ({
+      reply: (message) => {
+        if (latest.current.lock === null) setReplyTo(toReplyPreview(message));
+      },
+      openMenu: (message, anchor, options) => toggleMenu(message, anchor, options),
+      openReactions: (message, anchor, options) => toggleMenu(message, anchor, options, 'react'),
+      react: (message, emoji) => void latest.current.react(message, emoji),
+      quote: (id) => latest.current.showQuoted(id),
+    }),
+    [toggleMenu],
+  );
+
+  const menuMessage = messageMenu ? messages.find((m) => m.id === messageMenu.messageId) : undefined;
+  const menuActions = menuMessage ? messageActions(menuMessage, context) : [];
+  useEffect(() => {
+    if (messageMenu && menuActions.length === 0) setMessageMenu(null);
+  }, [messageMenu, menuActions.length]);
+
+  const onAction = async (action: MessageAction, message: ChatMessage) => {
+    setMessageMenu(null);
+    switch (action) {
+      case 'reply':
+        if (lock === null) setReplyTo(toReplyPreview(message));
+        break;
+      case 'copy': {
+        const copy = copyableText(message);
+        if (!copy) return;
+        if (await copyToClipboard(copy.text)) showFlash(copy.transcript ? 'Transcrição copiada' : 'Copiado');
+        else showFlash('Não foi possível copiar', 'error');
+        break;
+      }
+      case 'pin':
+        void pin(message.id, false);
+        break;
+      case 'unpin':
+        void unpin(message.id);
+        break;
+      case 'star':
+        void star(message, true);
+        break;
+      case 'unstar':
+        void star(message, false);
+        break;
+      default:
+        // Forwarding and deleting open their dialogs, which come with their own change.
+        break;
     }
-    if (!firstJump.current && messages.length > 0) {
-      firstJump.current = true;
-      el.scrollTop = el.scrollHeight;
-      return;
+  };
+
+  const rows = useMemo(() => {
+    const out: { key: string; node: 'day' | 'system' | 'bubble'; label?: string; message?: ChatMessage }[] =
+      [];
+    let lastDay: string | null = null;
+    for (const m of messages) {
+      const day = dayKey(m.created_at);
+      if (day !== lastDay)
+        out.push({ key: `d-${day}-${m.id}`, node: 'day', label: formatDayLabel(m.created_at) });
+      lastDay = day;
+      out.push({ key: `m-${m.id}`, node: m.message_type === 'system' ? 'system' : 'bubble', message: m });
     }
-    const last = messages[messages.length - 1];
-    if (atEnd.current || (last && last.id <= 0)) el.scrollTop = el.scrollHeight;
+    return out;
   }, [messages]);
 
-  const onScroll = () => {
-    const el = scroller.current;
-    if (!el) return;
-    atEnd.current = el.scrollHeight - el.scrollTop - el.clientHeight < 40;
-    if (el.scrollTop < NEAR_TOP_PX && props.hasOlder && !props.loadingOlder) void props.onLoadOlder();
+  const deleteConversation = async () => {
+    if (!props.onDeleteConversation) return;
+    if (await props.onDeleteConversation()) setPanel('none');
   };
 
-  useEffect(() => {
-    if (!props.jump) return;
-    const row = scroller.current?.querySelector(`[data-msg-id="${props.jump.id}"]`);
-    row?.scrollIntoView({ block: 'center' });
-    const timer = setTimeout(props.onJumpDone, 1600);
-    return () => clearTimeout(timer);
-  }, [props.jump, props.onJumpDone]);
-
-  const send = async () => {
-    const value = text.trim();
-    if (!value || lock) return;
-    setText('');
-    const ok = await props.onSend(value);
-    if (!ok) setText((now) => (now === '' ? value : now));
+  const menuEntry = (fn?: () => void) => () => {
+    setMenuOpen(false);
+    fn?.();
   };
 
   return (
-    <section aria-label={conversation.name} className="flex h-full min-w-0 flex-1 flex-col bg-app">
-      <header className="flex h-[52px] shrink-0 items-center gap-2 border-b border-line bg-surface px-3">
+    <section aria-label={conversation.name} className="relative flex h-full min-w-0 flex-1 flex-col bg-app">
+      <header className="flex h-[56px] shrink-0 items-center gap-2 border-b border-line bg-surface px-3">
         {props.onBack && (
-          <IconButton title="Voltar" aria-label="Voltar" onClick={props.onBack}>
-            <ArrowLeft size={16} aria-hidden="true" />
+          <IconButton title="Voltar às conversas" aria-label="Voltar às conversas" onClick={props.onBack}>
+            <ChevronLeft size={18} aria-hidden="true" />
           </IconButton>
         )}
-        <h2 className="min-w-0 flex-1 truncate text-[14.5px] font-semibold text-fg">{conversation.name}</h2>
+        <ConversationAvatar conversation={conversation} size={36} presence={props.presence ?? undefined} />
+        <div className="min-w-0 flex-1">
+          <div className="flex items-center gap-2">
+            <h2 className="truncate text-[14.5px] font-semibold text-fg">{conversation.name}</h2>
+            {external && <ChannelBadge channel={channel} />}
+          </div>
+          <div className="truncate text-[11.5px] text-fg-3" data-testid="conversation-subtitle">
+            {subtitleOf(props, external)}
+          </div>
+        </div>
+        {canReopen && (
+          <Button
+            variant="primary"
+            size="sm"
+            loading={props.reopening}
+            icon={<RotateCcw size={14} aria-hidden="true" />}
+            title={
+              whatsapp
+                ? 'Ainda dentro da janela de 24h · inicia um novo atendimento com você'
+                : 'Inicia um novo atendimento com você'
+            }
+            onClick={props.onReopenConversation}
+          >
+            {!compact && 'Reabrir conversa'}
+          </Button>
+        )}
+        {props.showCall && (
+          <IconButton
+            title={props.callEnabled ? 'Ligar' : 'Telefonia desconectada'}
+            aria-label={props.callEnabled ? 'Ligar' : 'Telefonia desconectada'}
+            disabled={!props.callEnabled}
+            onClick={props.onCall}
+          >
+            <Phone size={16} aria-hidden="true" />
+          </IconButton>
+        )}
+        {!compact && (
+          <IconButton
+            title="Buscar em todas as conversas"
+            aria-label="Buscar em todas as conversas"
+            onClick={props.onSearch}
+          >
+            <Search size={16} aria-hidden="true" />
+          </IconButton>
+        )}
         <IconButton
-          title="Detalhes"
-          aria-label="Detalhes"
+          title={props.detailsOpen ? 'Ocultar detalhes' : 'Mostrar detalhes'}
+          aria-label={props.detailsOpen ? 'Ocultar detalhes' : 'Mostrar detalhes'}
           active={props.detailsOpen}
+          aria-pressed={props.detailsOpen}
           onClick={props.onToggleDetails}
         >
           <PanelRight size={16} aria-hidden="true" />
         </IconButton>
+        <div className="relative">
+          <IconButton
+            title="Mais opções"
+            aria-label="Mais opções"
+            active={menuOpen}
+            onClick={() => setMenuOpen((v) => !v)}
+          >
+            <EllipsisVertical size={16} aria-hidden="true" />
+          </IconButton>
+          <Popover open={menuOpen} onClose={() => setMenuOpen(false)} align="right" className="w-[230px] p-1">
+            <div role="menu" aria-label="Opções da conversa">
+              {conversation.type === 'group' && (
+                <MenuItem
+                  icon={<Users size={15} aria-hidden="true" />}
+                  onClick={menuEntry(props.onShowParticipants)}
+                >
+                  Participantes
+                </MenuItem>
+              )}
+              <MenuItem icon={<Search size={15} aria-hidden="true" />} onClick={menuEntry(props.onSearch)}>
+                Buscar em todas as conversas
+              </MenuItem>
+              <MenuDivider />
+              {external && !conversation.is_closed ? (
+                <MenuItem
+                  icon={<X size={15} className="text-warn" aria-hidden="true" />}
+                  disabled={props.closing}
+                  onClick={menuEntry(props.onCloseConversation)}
+                >
+                  Encerrar conversa
+                </MenuItem>
+              ) : (
+                <MenuItem
+                  danger
+                  icon={<Trash2 size={15} aria-hidden="true" />}
+                  onClick={menuEntry(() => setPanel('delete'))}
+                >
+                  Excluir conversa
+                </MenuItem>
+              )}
+            </div>
+          </Popover>
+        </div>
       </header>
-      <div
-        ref={scroller}
-        onScroll={onScroll}
-        data-testid="message-scroller"
-        className="min-h-0 flex-1 overflow-y-auto px-4 py-3"
-      >
-        {props.threadStart && (
-          <div className="py-2 text-center text-[11.5px] text-fg-3">
-            {props.threadStart.kind === 'session' ? 'Início deste atendimento' : 'Início da conversa'}
+
+      {panel === 'delete' && (
+        <div className="flex shrink-0 items-center gap-2 border-b border-line bg-danger-soft px-3 py-2 text-[12.5px] text-danger">
+          <span className="flex-1">Excluir esta conversa? Todas as mensagens serão perdidas.</span>
+          <Button
+            size="sm"
+            variant="danger"
+            loading={props.deleting}
+            onClick={() => void deleteConversation()}
+          >
+            Excluir
+          </Button>
+          <Button size="sm" variant="ghost" onClick={() => setPanel('none')}>
+            Cancelar
+          </Button>
+        </div>
+      )}
+
+      {viewing && (
+        <div className="flex shrink-0 items-center gap-2 border-b border-line bg-warn-soft px-3 py-1.5 text-[12px] text-warn">
+          <History size={14} aria-hidden="true" />
+          <span className="min-w-0 flex-1 truncate">
+            Atendimento anterior · {sessionTimeRange(viewing)} · {sessionAssigneeLabel(viewing)} ·{' '}
+            {sessionStatusLabel(viewing)}
+          </span>
+          {props.onBackToCurrent && (
+            <Button size="sm" variant="secondary" onClick={props.onBackToCurrent}>
+              Voltar ao atual
+            </Button>
+          )}
+        </div>
+      )}
+
+      <PinnedBar
+        pins={pins}
+        external={external}
+        canUnpin={canPinInConversation(context)}
+        sipExtension={sipExtension}
+        conversationName={conversation.name}
+        onOpen={showQuoted}
+        onUnpin={(id) => void unpin(id)}
+      />
+
+      {pinCandidate !== null && (
+        <div className="flex shrink-0 items-center gap-2 border-b border-line bg-warn-soft px-3 py-1.5 text-[12.5px] text-warn">
+          <Pin size={14} aria-hidden="true" />
+          <span className="min-w-0 flex-1">
+            A conversa já tem {pinsLimit} mensagens fixadas. Fixar esta no lugar da mais antiga?
+          </span>
+          <Button size="sm" variant="primary" loading={pinning} onClick={() => void pin(pinCandidate, true)}>
+            Substituir
+          </Button>
+          <Button size="sm" variant="ghost" disabled={pinning} onClick={() => setPinCandidate(null)}>
+            Cancelar
+          </Button>
+        </div>
+      )}
+
+      <div className="relative min-h-0 flex-1">
+        {props.loadingOlder && messages.length > 0 && (
+          <div className="pointer-events-none absolute left-1/2 top-2 z-10 flex -translate-x-1/2 items-center gap-1.5 rounded-full bg-surface px-3 py-1 text-[11.5px] text-fg-2 shadow-card">
+            <LoaderCircle size={12} className="animate-spin" aria-hidden="true" /> Carregando mensagens
+            anteriores…
           </div>
         )}
-        {props.loadingMessages && messages.length === 0 && (
-          <div className="p-6 text-center text-[13px] text-fg-3">Carregando mensagens...</div>
+        <div ref={scrollRef} data-testid="message-scroller" className="h-full overflow-y-auto px-4">
+          <div ref={contentRef} className="flex min-h-full flex-col justify-end py-3">
+            {props.loadingMessages && messages.length === 0 ? (
+              <div className="p-6 text-center text-[13px] text-fg-3">Carregando mensagens…</div>
+            ) : messages.length === 0 && !canLoadOlder ? (
+              <EmptyState
+                compact
+                icon={MessageSquare}
+                title="Nenhuma mensagem"
+                text="Envie a primeira mensagem desta conversa"
+              />
+            ) : (
+              <>
+                {props.loadingOlder && messages.length === 0 ? (
+                  <div className="py-2 text-center text-[11.5px] text-fg-3">
+                    Carregando mensagens anteriores…
+                  </div>
+                ) : props.threadStart && messages.length > 0 ? (
+                  <div className="py-2 text-center text-[11.5px] text-fg-3">
+                    {props.threadStart.kind === 'session' ? 'Início deste atendimento' : 'Início da conversa'}
+                    {props.threadStart.previousSessionId != null && props.onViewSession && (
+                      <button
+                        type="button"
+                        className="ml-2 text-primary-500 underline"
+                        onClick={() => props.onViewSession?.(props.threadStart!.previousSessionId!)}
+                      >
+                        Ver o atendimento anterior
+                      </button>
+                    )}
+                  </div>
+                ) : (
+                  canLoadOlder &&
+                  showLoadButton && (
+                    <div className="flex justify-center py-2">
+                      <Button
+                        size="sm"
+                        variant="secondary"
+                        onClick={() => {
+                          autoLoads.current = 0;
+                          setShowLoadButton(false);
+                          void props.onLoadOlder?.();
+                        }}
+                      >
+                        Carregar mensagens anteriores
+                      </Button>
+                    </div>
+                  )
+                )}
+                {rows.map((row) =>
+                  row.node === 'day' ? (
+                    <DaySeparator key={row.key} label={row.label!} />
+                  ) : row.node === 'system' ? (
+                    <SystemLine key={row.key} text={row.message!.content} />
+                  ) : (
+                    <Bubble
+                      key={row.key}
+                      message={row.message!}
+                      context={context}
+                      conversation={conversation}
+                      sipExtension={sipExtension}
+                      highlighted={highlighted === row.message!.id}
+                      menuOpen={messageMenu?.messageId === row.message!.id}
+                      compact={compact}
+                      handlers={handlers}
+                    />
+                  ),
+                )}
+              </>
+            )}
+          </div>
+        </div>
+        {!scroller.atEnd && scroller.unseen > 0 && (
+          <button
+            type="button"
+            onClick={scroller.scrollToEnd}
+            className="absolute bottom-3 left-1/2 z-10 flex -translate-x-1/2 items-center gap-1.5 rounded-full bg-primary-500 px-3 py-1.5 text-[12.5px] font-medium text-white shadow-pop"
+          >
+            <ArrowDown size={14} aria-hidden="true" />
+            {scroller.unseen === 1 ? '1 nova mensagem' : `${scroller.unseen} novas mensagens`}
+          </button>
         )}
-        {messages.map((m) => (
-          <MessageRow
-            key={m.id}
-            message={m}
-            own={Boolean(sipExtension) && m.sender_ext_number === sipExtension}
-          />
-        ))}
       </div>
-      <footer className="shrink-0 border-t border-line bg-surface p-2">
-        <textarea
-          aria-label="Mensagem"
-          value={text}
-          disabled={lock !== null}
-          rows={1}
-          placeholder={lock ? 'Não é possível responder agora' : 'Digite uma mensagem'}
-          onChange={(e) => setText(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter' && !e.shiftKey) {
-              e.preventDefault();
-              void send();
-            }
+
+      {props.uploading && (
+        <div className="flex shrink-0 items-center gap-2 border-t border-line bg-surface px-3 py-1.5 text-[12px] text-fg-2">
+          <LoaderCircle size={13} className="animate-spin" aria-hidden="true" /> Enviando arquivo...
+        </div>
+      )}
+
+      <MessageComposer
+        key={conversation.id}
+        conversationId={conversation.id}
+        lock={lock}
+        uploading={Boolean(props.uploading)}
+        onSend={async (text) => {
+          const ok = await props.onSend(text, lock === null ? replyTo : null);
+          if (ok) setReplyTo(null);
+          return ok;
+        }}
+        onUpload={async (file, options) => {
+          const ok = await props.onUpload(file, { ...options, replyTo: lock === null ? replyTo : null });
+          if (ok) setReplyTo(null);
+          return ok;
+        }}
+        allowVoice={channel === 'whatsapp' || channel === 'internal'}
+        replyTo={lock === null ? replyTo : null}
+        replyLabel={replyTo ? senderLabel(replyTo, sipExtension, conversation.name) : ''}
+        onCancelReply={() => setReplyTo(null)}
+      />
+
+      {messageMenu && menuMessage && menuActions.length > 0 && (
+        <MessageActionMenu
+          key={`${menuMessage.id}-${messageMenu.only ?? 'all'}`}
+          target={messageMenu}
+          actions={menuActions}
+          copyTranscript={copyableText(menuMessage)?.transcript ?? false}
+          compact={compact}
+          myReaction={myReaction(menuMessage.reactions, sipExtension, whatsapp)}
+          onReact={(emoji) => {
+            setMessageMenu(null);
+            void react(menuMessage, emoji);
           }}
-          className="max-h-[120px] min-h-[36px] w-full resize-none rounded-lg border border-line bg-surface-2 px-3 py-2 text-[13.5px] text-fg outline-none"
+          onAction={(action) => void onAction(action, menuMessage)}
+          onClose={() => setMessageMenu(null)}
         />
-      </footer>
+      )}
     </section>
+  );
+}
+
+/** Works out one bubble's inputs; the bubble itself is memoised on them. */
+function Bubble({
+  message,
+  context,
+  conversation,
+  sipExtension,
+  highlighted,
+  menuOpen,
+  compact,
+  handlers,
+}: {
+  message: ChatMessage;
+  context: Parameters<typeof messageActions>[1];
+  conversation: ChatConversation;
+  sipExtension: string;
+  highlighted: boolean;
+  menuOpen: boolean;
+  compact: boolean;
+  handlers: MessageBubbleHandlers;
+}) {
+  const actions = messageActions(message, context);
+  return (
+    <MessageBubble
+      msg={message}
+      channel={context.channel}
+      isGroup={conversation.type === 'group'}
+      conversationName={conversation.name}
+      mine={isOwnMessage(message, sipExtension)}
+      sipExtension={sipExtension}
+      highlighted={highlighted}
+      canReply={context.lock === null && message.id > 0 && !message.deleted}
+      hasMenu={actions.length > 0}
+      reactable={actions.includes('react')}
+      menuOpen={menuOpen}
+      compact={compact}
+      on={handlers}
+    />
   );
 }
