@@ -27,22 +27,37 @@ mapfile -t CORE < <(find "$SRC/lib" "$SRC/logs" "$SRC/deep_link" "$SRC/window_si
 mapfile -t WIN < <(find "$SRC/platform/win32" -name '*.cpp' | sort)
 mapfile -t TESTS < <(find "$ROOT/host/tests/windows" -name 'test_*.cpp' | sort)
 
-# Objects are rebuilt only when their source is newer (GoogleTest takes the longest and never changes).
+# Objects are rebuilt only when older than their source, or, for ours, than any header of ours (GoogleTest
+# takes the longest and never changes). At most one compiler per core: each takes hundreds of MB.
+JOBS="$(nproc)"
+running=0
+status=0
 objects=()
-pids=()
 compile() {
-  local src="$1" obj="$OUT/obj/$(echo "$1" | sed "s|$ROOT/||; s|/|_|g").o"
+  local src="$1" obj
+  obj="$OUT/obj/$(echo "$1" | sed "s|$ROOT/||; s|/|_|g").o"
   objects+=("$obj")
-  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$SRC" "$ROOT/host/tests/windows" -name '*.h' -newer "$obj" -print -quit)" ]; then
-    "$CXX" "${FLAGS[@]}" -c "$src" -o "$obj" &
-    pids+=($!)
+  local stale=0
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ]; then
+    stale=1
+  elif [[ "$src" != "$GTEST"/* ]] && [ -n "$(find "$SRC" "$ROOT/host/tests/windows" -name '*.h' -newer "$obj" -print -quit)" ]; then
+    stale=1
   fi
+  ((stale)) || return 0
+  if ((running >= JOBS)); then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  "$CXX" "${FLAGS[@]}" -c "$src" -o "$obj" &
+  running=$((running + 1))
 }
 for s in "$GTEST/googletest/src/gtest-all.cc" "$GTEST/googletest/src/gtest_main.cc" "${CORE[@]}" "${WIN[@]}" "${TESTS[@]}"; do
   compile "$s"
 done
-status=0
-for p in "${pids[@]}"; do wait "$p" || status=1; done
+while ((running > 0)); do
+  wait -n || status=1
+  running=$((running - 1))
+done
 ((status == 0)) || { echo "windows: build FAILED"; exit 1; }
 "$CXX" -static -o "$OUT/qlm_windows_tests.exe" "${objects[@]}" \
   -lole32 -loleaut32 -luuid -lpropsys -lshell32 -ladvapi32 -ldwmapi -luser32 -lgdi32
