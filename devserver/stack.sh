@@ -25,7 +25,7 @@ wait_port() {
   done
 }
 
-node "$here/server.mjs" --port "$port" --sip-trace-port "$trace_port" >"$log_dir/quilmo-devserver.log" 2>&1 &
+node "$here/server.mjs" --port "$port" --sip-server "ws://127.0.0.1:$ws_port" --sip-trace-port "$trace_port" >"$log_dir/quilmo-devserver.log" 2>&1 &
 dev_pid=$!
 sip_pid=""
 if command -v kamailio >/dev/null; then
