@@ -2,6 +2,8 @@
 # Sets up what is missing, builds, and runs every test: host unit tests, formatting and static checks,
 # the Windows compile check, the web's lint, type check and unit tests, the stand-in server's tests, and
 # the end-to-end runs (the real host under Xvfb; the web UI in Chromium against the stand-in server).
+# After the build, independent groups of steps run side by side where the machine has four cores or more
+# (QLM_TEST_PARALLEL=0 or 1 forces either way); each group's output is printed whole when it ends.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARTIFACTS="${QLM_ARTIFACTS:-$ROOT/test-artifacts}"
@@ -34,13 +36,26 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
   -L "module-null-source source_name=qlm_mic description=QLM_Test_Microphone" >"$TMP/pulse.log" 2>&1 &
 PIDS+=($!)
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-# A display for the host's windows.
-DISPLAY_NUM=$((90 + RANDOM % 100))
-Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$DISPLAY_NUM"
+# A display of its own for each group that shows the host's windows: window focus and stacking stay
+# the business of one run at a time.
+DISPLAYS=()
+new_display() {
+  local n
+  for _ in $(seq 20); do
+    n=$((90 + RANDOM % 400))
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$TMP/xvfb-$n.log" 2>&1 &
+  PIDS+=($!)
+  DISPLAYS+=(":$n")
+}
+new_display
+new_display
+export DISPLAY="${DISPLAYS[0]}"
 
-FAILED=()
+# A step's verdict goes to the results file too, so groups that run in the background report back.
+RESULTS="$TMP/results"
+: >"$RESULTS"
 step() {
   local name="$1"; shift
   echo "::: $name"
@@ -49,40 +64,94 @@ step() {
     echo "::: $name: ok ($((SECONDS - start)) s)"
   else
     echo "::: $name: FAILED ($((SECONDS - start)) s)"
-    FAILED+=("$name")
+    echo "$name" >>"$RESULTS"
   fi
 }
 
 HOST_BUILD="$ROOT/host/build/default"
-step "host build" "$ROOT/scripts/build.sh" default
-step "host unit tests" ctest --test-dir "$HOST_BUILD" --output-on-failure -j2
-step "host formatting" bash -c "cd '$ROOT/host' && find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror"
-step "host static analysis" bash -c "cd '$ROOT/host' && find src/lib src/logs src/deep_link src/window_size src/tray src/mic_system -name '*.cpp' 2>/dev/null | xargs -P2 -n4 clang-tidy -p '$HOST_BUILD' --quiet --warnings-as-errors='*' 2>/dev/null"
-step "windows sources (mingw-w64)" "$ROOT/scripts/check-windows.sh"
-step "windows tests (mingw-w64, under Wine)" "$ROOT/scripts/windows-tests.sh"
-step "host fuzzing (libFuzzer, 30 s a target)" "$ROOT/scripts/fuzz.sh" 30
-step "web lint" bash -c "cd '$ROOT/web' && npx eslint . && npx prettier --check . >/dev/null"
-step "web type check" bash -c "cd '$ROOT/web' && npx tsc --noEmit -p tsconfig.json"
-step "web unit tests" bash -c "cd '$ROOT/web' && npx vitest run"
-if [ -f "$ROOT/web/scripts/check-css.mjs" ]; then
-  step "built CSS holds in Chromium 102" node "$ROOT/web/scripts/check-css.mjs"
-fi
-if compgen -G "$ROOT/devserver/*.test.mjs" >/dev/null; then
-  step "stand-in server tests" bash -c "cd '$ROOT/devserver' && node --test"
-fi
-step "host end-to-end (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/host_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
-for e2e in boot credentials signin window window_tray updater tray_logs toast icon_log tour hostile; do
-  if [ -f "$ROOT/host/tests/e2e/${e2e}_e2e.mjs" ]; then
-    step "host end-to-end: $e2e (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/${e2e}_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+E2E_DIR="$ROOT/host/tests/e2e"
+
+host_checks() {
+  step "host unit tests" ctest --test-dir "$HOST_BUILD" --output-on-failure -j2
+  step "host formatting" bash -c "cd '$ROOT/host' && find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror"
+  step "host static analysis" bash -c "cd '$ROOT/host' && find src/lib src/logs src/deep_link src/window_size src/tray src/mic_system -name '*.cpp' 2>/dev/null | xargs -P2 -n4 clang-tidy -p '$HOST_BUILD' --quiet --warnings-as-errors='*' 2>/dev/null"
+  step "windows sources (mingw-w64)" "$ROOT/scripts/check-windows.sh"
+  step "windows tests (mingw-w64, under Wine)" "$ROOT/scripts/windows-tests.sh"
+  step "host fuzzing (libFuzzer, 30 s a target)" "$ROOT/scripts/fuzz.sh" 30
+}
+
+web_checks() {
+  step "web lint" bash -c "cd '$ROOT/web' && npx eslint . && npx prettier --check . >/dev/null"
+  step "web type check" bash -c "cd '$ROOT/web' && npx tsc --noEmit -p tsconfig.json"
+  step "web unit tests" bash -c "cd '$ROOT/web' && npx vitest run"
+  if [ -f "$ROOT/web/scripts/check-css.mjs" ]; then
+    step "built CSS holds in Chromium 102" node "$ROOT/web/scripts/check-css.mjs"
   fi
-done
-if [ -f "$ROOT/host/tests/e2e/sso_e2e.mjs" ]; then
-  step "host end-to-end: single sign-on (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/sso_e2e.mjs '$ARTIFACTS'"
-fi
-if compgen -G "$ROOT/web/e2e/*.e2e.ts" >/dev/null; then
-  step "web end-to-end (Chromium)" bash -c "cd '$ROOT/web' && npx playwright test"
+  if compgen -G "$ROOT/devserver/*.test.mjs" >/dev/null; then
+    step "stand-in server tests" bash -c "cd '$ROOT/devserver' && node --test"
+  fi
+}
+
+# Every host run but the ones the second group takes; a new *_e2e.mjs file joins by itself.
+host_runs() {
+  export DISPLAY="${DISPLAYS[0]}"
+  step "host end-to-end (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/host_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+  local file name
+  for file in "$E2E_DIR"/*_e2e.mjs; do
+    name="$(basename "$file" _e2e.mjs)"
+    case "$name" in host | sso | tour | run_command) continue ;; esac
+    step "host end-to-end: $name (Xvfb)" bash -c "cd '$ROOT' && node '$file' '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+  done
+  if [ -f "$E2E_DIR/sso_e2e.mjs" ]; then
+    step "host end-to-end: single sign-on (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/sso_e2e.mjs '$ARTIFACTS'"
+  fi
+}
+
+# The tour and the run command, on the second display.
+host_tour() {
+  export DISPLAY="${DISPLAYS[1]}"
+  step "host end-to-end: tour (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/tour_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+  if [ -f "$E2E_DIR/run_command_e2e.mjs" ]; then
+    step "the run command, twice" bash -c "cd '$ROOT' && node host/tests/e2e/run_command_e2e.mjs '$ARTIFACTS'"
+  fi
+}
+
+web_runs() {
+  if compgen -G "$ROOT/web/e2e/*.e2e.ts" >/dev/null; then
+    step "web end-to-end (Chromium)" bash -c "cd '$ROOT/web' && npx playwright test"
+  fi
+}
+
+# Everything needs the build (the host, and the web UI it embeds, which the browser runs serve too).
+step "host build" "$ROOT/scripts/build.sh" default
+if [ -s "$RESULTS" ]; then
+  echo "FAILED: host build"
+  exit 1
 fi
 
+GROUPS_TO_RUN=(host_checks web_checks host_runs host_tour web_runs)
+PARALLEL="${QLM_TEST_PARALLEL:-}"
+if [ -z "$PARALLEL" ]; then
+  PARALLEL=0
+  [ "$(nproc)" -ge 4 ] && PARALLEL=1
+fi
+if [ "$PARALLEL" = 1 ]; then
+  GROUP_PIDS=()
+  for g in "${GROUPS_TO_RUN[@]}"; do
+    ("$g") >"$TMP/group-$g.log" 2>&1 &
+    GROUP_PIDS+=($!)
+    echo "::: group $g started"
+  done
+  for i in "${!GROUPS_TO_RUN[@]}"; do
+    wait "${GROUP_PIDS[$i]}"
+    echo "::: group ${GROUPS_TO_RUN[$i]} ended"
+    cat "$TMP/group-${GROUPS_TO_RUN[$i]}.log"
+  done
+else
+  for g in "${GROUPS_TO_RUN[@]}"; do "$g"; done
+fi
+
+mapfile -t FAILED <"$RESULTS"
 if ((${#FAILED[@]})); then
   echo "FAILED: ${FAILED[*]}"
   exit 1
