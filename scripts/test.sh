@@ -2,8 +2,8 @@
 # Sets up what is missing, builds, and runs every test: host unit tests, formatting and static checks,
 # the Windows compile check, the web's lint, type check and unit tests, the stand-in server's tests, and
 # the end-to-end runs (the real host under Xvfb; the web UI in Chromium against the stand-in server).
-# After the build, independent groups of steps run side by side where the machine has four cores or more
-# (QLM_TEST_PARALLEL=0 or 1 forces either way); each group's output is printed whole when it ends.
+# After the build, the steps come in independent groups; with QLM_TEST_PARALLEL=1 they run side by side,
+# each group's output printed whole when it ends.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARTIFACTS="${QLM_ARTIFACTS:-$ROOT/test-artifacts}"
@@ -130,11 +130,9 @@ if [ -s "$RESULTS" ]; then
 fi
 
 GROUPS_TO_RUN=(host_checks web_checks host_runs host_tour web_runs)
-PARALLEL="${QLM_TEST_PARALLEL:-}"
-if [ -z "$PARALLEL" ]; then
-  PARALLEL=0
-  [ "$(nproc)" -ge 4 ] && PARALLEL=1
-fi
+# Side by side only when asked (QLM_TEST_PARALLEL=1): on a loaded machine the runs' own time limits
+# were seen to fail, so the default stays one group after the other.
+PARALLEL="${QLM_TEST_PARALLEL:-0}"
 if [ "$PARALLEL" = 1 ]; then
   GROUP_PIDS=()
   for g in "${GROUPS_TO_RUN[@]}"; do
