@@ -17,20 +17,18 @@ function hostPolicy(html: string): string {
   );
   return (
     `default-src 'self'; connect-src 'self' https: wss: ws: ${DEVSERVER}; script-src 'self' ${hashes.join(' ')}; ` +
-    "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; font-src 'self' https://fonts.gstatic.com; " +
+    "style-src 'self' 'unsafe-inline'; font-src 'self'; " +
     "media-src 'self' blob:; img-src 'self' data:"
   );
 }
 
 /**
- * What the browser reports on its own about resources is not an error of the UI: the web-font service is
- * unreachable here (the fonts fall back to the local stacks), the browser asks for a favicon the document
+ * What the browser reports on its own about resources is not an error of the UI: the browser asks for a favicon the document
  * never names, and the stand-in server does not yet serve the calls of the subsystems still to come, nor
  * Teams control to a user without Teams, and a build without single sign-on settings points its hub probe
  * at a name that never resolves; the UI handles each of those answers.
  */
 const EXPECTED_RESOURCE_FAILURES = [
-  /^https:\/\/fonts\.googleapis\.com\//,
   /^https:\/\/sso\.tolm\.invalid\//,
   /\/favicon\.ico$/,
   new RegExp(`^${DEVSERVER}/api/v1/(knowledge/bases/mine|portal/wfm/me/today|portal/supervisor/scope)$`),
