@@ -1,4 +1,5 @@
 import {
+  memo,
   useCallback,
   useEffect,
   useMemo,
@@ -179,7 +180,13 @@ export function ConversationView(props: ConversationViewProps) {
         now,
       })
     : lock;
-  const context = { channel, lock, liveLock, caps, now };
+  // The actions depend on the time only through the 30-day reaction limit: a minute's grain keeps the
+  // context, and with it every memoised row, the same from one render to the next.
+  const minute = Math.floor(now / 60_000) * 60_000;
+  const context = useMemo(
+    () => ({ channel, lock, liveLock, caps, now: minute }),
+    [channel, lock, liveLock, caps, minute],
+  );
   const windowExpired = isConversationWindowExpired(conversation, Boolean(props.serverExpired), now);
   const canReopen =
     external &&
@@ -764,8 +771,8 @@ export function ConversationView(props: ConversationViewProps) {
   );
 }
 
-/** Works out one bubble's inputs; the bubble itself is memoised on them. */
-function Bubble({
+/** Works out one bubble's inputs; memoised, so a render of the view touches only rows whose inputs changed. */
+const Bubble = memo(function Bubble({
   message,
   context,
   conversation,
@@ -802,4 +809,4 @@ function Bubble({
       on={handlers}
     />
   );
-}
+});
