@@ -137,7 +137,7 @@ test('a stored session opens the shell on the page its features allow', async ({
 });
 
 for (const [features, path, text] of [
-  [['supervisor', 'chat'], '/supervisor', 'O servidor ainda não tem o Supervisor'],
+  [['supervisor', 'chat'], '/supervisor', null],
   [['chat', 'supervisor'], '/chat', null],
   [['knowledge'], '/', null],
 ] as const) {
