@@ -2,7 +2,7 @@
 import { createElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { ReportChart } from '../view/ReportChart';
-import { hasChartData, type ChartSpec } from '../view/chartSpec';
+import { hasChartData, type ChartModel } from '../view/chartModel';
 
 export const EXPORT_CHART_WIDTH = 1100;
 
@@ -26,7 +26,7 @@ export const EXPORT_SVG_CSS =
   '.fill-hover{fill:transparent}.tabular-nums{font-variant-numeric:tabular-nums}';
 
 export interface ChartSvg {
-  spec: ChartSpec;
+  model: ChartModel;
   svg: string;
   width: number;
   height: number;
@@ -38,16 +38,16 @@ export interface ChartImage {
   height: number;
 }
 
-export function renderChartSvg(spec: ChartSpec | null | undefined): ChartSvg | null {
-  if (!spec || !hasChartData(spec)) return null;
-  const markup = renderToStaticMarkup(createElement(ReportChart, { spec, W: EXPORT_CHART_WIDTH }));
+export function renderChartSvg(model: ChartModel | null | undefined): ChartSvg | null {
+  if (!model || !hasChartData(model)) return null;
+  const markup = renderToStaticMarkup(createElement(ReportChart, { model, W: EXPORT_CHART_WIDTH }));
   const open = /^<svg\b[^>]*>/.exec(markup);
   if (!open) return null;
   const tag = open[0];
   const width = Number(/\swidth="([\d.]+)"/.exec(tag)?.[1] ?? EXPORT_CHART_WIDTH);
   const height = Number(/\sheight="([\d.]+)"/.exec(tag)?.[1] ?? 260);
   const svg = `<svg xmlns="http://www.w3.org/2000/svg"${tag.slice(4)}<style>${EXPORT_SVG_CSS}</style>${markup.slice(tag.length)}`;
-  return { spec, svg, width, height };
+  return { model, svg, width, height };
 }
 
 export function rasterizeChart(chart: ChartSvg): Promise<ChartImage | null> {

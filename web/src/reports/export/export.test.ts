@@ -4,7 +4,7 @@ import { DEFAULT_CATALOG } from '../model/catalog';
 import { makePreset, type ReportDefinition } from '../model/definition';
 import type { ResultRow } from '../model/types';
 import type { ReportResult } from '../run/run';
-import { buildChartSpec } from '../view/chartSpec';
+import { buildChartModel } from '../view/chartModel';
 import { renderChartSvg } from './chartImage';
 import {
   buildCsvLines,
@@ -158,7 +158,7 @@ describe('export table and HTML', () => {
   });
 
   it('writes the 22 lines with escaping, the chart and the note', () => {
-    const chart = renderChartSvg(buildChartSpec(DEFAULT_CATALOG, queues));
+    const chart = renderChartSvg(buildChartModel(DEFAULT_CATALOG, queues));
     expect(chart?.svg.startsWith('<svg xmlns="http://www.w3.org/2000/svg" ')).toBe(true);
     expect(chart?.svg).toMatch(/^<svg [^>]*><style>svg\{font-family/);
     const doc = buildExportDocument(

@@ -53,17 +53,17 @@ export function buildHtmlReport(doc: ExportDocument, chart: ChartSvg | null): st
     .join('');
   let figure = '';
   if (chart) {
-    const spec = chart.spec;
+    const model = chart.model;
     const legend =
-      spec.series.length > 1
-        ? `<span class="legend${spec.kind === 'lines' ? ' dots' : ''}">${spec.series
+      model.series.length > 1
+        ? `<span class="legend${model.kind === 'lines' ? ' dots' : ''}">${model.series
             .map(
               (s) =>
                 `<span><i style="background:${escapeHtml(seriesHex(s.color))}"></i>${escapeHtml(s.label)}</span>`,
             )
             .join('')}</span>`
         : '';
-    figure = `<figure><figcaption>${escapeHtml(spec.title)}${legend}</figcaption>${chart.svg}</figure>`;
+    figure = `<figure><figcaption>${escapeHtml(model.title)}${legend}</figcaption>${chart.svg}</figure>`;
   }
   const bandRow = t.bands
     ? `<tr>${t.bands

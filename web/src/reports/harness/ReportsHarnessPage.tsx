@@ -32,7 +32,7 @@ import { sortableColumns } from '../model/definition';
 import { PauseDrillPanel } from '../view/PauseDrillPanel';
 import { ReportChartCard } from '../view/ReportChart';
 import { ReportTable } from '../view/ReportTable';
-import { buildChartSpec, hasChartData } from '../view/chartSpec';
+import { buildChartModel, hasChartData } from '../view/chartModel';
 import type { PauseDrillTarget } from '../view/tableRules';
 
 export const REPORTS_HARNESS_ENABLED: boolean = import.meta.env.DEV || import.meta.env.MODE === 'e2e';
@@ -101,7 +101,7 @@ export function ReportsHarnessPage() {
     () => buildReportCatalog({ sla: data?.sla ?? null, bands: data?.wait_bands ?? DEFAULT_WAIT_BANDS }),
     [data],
   );
-  const spec = result ? buildChartSpec(catalog, result) : null;
+  const model = result ? buildChartModel(catalog, result) : null;
 
   const download = (format: 'csv' | 'html') => {
     if (!result) return;
@@ -122,7 +122,7 @@ export function ReportsHarnessPage() {
         null,
       );
       const doc = buildExportDocument(name, facts, catalog, result, lead);
-      text = buildHtmlReport(doc, renderChartSvg(spec));
+      text = buildHtmlReport(doc, renderChartSvg(model));
     }
     const type = format === 'csv' ? 'text/csv;charset=utf-8' : 'text/html;charset=utf-8';
     const url = URL.createObjectURL(new Blob([text], { type }));
@@ -160,7 +160,7 @@ export function ReportsHarnessPage() {
       {!result && !error && <div data-testid="harness-loading">Carregando…</div>}
       {result && (
         <div className="flex flex-col gap-4" data-testid="harness-ready">
-          {spec && result.data.rows.length > 0 && hasChartData(spec) && <ReportChartCard spec={spec} />}
+          {model && result.data.rows.length > 0 && hasChartData(model) && <ReportChartCard model={model} />}
           <ReportTable
             cat={catalog}
             result={result}

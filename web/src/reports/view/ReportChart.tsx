@@ -4,7 +4,7 @@ import { BarGradients, barFill } from '../../supervisor/charts/BarGradients';
 import { useChartTooltipStore } from '../../supervisor/charts/chartTooltipStore';
 import { useSvgId } from '../../supervisor/charts/useSvgId';
 import { formatCount } from '../../supervisor/data/formatters';
-import { chartScale, formatChartValue, type ChartSpec } from './chartSpec';
+import { chartScale, formatChartValue, type ChartModel } from './chartModel';
 
 const n1 = (n: number) => Number(n.toFixed(1));
 
@@ -14,7 +14,7 @@ export interface ChartHover {
   leave: () => void;
 }
 
-export function useChartHover(spec: ChartSpec): ChartHover {
+export function useChartHover(model: ChartModel): ChartHover {
   const [hover, setHover] = useState(-1);
   const move = useCallback(
     (index: number, event: { clientX: number; clientY: number }) => {
@@ -24,23 +24,23 @@ export function useChartHover(spec: ChartSpec): ChartHover {
         store.hide();
         return;
       }
-      const rows = spec.series.map((s) => ({
+      const rows = model.series.map((s) => ({
         color: s.color,
         label: s.label,
-        value: formatChartValue(s.values[index], spec.unit),
+        value: formatChartValue(s.values[index], model.unit),
       }));
-      const total = spec.series.reduce(
+      const total = model.series.reduce(
         (a, s) => a + (Number.isFinite(s.values[index]) ? s.values[index] : 0),
         0,
       );
       store.show(
         event,
-        spec.categories[index] ?? '',
+        model.categories[index] ?? '',
         rows,
-        spec.total ? `Total ${formatCount(total)}` : undefined,
+        model.total ? `Total ${formatCount(total)}` : undefined,
       );
     },
-    [spec],
+    [model],
   );
   const leave = useCallback(() => {
     setHover(-1);
@@ -49,9 +49,9 @@ export function useChartHover(spec: ChartSpec): ChartHover {
   return { hover, move, leave };
 }
 
-function largestOf(spec: ChartSpec): number {
+function largestOf(model: ChartModel): number {
   let m = 0;
-  for (const s of spec.series) for (const v of s.values) if (Number.isFinite(v) && v > m) m = v;
+  for (const s of model.series) for (const v of s.values) if (Number.isFinite(v) && v > m) m = v;
   return m;
 }
 
@@ -79,14 +79,14 @@ function barPath(
 
 const cut = (text: string) => (text.length > 26 ? `${text.slice(0, 25)}…` : text);
 
-export function HorizontalBarChart({ spec, W }: { spec: ChartSpec; W: number }) {
+export function HorizontalBarChart({ model, W }: { model: ChartModel; W: number }) {
   const id = useSvgId();
-  const { hover, move, leave } = useChartHover(spec);
-  const n = spec.categories.length;
-  const k = spec.series.length;
-  const scale = chartScale(largestOf(spec), spec.unit);
+  const { hover, move, leave } = useChartHover(model);
+  const n = model.categories.length;
+  const k = model.series.length;
+  const scale = chartScale(largestOf(model), model.unit);
   const L = Math.min(170, Math.max(90, 0.24 * W));
-  const V = spec.unit === 'dur' ? 70 : 46;
+  const V = model.unit === 'dur' ? 70 : 46;
   const R = Math.max(24, Math.min(40, 12 + 12 * k));
   const H = 4 + R * n + 24;
   const X0 = L + 8;
@@ -96,7 +96,7 @@ export function HorizontalBarChart({ spec, W }: { spec: ChartSpec; W: number }) 
   const Z = x(0);
   const T = Math.min(14, (R - 8 - 2 * (k - 1)) / k);
   const B = T * k + 2 * (k - 1);
-  const colors = spec.series.map((s) => s.color);
+  const colors = model.series.map((s) => s.color);
   const onMove = (e: PointerEvent<SVGSVGElement>) => {
     const top = e.currentTarget.getBoundingClientRect().top;
     const i = Math.floor((e.clientY - top - 4) / R);
@@ -109,13 +109,13 @@ export function HorizontalBarChart({ spec, W }: { spec: ChartSpec; W: number }) 
       viewBox={`0 0 ${W} ${H}`}
       className="block"
       role="img"
-      aria-label={spec.title}
+      aria-label={model.title}
       onPointerMove={onMove}
       onPointerLeave={leave}
     >
       <BarGradients id={id} colors={colors} dir="right" />
       {scale.bottom < 0 && <BarGradients id={`${id}n`} colors={colors} dir="left" />}
-      {spec.categories.map((_, i) => (
+      {model.categories.map((_, i) => (
         <rect
           key={`h${i}`}
           x={0}
@@ -138,18 +138,18 @@ export function HorizontalBarChart({ spec, W }: { spec: ChartSpec; W: number }) 
             shapeRendering="crispEdges"
           />
           <text x={n1(x(t))} y={H - 6} textAnchor="middle" className="fill-fg-3 tabular-nums" fontSize={11}>
-            {formatChartValue(t, spec.unit)}
+            {formatChartValue(t, model.unit)}
           </text>
         </g>
       ))}
-      {spec.categories.map((label, i) => {
+      {model.categories.map((label, i) => {
         const Y = 4 + R * i;
         return (
           <g key={`c${i}`}>
             <text x={L} y={n1(Y + R / 2 + 4)} textAnchor="end" className="fill-fg-2" fontSize={12}>
               {cut(label)}
             </text>
-            {spec.series.map((s, j) => {
+            {model.series.map((s, j) => {
               const raw = s.values[i];
               const v = Number.isFinite(raw) ? raw : 0;
               const E = x(v);
@@ -172,7 +172,7 @@ export function HorizontalBarChart({ spec, W }: { spec: ChartSpec; W: number }) 
                       fontSize={11.5}
                       fontWeight={600}
                     >
-                      {formatChartValue(raw, spec.unit)}
+                      {formatChartValue(raw, model.unit)}
                     </text>
                   )}
                 </g>
@@ -185,23 +185,23 @@ export function HorizontalBarChart({ spec, W }: { spec: ChartSpec; W: number }) 
   );
 }
 
-export function ColumnLineChart({ spec, W }: { spec: ChartSpec; W: number }) {
+export function ColumnLineChart({ model, W }: { model: ChartModel; W: number }) {
   const id = useSvgId();
-  const { hover, move, leave } = useChartHover(spec);
-  const n = spec.categories.length;
-  const k = spec.series.length;
+  const { hover, move, leave } = useChartHover(model);
+  const n = model.categories.length;
+  const k = model.series.length;
   const H = 260;
-  const scale = chartScale(largestOf(spec), spec.unit);
-  const A = spec.unit === 'dur' ? 66 : 44;
+  const scale = chartScale(largestOf(model), model.unit);
+  const A = model.unit === 'dur' ? 66 : 44;
   const S = Math.max(60, W - A - 12) / Math.max(1, n);
   const clampV = (v: number) => Math.min(scale.top, Math.max(scale.bottom, v));
   const y = (v: number) => 230 - ((clampV(v) - scale.bottom) / (scale.top - scale.bottom)) * 222;
   const Z = y(0);
   const cx = (i: number) => A + S * i + S / 2;
-  const C = spec.categories.reduce((m, c) => Math.max(m, c.length), 0);
+  const C = model.categories.reduce((m, c) => Math.max(m, c.length), 0);
   const every = Math.max(1, Math.ceil((C * 6.4 + 10) / S));
-  const colors = spec.series.map((s) => s.color);
-  const columns = spec.kind === 'columns';
+  const colors = model.series.map((s) => s.color);
+  const columns = model.kind === 'columns';
   const onMove = (e: PointerEvent<SVGSVGElement>) => {
     const left = e.currentTarget.getBoundingClientRect().left;
     const i = Math.floor((e.clientX - left - A) / S);
@@ -216,13 +216,13 @@ export function ColumnLineChart({ spec, W }: { spec: ChartSpec; W: number }) {
       viewBox={`0 0 ${W} ${H}`}
       className="block"
       role="img"
-      aria-label={spec.title}
+      aria-label={model.title}
       onPointerMove={onMove}
       onPointerLeave={leave}
     >
       {columns && <BarGradients id={id} colors={colors} dir="up" />}
       {columns && scale.bottom < 0 && <BarGradients id={`${id}n`} colors={colors} dir="down" />}
-      {spec.categories.map((_, i) => (
+      {model.categories.map((_, i) => (
         <rect
           key={`h${i}`}
           x={n1(A + S * i)}
@@ -245,11 +245,11 @@ export function ColumnLineChart({ spec, W }: { spec: ChartSpec; W: number }) {
             shapeRendering="crispEdges"
           />
           <text x={A - 8} y={n1(y(t) + 4)} textAnchor="end" className="fill-fg-3 tabular-nums" fontSize={11}>
-            {formatChartValue(t, spec.unit)}
+            {formatChartValue(t, model.unit)}
           </text>
         </g>
       ))}
-      {spec.categories.map((label, i) =>
+      {model.categories.map((label, i) =>
         i % every === 0 ? (
           <text key={`c${i}`} x={n1(cx(i))} y={250} textAnchor="middle" className="fill-fg-3" fontSize={11}>
             {label}
@@ -268,7 +268,7 @@ export function ColumnLineChart({ spec, W }: { spec: ChartSpec; W: number }) {
               strokeWidth={1}
             />
           )}
-          {spec.series.map((s, j) => (
+          {model.series.map((s, j) => (
             <AreaLine
               key={`a${j}`}
               values={s.values}
@@ -282,7 +282,7 @@ export function ColumnLineChart({ spec, W }: { spec: ChartSpec; W: number }) {
               layer="area"
             />
           ))}
-          {spec.series.map((s, j) => (
+          {model.series.map((s, j) => (
             <AreaLine
               key={`l${j}`}
               values={s.values}
@@ -300,11 +300,11 @@ export function ColumnLineChart({ spec, W }: { spec: ChartSpec; W: number }) {
       )}
       {columns &&
         K > 0 &&
-        spec.categories.map((_, i) => {
+        model.categories.map((_, i) => {
           const start = A + S * i + (S - G) / 2;
           return (
             <g key={`g${i}`}>
-              {spec.series.map((s, j) => {
+              {model.series.map((s, j) => {
                 const v = s.values[i];
                 if (!Number.isFinite(v) || v === 0 || (v < 0 && scale.bottom === 0)) return null;
                 const left = start + j * (K + 2);
@@ -328,15 +328,15 @@ export function ColumnLineChart({ spec, W }: { spec: ChartSpec; W: number }) {
   );
 }
 
-export function ReportChart({ spec, W }: { spec: ChartSpec; W: number }) {
-  return spec.kind === 'bars' ? (
-    <HorizontalBarChart spec={spec} W={W} />
+export function ReportChart({ model, W }: { model: ChartModel; W: number }) {
+  return model.kind === 'bars' ? (
+    <HorizontalBarChart model={model} W={W} />
   ) : (
-    <ColumnLineChart spec={spec} W={W} />
+    <ColumnLineChart model={model} W={W} />
   );
 }
 
-export function ReportChartCard({ spec }: { spec: ChartSpec }) {
+export function ReportChartCard({ model }: { model: ChartModel }) {
   const area = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
   useEffect(() => {
@@ -354,13 +354,13 @@ export function ReportChartCard({ spec }: { spec: ChartSpec }) {
       data-testid="report-chart"
     >
       <div className="flex flex-wrap items-center gap-x-5 gap-y-1.5 px-5 pb-1 pt-3.5">
-        <div className="flex-1 text-[13.5px] font-semibold">{spec.title}</div>
-        {spec.series.length > 1 && (
+        <div className="flex-1 text-[13.5px] font-semibold">{model.title}</div>
+        {model.series.length > 1 && (
           <div className="flex flex-wrap gap-x-4 gap-y-1 text-[12px] text-fg-2">
-            {spec.series.map((s) => (
+            {model.series.map((s) => (
               <span key={s.label} className="inline-flex items-center gap-1.5">
                 <span
-                  className={spec.kind === 'lines' ? 'h-2.5 w-2.5 rounded-full' : 'h-2.5 w-2.5 rounded-sm'}
+                  className={model.kind === 'lines' ? 'h-2.5 w-2.5 rounded-full' : 'h-2.5 w-2.5 rounded-sm'}
                   style={{ background: s.color }}
                 />
                 {s.label}
@@ -370,7 +370,7 @@ export function ReportChartCard({ spec }: { spec: ChartSpec }) {
         )}
       </div>
       <div ref={area} className="px-4 pb-3 pt-1">
-        {width > 0 && <ReportChart spec={spec} W={width} />}
+        {width > 0 && <ReportChart model={model} W={width} />}
       </div>
     </div>
   );

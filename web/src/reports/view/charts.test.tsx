@@ -8,13 +8,13 @@ import type { ResultRow } from '../model/types';
 import type { PauseRecord, ReportResult } from '../run/run';
 import { ColumnLineChart, HorizontalBarChart } from './ReportChart';
 import {
-  buildChartSpec,
+  buildChartModel,
   chartScale,
   formatChartValue,
   hasChartData,
   niceStep,
-  type ChartSpec,
-} from './chartSpec';
+  type ChartModel,
+} from './chartModel';
 
 inTimeZone('America/Sao_Paulo');
 
@@ -61,7 +61,7 @@ describe('scales', () => {
   });
 });
 
-describe('buildChartSpec', () => {
+describe('buildChartModel', () => {
   it('counts calls by hour inside the window, keeping hours without calls', () => {
     const rows = [
       { entered_at: '2025-05-05T09:10:00', result: 'answered' },
@@ -70,23 +70,23 @@ describe('buildChartSpec', () => {
       { entered_at: '2025-05-05T19:00:00', result: 'answered' },
       { entered_at: 'x', result: 'answered' },
     ];
-    const spec = buildChartSpec(
+    const model = buildChartModel(
       DEFAULT_CATALOG,
       result(
         { type: 'calls', rowsBy: '', hours: { from: 8, to: 18 }, chart: { kind: 'by_hour', metrics: [] } },
         rows,
       ),
     )!;
-    expect(spec.categories).toEqual(['08h', '09h', '10h', '11h', '12h', '13h', '14h', '15h', '16h', '17h']);
-    expect(spec.series.map((s) => s.label)).toEqual(['Atendidas', 'Abandonadas']);
-    expect(spec.series[0].values.slice(0, 2)).toEqual([0, 1]);
-    expect(spec).toMatchObject({
+    expect(model.categories).toEqual(['08h', '09h', '10h', '11h', '12h', '13h', '14h', '15h', '16h', '17h']);
+    expect(model.series.map((s) => s.label)).toEqual(['Atendidas', 'Abandonadas']);
+    expect(model.series[0].values.slice(0, 2)).toEqual([0, 1]);
+    expect(model).toMatchObject({
       kind: 'lines',
       unit: 'int',
       total: true,
       title: 'Chamadas por hora, por resultado',
     });
-    const open = buildChartSpec(
+    const open = buildChartModel(
       DEFAULT_CATALOG,
       result({ type: 'calls', rowsBy: '', chart: { kind: 'by_hour', metrics: [] } }, rows),
     )!;
@@ -100,12 +100,12 @@ describe('buildChartSpec', () => {
       { agent_number: '2', agent_name: '', reason: 'Café', day: '2025-05-05', duration_sec: 60 },
       { agent_number: '3', agent_name: 'Caio', reason: 'Almoço', day: '2025-05-05', duration_sec: 300 },
     ];
-    const spec = buildChartSpec(
+    const model = buildChartModel(
       DEFAULT_CATALOG,
       result({ type: 'pauses', rowsBy: 'agent', chart: { kind: 'by_agent', metrics: [] } }, [], { pauses }),
     )!;
-    expect(spec.categories).toEqual(['Caio', 'Bia', 'Agente 2']);
-    expect(spec.title).toBe('Tempo em pausa por agente');
+    expect(model.categories).toEqual(['Caio', 'Bia', 'Agente 2']);
+    expect(model.title).toBe('Tempo em pausa por agente');
   });
 
   it('pivots per-day rows into one series per entity, with gaps and colours repeating after six', () => {
@@ -116,7 +116,7 @@ describe('buildChartSpec', () => {
         rows.push({ agent: `Agente ${a}`, agent_number: String(a), day, answered: a * 10 });
       }
     }
-    const spec = buildChartSpec(
+    const model = buildChartModel(
       DEFAULT_CATALOG,
       result(
         {
@@ -128,12 +128,12 @@ describe('buildChartSpec', () => {
         rows,
       ),
     )!;
-    expect(spec.kind).toBe('columns');
-    expect(spec.categories).toEqual(['05/05 seg', '06/05 ter']);
-    expect(spec.series).toHaveLength(7);
-    expect(spec.series[1].values[1]).toBeNaN();
-    expect(spec.series[6].color).toBe(spec.series[0].color);
-    expect(spec.title).toBe('Atendidas por agente, dia a dia');
+    expect(model.kind).toBe('columns');
+    expect(model.categories).toEqual(['05/05 seg', '06/05 ter']);
+    expect(model.series).toHaveLength(7);
+    expect(model.series[1].values[1]).toBeNaN();
+    expect(model.series[6].color).toBe(model.series[0].color);
+    expect(model.title).toBe('Atendidas por agente, dia a dia');
   });
 
   it('orders bars by the first metric and joins titles with " e "', () => {
@@ -142,7 +142,7 @@ describe('buildChartSpec', () => {
       { queue: 'B', received: 9, answered: 3, abandoned: 2 },
       { queue: 'C', answered: 2, abandoned: 0 },
     ];
-    const bars = buildChartSpec(
+    const bars = buildChartModel(
       DEFAULT_CATALOG,
       result(
         {
@@ -154,7 +154,7 @@ describe('buildChartSpec', () => {
     )!;
     expect(bars.categories).toEqual(['B', 'A', 'C']);
     expect(bars.title).toBe('Recebidas, Atendidas e TME por fila');
-    const short = buildChartSpec(
+    const short = buildChartModel(
       DEFAULT_CATALOG,
       result(
         {
@@ -171,16 +171,16 @@ describe('buildChartSpec', () => {
   });
 
   it('has data only with a value above 0, or any finite NPS', () => {
-    const spec = (unit: string, values: number[]): ChartSpec => ({
+    const model = (unit: string, values: number[]): ChartModel => ({
       kind: 'columns',
       unit,
       title: '',
       categories: ['a'],
       series: [{ label: '', color: '', values }],
     });
-    expect(hasChartData(spec('int', [0]))).toBe(false);
-    expect(hasChartData(spec('nps', [0]))).toBe(true);
-    expect(hasChartData(spec('int', [NaN, 2]))).toBe(true);
+    expect(hasChartData(model('int', [0]))).toBe(false);
+    expect(hasChartData(model('nps', [0]))).toBe(true);
+    expect(hasChartData(model('int', [NaN, 2]))).toBe(true);
     expect(hasChartData(null)).toBe(false);
   });
 });
@@ -189,14 +189,14 @@ describe('drawn charts', () => {
   const barsOf = (svg: string) => [...svg.matchAll(/<path d="([^"]+)" fill="url\(#([^)]+)\)"/g)];
 
   it('draws a negative NPS bar left of zero from the second gradient set', () => {
-    const spec: ChartSpec = {
+    const model: ChartModel = {
       kind: 'bars',
       unit: 'nps',
       title: 'NPS',
       categories: ['Vendas', 'Suporte'],
       series: [{ label: 'NPS', color: 'var(--viz-s1)', values: [40, -30] }],
     };
-    const svg = renderToStaticMarkup(<HorizontalBarChart spec={spec} W={800} />);
+    const svg = renderToStaticMarkup(<HorizontalBarChart model={model} W={800} />);
     const bars = barsOf(svg);
     expect(bars).toHaveLength(2);
     // Zero sits at the middle of the plot: L 170 + 8, plot width 800 − 178 − 46 = 576.
@@ -212,7 +212,7 @@ describe('drawn charts', () => {
     const long = 'Atendimento Geral Noturno X';
     const bar = renderToStaticMarkup(
       <HorizontalBarChart
-        spec={{
+        model={{
           kind: 'bars',
           unit: 'int',
           title: '',
@@ -227,7 +227,7 @@ describe('drawn charts', () => {
     const cats = Array.from({ length: 30 }, (_, i) => `${String(i + 1).padStart(2, '0')}/05 seg`);
     const cols = renderToStaticMarkup(
       <ColumnLineChart
-        spec={{
+        model={{
           kind: 'columns',
           unit: 'int',
           title: '',
@@ -242,7 +242,7 @@ describe('drawn charts', () => {
   });
 
   it('dots every point up to 40 categories, and past that only the hovered one', () => {
-    const spec = (n: number): ChartSpec => ({
+    const model = (n: number): ChartModel => ({
       kind: 'lines',
       unit: 'int',
       title: '',
@@ -250,9 +250,9 @@ describe('drawn charts', () => {
       series: [{ label: '', color: 'c', values: Array.from({ length: n }, () => 3) }],
     });
     expect(
-      (renderToStaticMarkup(<ColumnLineChart spec={spec(40)} W={900} />).match(/<circle/g) ?? []).length,
+      (renderToStaticMarkup(<ColumnLineChart model={model(40)} W={900} />).match(/<circle/g) ?? []).length,
     ).toBe(40);
-    const { container } = render(<ColumnLineChart spec={spec(41)} W={900} />);
+    const { container } = render(<ColumnLineChart model={model(41)} W={900} />);
     expect(container.querySelectorAll('circle')).toHaveLength(0);
   });
 });

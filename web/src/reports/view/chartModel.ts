@@ -33,7 +33,7 @@ export interface ReportChartSeries {
   values: number[];
 }
 
-export interface ChartSpec {
+export interface ChartModel {
   kind: 'lines' | 'columns' | 'bars';
   unit: string;
   title: string;
@@ -93,9 +93,11 @@ export function formatChartValue(value: number, unit: string): string {
   }
 }
 
-export function hasChartData(spec: ChartSpec | null | undefined): boolean {
-  if (!spec || spec.categories.length === 0) return false;
-  return spec.series.some((s) => s.values.some((v) => Number.isFinite(v) && (spec.unit === 'nps' || v > 0)));
+export function hasChartData(model: ChartModel | null | undefined): boolean {
+  if (!model || model.categories.length === 0) return false;
+  return model.series.some((s) =>
+    s.values.some((v) => Number.isFinite(v) && (model.unit === 'nps' || v > 0)),
+  );
 }
 
 /** "a, b e c": the last ", " that no further comma follows becomes " e ". */
@@ -113,7 +115,7 @@ function hourOfStamp(text: string): number {
 
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : NaN);
 
-function pausesSpec(result: ReportResult, kind: string): ChartSpec {
+function pausesChart(result: ReportResult, kind: string): ChartModel {
   const pauses = Array.isArray(result.data.pauses) ? result.data.pauses : [];
   if (kind === 'by_day') {
     const days = Array.isArray(result.data.days) ? result.data.days : [];
@@ -145,7 +147,7 @@ function pausesSpec(result: ReportResult, kind: string): ChartSpec {
   };
 }
 
-function callsSpec(result: ReportResult, kind: string): ChartSpec {
+function callsChart(result: ReportResult, kind: string): ChartModel {
   const rows = Array.isArray(result.data.rows) ? result.data.rows : [];
   const byDay = kind === 'by_day';
   let keys: (string | number)[];
@@ -188,19 +190,19 @@ function callsSpec(result: ReportResult, kind: string): ChartSpec {
   };
 }
 
-export function buildChartSpec(catalog: ReportCatalog, result: ReportResult): ChartSpec | null {
+export function buildChartModel(catalog: ReportCatalog, result: ReportResult): ChartModel | null {
   const report = result.report;
   const chart = report.chart;
   if (!chart || chart.kind === 'none') return null;
-  if (report.type === 'pauses') return pausesSpec(result, chart.kind);
-  if (report.type === 'calls') return callsSpec(result, chart.kind);
+  if (report.type === 'pauses') return pausesChart(result, chart.kind);
+  if (report.type === 'calls') return callsChart(result, chart.kind);
 
   const metrics = chart.metrics
     .map((k) => findField(catalog, report.type, k, report.rowsBy))
     .filter((f): f is ReportField => !!f && f.kind !== 'text' && f.kind !== 'stamp');
   if (metrics.length === 0) return null;
   const unit = metrics[0].kind;
-  const kind: ChartSpec['kind'] = chart.kind === 'lines' || chart.kind === 'bars' ? chart.kind : 'columns';
+  const kind: ChartModel['kind'] = chart.kind === 'lines' || chart.kind === 'bars' ? chart.kind : 'columns';
   const keys = resultKeyColumns(result);
   const useShort =
     metrics.length > 1 &&
