@@ -1,6 +1,7 @@
 // Messaging of the stand-in: conversations, messages, queue sessions and offers, kept in memory and
 // changed only by the calls below. Every change pushes its hub events to the users it concerns.
 import { HttpError } from './http.mjs';
+import { messageRecord } from './messagingSeed.mjs';
 
 const HOUR = 3_600_000;
 const WINDOW_MS = 24 * HOUR;
@@ -276,34 +277,7 @@ export class Messaging {
 
   newMessage(conv, fields) {
     const at = fields.at ?? this.now();
-    const id = this.data.nextMessageId++;
-    const m = {
-      id,
-      conversation_id: conv.id,
-      session_id: null,
-      sender_kind: null,
-      sender_name: '',
-      sender_ext_number: null,
-      sender_ext_id: null,
-      is_bot: false,
-      content: '',
-      message_type: 'text',
-      attachments: [],
-      reactions: [],
-      reply_to_id: null,
-      pinned_at: null,
-      stars: new Set(),
-      forwarded: false,
-      forwarded_many: false,
-      deleted: false,
-      deleted_at: null,
-      status: 'sent',
-      error: null,
-      status_at: { sent: iso(at) },
-      created_at: iso(at),
-      hiddenFor: new Set(),
-      ...fields,
-    };
+    const m = messageRecord(this.data.nextMessageId++, conv.id, at, fields);
     delete m.at;
     return m;
   }

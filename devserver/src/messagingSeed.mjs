@@ -109,6 +109,37 @@ export const TEMPLATES = {
 };
 
 const iso = (ms) => new Date(ms).toISOString();
+
+/** One stored message with every field the routes read, sent at `at` unless `fields` say otherwise. */
+export function messageRecord(id, conversationId, at, fields) {
+  return {
+    id,
+    conversation_id: conversationId,
+    session_id: null,
+    sender_kind: null,
+    sender_name: '',
+    sender_ext_number: null,
+    sender_ext_id: null,
+    is_bot: false,
+    content: '',
+    message_type: 'text',
+    attachments: [],
+    reactions: [],
+    reply_to_id: null,
+    pinned_at: null,
+    stars: new Set(),
+    forwarded: false,
+    forwarded_many: false,
+    deleted: false,
+    deleted_at: null,
+    status: 'sent',
+    error: null,
+    status_at: { sent: iso(at) },
+    created_at: iso(at),
+    hiddenFor: new Set(),
+    ...fields,
+  };
+}
 // Unread counts are kept per app user.
 const ANA_USER = 'u-ana';
 
@@ -214,35 +245,8 @@ export function seedMessaging(now, contacts) {
   };
 
   const msg = (c, at, fields) => {
-    const id = data.nextMessageId++;
-    const m = {
-      id,
-      conversation_id: c.id,
-      session_id: null,
-      sender_kind: null,
-      sender_name: '',
-      sender_ext_number: null,
-      sender_ext_id: null,
-      is_bot: false,
-      content: '',
-      message_type: 'text',
-      attachments: [],
-      reactions: [],
-      reply_to_id: null,
-      pinned_at: null,
-      stars: new Set(),
-      forwarded: false,
-      forwarded_many: false,
-      deleted: false,
-      deleted_at: null,
-      status: 'read',
-      error: null,
-      status_at: { sent: iso(at) },
-      created_at: iso(at),
-      hiddenFor: new Set(),
-      ...fields,
-    };
-    data.messages.set(id, m);
+    const m = messageRecord(data.nextMessageId++, c.id, at, { status: 'read', ...fields });
+    data.messages.set(m.id, m);
     data.messagesByConversation.get(c.id).push(m);
     return m;
   };
