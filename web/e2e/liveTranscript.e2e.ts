@@ -23,8 +23,12 @@ async function signIn(page: Page, request: APIRequestContext, features: string[]
       refreshToken: session.refresh_token,
       userName: session.identity.display_name,
       userEmail: ANA,
+      // The shell asks the profile for the real wrapped password before it connects.
       sipExtension: '1001',
+      sipUsername: '1001',
+      sipEncryptedPassword: 'wrapped-at-sign-in',
       sipServer: `ws://127.0.0.1:${SIP_WS_PORT}`,
+      sipDomain: '127.0.0.1',
       features,
       tenantFeatures: ['reports'],
       agentNumber: session.current_context.agent_number,
@@ -33,6 +37,8 @@ async function signIn(page: Page, request: APIRequestContext, features: string[]
     version: 2,
   };
   await page.setViewportSize({ width: 1280, height: 860 });
+  // The test hooks: the phone's store tells when the softphone has registered.
+  await page.addInitScript(() => ((window as unknown as { __QLM_E2E__: boolean }).__QLM_E2E__ = true));
   await page.addInitScript((text) => {
     if (!sessionStorage.getItem('qlm-e2e-seeded')) {
       localStorage.setItem('qev-uc-auth', text);
@@ -41,21 +47,42 @@ async function signIn(page: Page, request: APIRequestContext, features: string[]
   }, JSON.stringify(record));
   await page.goto('/');
   await expect(page.getByTestId('session-shell')).toBeVisible();
+  // The scripted transcript goes out at once: its first event would be lost to a page whose hub is not up yet.
+  await expect
+    .poll(async () => {
+      const state = (await (await request.get(`${DEVSERVER}/__control/state`)).json()).data;
+      return state.hub.connections.some((c: { user: string }) => c.user === ANA);
+    })
+    .toBe(true);
 }
 
 async function ringAndAnswer(page: Page) {
   const line = new SipPhoneAgent(LINE, SIP_WS_PORT, 'Linha de teste A');
   await line.open();
   await line.register();
-  // The softphone registers on its own; retry until its registration is known to the SIP server.
+  // The softphone registers on its own: the call goes out once it has.
+  await expect
+    .poll(
+      () =>
+        page.evaluate(
+          () =>
+            (
+              window as unknown as { __qlmPhone?: { store: { getState(): { registered?: boolean } } } }
+            ).__qlmPhone?.store.getState().registered === true,
+        ),
+      { timeout: 30_000 },
+    )
+    .toBe(true);
+  // The SIP server may still know an earlier page's registration for a moment: a call that does not ring is
+  // cancelled, so no stray call rings later, and placed again.
   let call = null;
-  for (let i = 0; i < 30 && !call; i += 1) {
+  for (let i = 0; i < 6 && !call; i += 1) {
+    const attempt = await line.call('1001');
     try {
-      call = await line.call('1001');
-      await expect(page.getByRole('button', { name: 'Atender' })).toBeVisible({ timeout: 3_000 });
+      await expect(page.getByRole('button', { name: 'Atender' })).toBeVisible({ timeout: 5_000 });
+      call = attempt;
     } catch {
-      call = null;
-      await page.waitForTimeout(500);
+      line.cancel(attempt);
     }
   }
   await page.getByRole('button', { name: 'Atender' }).click();

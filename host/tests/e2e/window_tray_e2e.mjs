@@ -249,8 +249,17 @@ const toastAtCorner = {
     await toast.evaluate(() => {
       window.__qlmHost.listen('request-quit', (e) => console.log('qlm-heard ' + JSON.stringify(e.payload)));
     });
+    // The main page ends the process as soon as it hears the request, which can beat the toast's console line
+    // over the DevTools connection: the main page is kept busy for a moment, so the toast is heard first.
+    await main.evaluate(() => {
+      setTimeout(() => {
+        const until = Date.now() + 2000;
+        while (Date.now() < until);
+      }, 0);
+    });
     // Not awaited: the process may end before the answer comes back.
     void toast.call('e2e_tray_choose', { id: 'quit' });
+    await waitFor(() => quit.length > 0, 10000, 'the toast to hear "request-quit"').catch(() => null);
     const code = await exitCode(first, 15000);
     check(
       '"Sair" sends "request-quit" with a null payload to every window',
