@@ -349,6 +349,20 @@ describe('SipPhone outgoing call', () => {
     expect(ua.call).not.toHaveBeenCalled();
   });
 
+  it('a refused microphone leaves no trace of the call that never started', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    getUserMedia.mockRejectedValue(
+      Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' }),
+    );
+    await expect(phone.call('1002')).rejects.toThrow('Permission denied');
+    expect(usePhoneStore.getState()).toMatchObject({ callState: 'idle', remoteNumber: '', direction: null });
+    // The next call must not be refused as "already in progress".
+    getUserMedia.mockResolvedValue(micStream);
+    await placeCall(phone, '1003');
+    expect(usePhoneStore.getState()).toMatchObject({ callState: 'calling', remoteNumber: '1003' });
+  });
+
   it('drops the call and the microphone when the phone was disconnected while it opened', async () => {
     const phone = makePhone();
     await connected(phone);

@@ -11,7 +11,14 @@ import type { RTCSessionEvent, UA, UAConfiguration } from 'jssip/lib/UA';
 import { APP_PRODUCT_NAME, APP_VERSION } from '../../core/config';
 import { appLog } from '../../core/log/appLog';
 import { useSessionStore } from '../../session/sessionStore';
-import { closeToastWindow, focusMainWindow, showToastWindow, type ToastRequest } from '../toast/toastWindows';
+import { showFlash } from '../../core/ui/flash';
+import {
+  closeToastWindow,
+  focusMainWindow,
+  isAppWindowActive,
+  showToastWindow,
+  type ToastRequest,
+} from '../toast/toastWindows';
 import {
   applySinkId,
   AUTO_ANSWER_MIC_TIMEOUT_MS,
@@ -23,7 +30,7 @@ import {
 } from './audio';
 import { decideAutoAnswer, requestHeaderReader } from './autoAnswer';
 import { callRefusedText, reportCallFailure } from './callFailure';
-import { sanitizeCallerName } from './callerName';
+import { isSameNumber, sanitizeCallerName } from './callerName';
 import { usePhoneStore } from './phoneStore';
 import { forgetQueueLabel, lookupQueueLabel } from './queueLabelCache';
 import { fixSdpAnyAddress } from './sdp';
@@ -48,7 +55,18 @@ export interface SipPhoneDeps {
   closeToast?: (label: string) => Promise<void>;
   showToast?: (request: ToastRequest) => Promise<void>;
   focusMain?: () => void;
+  isWindowActive?: () => boolean;
 }
+
+/** How long the watch of a REFER lasts: until the referral is accepted, or until the transfer is confirmed. */
+export type ReferEndMode = 'accepted-202' | 'final-notify';
+
+/** The library's REFER subscriber, as far as the watch needs it. */
+export interface ReferSubscriberLike {
+  on(event: string, handler: (event?: unknown) => void): unknown;
+}
+
+export const TRANSFER_FAILED_TEXT = 'Não foi possível transferir a chamada.';
 
 /** The one look again for a queue label that the hub announced just after the INVITE. */
 export const QUEUE_LABEL_RETRY_MS = 250;
@@ -138,6 +156,7 @@ export class SipPhone {
   private readonly closeToast: (label: string) => Promise<void>;
   private readonly showToast: (request: ToastRequest) => Promise<void>;
   private readonly focusMain: () => void;
+  private readonly isWindowActive: () => boolean;
 
   constructor(config: SipPhoneConfig, deps: SipPhoneDeps = {}) {
     this.config = config;
@@ -145,6 +164,7 @@ export class SipPhone {
     this.closeToast = deps.closeToast ?? closeToastWindow;
     this.showToast = deps.showToast ?? showToastWindow;
     this.focusMain = deps.focusMain ?? focusMainWindow;
+    this.isWindowActive = deps.isWindowActive ?? isAppWindowActive;
   }
 
   getId(): string {
@@ -463,7 +483,8 @@ export class SipPhone {
     } catch (e) {
       this.outgoingStarting = false;
       appLog.warn('sip_call_microphone_failed', { destination, message: errorMessage(e) });
-      if (!this.primarySession) usePhoneStore.getState().setCallState('idle');
+      // The number and direction set above belong to a call that never existed.
+      if (!this.primarySession) usePhoneStore.getState().resetCall();
       throw e;
     }
     this.outgoingStarting = false;
@@ -525,7 +546,7 @@ export class SipPhone {
   async hangup(): Promise<void> {
     if (usePhoneStore.getState().conferenceActive) {
       appLog.info('sip_conference_end', { ua_id: this.id, reason: 'hangup_all' });
-      await this.teardownConferenceGraph();
+      await this.tearDownConferenceGraph();
       usePhoneStore.getState().setConferenceActive(false);
       if (this.consultSession) {
         try {
@@ -560,20 +581,266 @@ export class SipPhone {
     }
   }
 
+  // ---------------------------------------------------------------- transfers and conference
+
+  /** Blind transfer: the primary party is referred to the number, and this leg ends once the REFER is accepted. */
+  async transfer(number: string): Promise<void> {
+    const session = this.primarySession;
+    if (!session || !this.primaryConfirmed) throw new Error('No active call to transfer');
+    const destination = this.targetUri(number);
+    let subscriber: ReferSubscriberLike | null;
+    try {
+      subscriber = session.refer(destination) as unknown as ReferSubscriberLike | null;
+      if (!subscriber) throw new Error('No active call to transfer');
+    } catch (e) {
+      appLog.warn('sip_transfer_failed', { destination, message: errorMessage(e) });
+      throw e;
+    }
+    this.watchReferSubscriber(subscriber, 'primary', 'accepted-202');
+  }
+
+  /**
+   * Follows a REFER until it settles: the primary call is ended at most once, on the 202 or on the final 2xx
+   * NOTIFY as the mode says; a refusal leaves every call as it is and tells the user.
+   */
+  watchReferSubscriber(
+    subscriber: ReferSubscriberLike | null | undefined,
+    role: SessionRole,
+    mode: ReferEndMode = 'final-notify',
+  ): void {
+    if (!subscriber) return;
+    const referrer = this.primarySession;
+    let settled = false;
+    const end = (reason: string) => {
+      if (settled) return;
+      settled = true;
+      appLog.debug('sip_refer_terminating_referrer', { role, reason });
+      if (!referrer || this.primarySession !== referrer) return;
+      try {
+        referrer.terminate();
+      } catch (e) {
+        appLog.warn('sip_refer_terminate_failed', { message: errorMessage(e) });
+      }
+    };
+    const fail = (event: unknown) => {
+      if (settled) return;
+      settled = true;
+      appLog.warn('sip_refer_failed', { role, data: referFailureText(event) });
+      void this.showToast({ title: 'Falha na transferência', body: TRANSFER_FAILED_TEXT }).catch(
+        () => undefined,
+      );
+      // The toast above never opens over an active window, where the agent would otherwise learn nothing.
+      if (this.isWindowActive()) showFlash(TRANSFER_FAILED_TEXT, 'error');
+    };
+    subscriber.on('requestSucceeded', () => {
+      if (mode === 'accepted-202') end('accepted (202)');
+    });
+    subscriber.on('requestFailed', fail);
+    subscriber.on('accepted', () => end('final NOTIFY 2xx'));
+    subscriber.on('failed', fail);
+  }
+
+  /** Puts the primary call on hold and calls the number as the consultation call. */
+  async startAttendedTransfer(number: string): Promise<void> {
+    if (!this.ua) throw new Error('User agent not initialized');
+    const primary = this.primarySession;
+    if (!primary || !this.primaryConfirmed) throw new Error('No active call to transfer');
+    if (this.consultSession) throw new Error('Attended transfer already in progress');
+    const destination = this.targetUri(number);
+    if (isSameNumber(number, usePhoneStore.getState().remoteNumber)) {
+      appLog.info('sip_attended_transfer_duplicate_blocked', { ua_id: this.id, destination });
+      throw new Error('duplicate_participant');
+    }
+    try {
+      await whenReadyToReOffer(primary);
+      primary.hold();
+    } catch (e) {
+      appLog.warn('sip_attended_transfer_hold_failed', { message: errorMessage(e) });
+    }
+    this.consultTarget = destination;
+    usePhoneStore.setState({
+      consultation: { state: 'calling', remoteNumber: number, remoteName: number, startTime: null },
+      transferMode: 'consulting',
+    });
+    try {
+      if (!this.ua) throw new Error('User agent not initialized');
+      const session = this.ua.call(destination, {
+        mediaConstraints: micConstraints(usePhoneStore.getState().audioInputDevice),
+      });
+      this.consultSession = session;
+      this.setupSessionHandlers(session, 'consult');
+    } catch (e) {
+      appLog.warn('sip_consult_call_failed', { destination, message: errorMessage(e) });
+      this.consultSession = null;
+      this.consultTarget = null;
+      usePhoneStore.setState({ consultation: null, transferMode: 'none' });
+      try {
+        primary.unhold();
+      } catch {
+        // The call goes on held; the user can still resume it.
+      }
+      throw e;
+    }
+  }
+
   /** Ends the consultation call only; its clean-up takes the primary call off hold. */
   cancelAttendedTransfer(): void {
     const consult = this.consultSession;
     if (!consult) return;
     try {
       consult.terminate();
-    } catch {
+    } catch (e) {
+      appLog.warn('sip_consult_terminate_failed', { message: errorMessage(e) });
       this.cleanupConsultSession();
     }
   }
 
-  /** Undoes the conference mixing: the calls get their own microphone tracks back and the graph closes. */
-  async teardownConferenceGraph(): Promise<void> {
+  /** Refers the primary party to the consulted one, replacing the consultation call. */
+  async completeAttendedTransfer(): Promise<void> {
+    const primary = this.primarySession;
+    const consult = this.consultSession;
+    if (!primary || !consult || !this.consultConfirmed) throw new Error('Consultation not ready to complete');
+    if (!this.consultTarget) throw new Error('Missing consult target');
+    let subscriber: ReferSubscriberLike | null;
+    try {
+      subscriber = primary.refer(this.consultTarget, {
+        replaces: consult,
+      }) as unknown as ReferSubscriberLike | null;
+      if (!subscriber) throw new Error('Consultation not ready to complete');
+    } catch (e) {
+      appLog.warn('sip_attended_transfer_complete_failed', { message: errorMessage(e) });
+      throw e;
+    }
+    this.watchReferSubscriber(subscriber, 'primary', 'final-notify');
+  }
+
+  /** Switches which of the two calls is on hold; the primary call's hold events move the active call. */
+  async swapCalls(): Promise<void> {
+    const primary = this.primarySession;
+    const consult = this.consultSession;
+    if (!primary || !consult) return;
+    const [toHold, toResume] = usePhoneStore.getState().held ? [consult, primary] : [primary, consult];
+    try {
+      await whenReadyToReOffer(toHold);
+      toHold.hold();
+      await whenReadyToReOffer(toResume);
+      toResume.unhold();
+    } catch (e) {
+      appLog.warn('sip_swap_failed', { message: errorMessage(e) });
+    }
+  }
+
+  /**
+   * Mixes the two calls here: each party is sent the user's microphone and the other party, and the user
+   * hears both through the mixing context instead of the call audio element.
+   */
+  async mergeIntoConference(): Promise<void> {
+    const primary = this.primarySession;
+    const consult = this.consultSession;
+    if (!primary || !consult) throw new Error('Both sessions required for conference');
+    if (!this.primaryConfirmed || !this.consultConfirmed) {
+      throw new Error('Both sessions must be confirmed before merging');
+    }
+    const store = usePhoneStore.getState();
+    if (store.conferenceActive) {
+      appLog.warn('sip_conference_already_active');
+      return;
+    }
+    const pcA = primary.connection;
+    const pcB = consult.connection;
+    if (!pcA || !pcB) throw new Error('Missing peer connections');
+    const receiverA = liveAudioReceiver(pcA);
+    const receiverB = liveAudioReceiver(pcB);
+    if (!receiverA || !receiverB) throw new Error('Could not find live audio receivers on both sessions');
+    const senderA = audioSender(pcA);
+    const senderB = audioSender(pcB);
+    if (!senderA?.track || !senderB?.track) throw new Error('Could not find audio senders on both sessions');
+    this.confOriginalPrimaryTrack = senderA.track;
+    this.confOriginalConsultTrack = senderB.track;
+
+    try {
+      primary.unhold();
+    } catch (e) {
+      appLog.warn('sip_conf_primary_unhold_failed', { message: errorMessage(e) });
+    }
+    try {
+      consult.unhold();
+    } catch (e) {
+      appLog.warn('sip_conf_consult_unhold_failed', { message: errorMessage(e) });
+    }
+
+    try {
+      const Ctor = (globalThis as { AudioContext?: AudioContextCtor }).AudioContext;
+      if (!Ctor) throw new Error('Web Audio unavailable');
+      const context = new Ctor();
+      this.confContext = context;
+      const output = usePhoneStore.getState().audioOutputDevice;
+      const sinkable = context as AudioContext & { setSinkId?: (id: string) => Promise<void> };
+      if (output && output !== 'default' && typeof sinkable.setSinkId === 'function') {
+        sinkable.setSinkId(output).catch((e: unknown) => {
+          appLog.warn('sip_conf_set_sink_failed', { message: errorMessage(e) });
+        });
+      }
+      this.confMicSource = context.createMediaStreamSource(new MediaStream([this.confOriginalPrimaryTrack]));
+      this.confASource = context.createMediaStreamSource(new MediaStream([receiverA.track]));
+      this.confBSource = context.createMediaStreamSource(new MediaStream([receiverB.track]));
+      this.confMicGain = context.createGain();
+      this.confMicGain.gain.value = usePhoneStore.getState().muted ? 0 : 1;
+      this.confMicSource.connect(this.confMicGain);
+      this.confDestA = context.createMediaStreamDestination();
+      this.confDestB = context.createMediaStreamDestination();
+      this.confMicGain.connect(this.confDestA);
+      this.confMicGain.connect(this.confDestB);
+      this.confASource.connect(this.confDestB);
+      this.confBSource.connect(this.confDestA);
+      const mixedA = this.confDestA.stream.getAudioTracks()[0];
+      const mixedB = this.confDestB.stream.getAudioTracks()[0];
+      if (!mixedA || !mixedB) throw new Error('Mixed destination produced no audio track');
+      await senderA.replaceTrack(mixedA);
+      await senderB.replaceTrack(mixedB);
+      this.confASource.connect(context.destination);
+      this.confBSource.connect(context.destination);
+      const audio = remoteAudioElement();
+      if (audio) audio.muted = true;
+      // A context started without a user gesture may wait suspended; the mix must play at once.
+      void Promise.resolve(context.resume?.()).catch(() => undefined);
+      usePhoneStore.setState({ conferenceActive: true, transferMode: 'none', held: false });
+      appLog.info('sip_conference_start', { ua_id: this.id });
+    } catch (e) {
+      appLog.error('sip_conference_setup_failed', { message: errorMessage(e) });
+      await this.tearDownConferenceGraph();
+      throw e;
+    }
+  }
+
+  /** Unmixes, hangs up the second party and stays in the call with the first. */
+  async endConference(): Promise<void> {
+    if (!usePhoneStore.getState().conferenceActive) return;
+    await this.tearDownConferenceGraph();
+    usePhoneStore.getState().setConferenceActive(false);
+    appLog.info('sip_conference_end', { ua_id: this.id, reason: 'user' });
+    if (this.consultSession) {
+      try {
+        this.consultSession.terminate();
+      } catch (e) {
+        appLog.warn('sip_conf_end_consult_terminate_failed', { message: errorMessage(e) });
+      }
+    }
+  }
+
+  /**
+   * Undoes the mixing: each call still up sends its own microphone track again, the graph closes, and the
+   * call audio element plays again. Every end of a conference comes through here.
+   */
+  async tearDownConferenceGraph(): Promise<void> {
     const context = this.confContext;
+    if (!context) return;
+    const primaryTrack = this.confOriginalPrimaryTrack;
+    const consultTrack = this.confOriginalConsultTrack;
+    // Read now: the clean-up that started this forgets the sessions right after.
+    const primarySender = openAudioSender(this.primarySession);
+    const consultSender = openAudioSender(this.consultSession);
+    const nodes = [this.confMicSource, this.confMicGain, this.confASource, this.confBSource];
     this.confContext = null;
     this.confMicSource = null;
     this.confMicGain = null;
@@ -583,7 +850,30 @@ export class SipPhone {
     this.confDestB = null;
     this.confOriginalPrimaryTrack = null;
     this.confOriginalConsultTrack = null;
-    if (context) await context.close().catch(() => undefined);
+    const audio = remoteAudioElement();
+    if (audio) audio.muted = false;
+    if (primarySender && primaryTrack) {
+      try {
+        await primarySender.replaceTrack(primaryTrack);
+      } catch (e) {
+        appLog.warn('sip_conf_restore_primary_track_failed', { message: errorMessage(e) });
+      }
+    }
+    if (consultSender && consultTrack) {
+      try {
+        await consultSender.replaceTrack(consultTrack);
+      } catch (e) {
+        appLog.warn('sip_conf_restore_consult_track_failed', { message: errorMessage(e) });
+      }
+    }
+    for (const node of nodes) {
+      try {
+        node?.disconnect();
+      } catch {
+        // Never connected.
+      }
+    }
+    await context.close().catch(() => undefined);
   }
 
   // ---------------------------------------------------------------- hold, mute, DTMF
@@ -737,18 +1027,13 @@ export class SipPhone {
     else if (role === 'consult' && this.consultSession === session) this.cleanupConsultSession();
   }
 
-  /** Mixes the two calls locally; the conference operations provide it. */
-  async mergeIntoConference(): Promise<void> {
-    throw new Error('Conference not available');
-  }
-
   cleanupPrimarySession(): void {
     this.stopRingtone();
     this.stopRingback();
     void this.closeToast(CALL_TOAST).catch(() => undefined);
     const store = usePhoneStore.getState();
     if (store.conferenceActive) {
-      void this.teardownConferenceGraph();
+      void this.tearDownConferenceGraph();
       store.setConferenceActive(false);
       appLog.info('sip_conference_end', { ua_id: this.id, reason: 'primary_leg_dropped' });
     }
@@ -778,7 +1063,7 @@ export class SipPhone {
     this.stopRingback();
     const store = usePhoneStore.getState();
     if (store.conferenceActive) {
-      void this.teardownConferenceGraph();
+      void this.tearDownConferenceGraph();
       store.setConferenceActive(false);
       appLog.info('sip_conference_end', { ua_id: this.id, reason: 'consult_leg_dropped' });
     }
@@ -938,6 +1223,35 @@ function playAudio(audio: HTMLMediaElement): void {
   } catch (e) {
     appLog.warn('sip_audio_play_failed', { message: errorMessage(e) });
   }
+}
+
+function liveAudioReceiver(pc: RTCPeerConnection): RTCRtpReceiver | undefined {
+  return pc.getReceivers().find((r) => r.track?.kind === 'audio' && r.track.readyState === 'live');
+}
+
+function audioSender(pc: RTCPeerConnection): RTCRtpSender | undefined {
+  return pc.getSenders().find((s) => s.track?.kind === 'audio');
+}
+
+/** The audio sender of a call whose connection is still open; a closed one cannot take a track back. */
+function openAudioSender(session: RTCSession | null): RTCRtpSender | undefined {
+  const pc = session?.connection;
+  if (!pc || pc.signalingState === 'closed') return undefined;
+  return audioSender(pc);
+}
+
+/** The failure event of a REFER as one line: the NOTIFY's status line, or the answer's status, or the cause. */
+function referFailureText(event: unknown): string | null {
+  const e = (event ?? {}) as {
+    status_line?: { status_code?: number; reason_phrase?: string };
+    response?: { status_code?: number; reason_phrase?: string } | null;
+    cause?: string;
+  };
+  const parts: string[] = [];
+  const status = e.status_line ?? e.response;
+  if (status?.status_code) parts.push(`${status.status_code} ${status.reason_phrase ?? ''}`.trim());
+  if (e.cause) parts.push(e.cause);
+  return parts.length ? parts.join(' · ') : null;
 }
 
 export function audioSenderTrack(session: RTCSession): MediaStreamTrack | null {
