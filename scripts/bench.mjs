@@ -1,80 +1,214 @@
-// Prints the figures the project keeps an eye on: executable size, embedded asset sizes, time from process
-// start to the page's first paint, and resident memory after start. Not a test: it asserts nothing.
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
+// Prints the figures the project keeps an eye on, each beside the same figure of the empty window (the
+// floor: a bare Qt WebEngine window showing a page from a custom scheme) measured in the same run, the two
+// started in turn: the executable and embedded asset sizes; process start to the first paint; start to the
+// sign-in form taking input; the memory of the whole process tree once started, counted within the tree;
+// what a call toast adds; the script bytes run before the first paint. Not a test: it asserts nothing.
+//
+//   node scripts/bench.mjs <host binary> <floor binary> <treepss.py>
+//   QLM_BENCH_RUNS (11): timed starts of each; QLM_BENCH_TOAST_RUNS (5): toast starts of each
+import { spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { CdpPage, listPages, waitFor } from './lib/cdp.mjs';
 
 const root = join(import.meta.dirname, '..');
-const binary = process.argv[2] ?? join(root, 'host/build/release/quilmo-desktop');
+const [binary, floorBinary, treePss] = process.argv.slice(2);
+if (!binary || !floorBinary || !treePss) {
+  console.error('usage: node scripts/bench.mjs <host binary> <floor binary> <treepss.py>');
+  process.exit(2);
+}
 const dist = join(root, 'dist');
+const RUNS = Number(process.env.QLM_BENCH_RUNS ?? 11);
+const TOAST_RUNS = Number(process.env.QLM_BENCH_TOAST_RUNS ?? 5);
+const SETTLE_MS = 3000;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
+};
+const freePort = () =>
+  new Promise((resolve) => {
+    const s = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+const memoryOf = (pid) => JSON.parse(execFileSync('python3', [treePss, String(pid)], { encoding: 'utf8' }));
 
-console.log(`executable: ${binary}`);
-console.log(`  size: ${statSync(binary).size} bytes`);
-
+// ---- sizes ----
 const walk = (dir) =>
-  readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
-    e.isDirectory() ? walk(join(dir, e.name)) : [join(dir, e.name)],
-  );
+  readdirSync(dir, { withFileTypes: true }).flatMap((e) => (e.isDirectory() ? walk(join(dir, e.name)) : [join(dir, e.name)]));
+console.log(`executable: ${binary} (${statSync(binary).size} bytes); floor: ${statSync(floorBinary).size} bytes`);
 console.log('embedded web UI (raw -> brotli):');
-let rawTotal = 0;
-let packedTotal = 0;
+const totals = { raw: 0, packed: 0, js: 0, css: 0 };
 for (const file of walk(dist).sort()) {
   const raw = readFileSync(file);
   const packed = brotliCompressSync(raw, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } });
-  rawTotal += raw.length;
-  packedTotal += packed.length;
+  totals.raw += raw.length;
+  totals.packed += packed.length;
+  if (file.endsWith('.js')) totals.js += raw.length;
+  if (file.endsWith('.css')) totals.css += raw.length;
   console.log(`  /${relative(dist, file)}: ${raw.length} -> ${packed.length}`);
 }
-console.log(`  total: ${rawTotal} -> ${packedTotal}`);
+console.log(`  total: ${totals.raw} -> ${totals.packed}; script ${totals.js} bytes, style sheet ${totals.css} bytes`);
 
-const home = mkdtempSync(join(tmpdir(), 'qlm-bench-'));
-mkdirSync(join(home, 'run'), { mode: 0o700 });
-const port = 9800 + Math.floor(Math.random() * 100);
-const started = Date.now();
-const child = spawn(binary, [], {
-  env: { ...process.env, HOME: home, XDG_RUNTIME_DIR: join(home, 'run'), QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
-  stdio: 'ignore',
-});
-try {
-  const target = await waitFor(
-    async () => (await listPages(port)).find((p) => p.url.startsWith('app://')),
-    30000,
-    'the page',
-  );
-  const page = await CdpPage.attach(target.webSocketDebuggerUrl);
-  const paintAt = await waitFor(
-    () =>
-      page.evaluate(() => {
-        const e = performance.getEntriesByName('first-contentful-paint')[0] ?? performance.getEntriesByName('first-paint')[0];
-        return e ? performance.timeOrigin + e.startTime : null;
-      }),
-    30000,
-    'the first paint',
-  );
-  console.log(`start to first paint: ${Math.round(paintAt - started)} ms`);
-  await new Promise((r) => setTimeout(r, 3000));
-  const rss = (pid) => {
-    const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-    return m ? Number(m[1]) : 0;
+// ---- one start of each ----
+
+function environment(home, extra = {}) {
+  mkdirSync(join(home, 'run'), { recursive: true, mode: 0o700 });
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: join(home, 'run'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    QTWEBENGINE_DISABLE_SANDBOX: '1',
+    ...extra,
   };
-  const descendants = (pid) => {
-    let kids = [];
-    try {
-      kids = execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
-    } catch {
-      /* no children */
-    }
-    return kids.flatMap((k) => [Number(k), ...descendants(Number(k))]);
-  };
-  console.log('resident memory after start:');
-  console.log(`  host: ${rss(child.pid)} kB`);
-  let web = 0;
-  for (const pid of descendants(child.pid)) web += rss(pid);
-  console.log(`  web-view processes: ${web} kB`);
-  page.close();
-} finally {
-  child.kill('SIGTERM');
 }
+
+/** The floor: its own first-paint figure, and the tree's memory settled after it (and after its toast). */
+async function floorRun({ toast = false } = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'qlm-bench-floor-'));
+  const stay = toast ? SETTLE_MS + 1500 : SETTLE_MS + 1500;
+  const env = environment(home, {
+    FLOOR_STAY_MS: String(stay),
+    ...(toast ? { FLOOR_TOAST_DELAY_MS: String(SETTLE_MS + 500) } : {}),
+  });
+  const child = spawn(floorBinary, toast ? ['--toast'] : [], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  const exited = new Promise((r) => child.on('exit', r));
+  try {
+    const paint = Number(await waitFor(() => /FIRST_PAINT_MS (\d+)/.exec(out)?.[1], 30000, 'the floor paint'));
+    await sleep(SETTLE_MS);
+    const before = memoryOf(child.pid);
+    if (!toast) return { paint, memory: before.tree_pss_kb };
+    await waitFor(() => /TOAST_FIRST_PAINT_MS/.test(out), 30000, 'the floor toast');
+    await sleep(SETTLE_MS);
+    const after = memoryOf(child.pid);
+    return { paint, toastExtra: after.tree_pss_kb - before.tree_pss_kb };
+  } finally {
+    await Promise.race([exited, sleep(stay + 3000)]);
+    child.kill('SIGKILL');
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+/** The host: start to first paint and to the sign-in form, the settled memory, and a call toast's cost. */
+async function hostRun({ toast = false } = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'qlm-bench-host-'));
+  const port = await freePort();
+  const env = environment(home, {
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    // The toast is raised through the page's own toast service, which only an end-to-end start exposes.
+    ...(toast ? { QLM_E2E_HOOKS: '1' } : {}),
+  });
+  const started = Date.now();
+  const child = spawn(binary, [], { env, stdio: 'ignore' });
+  let page;
+  try {
+    const target = await waitFor(async () => (await listPages(port)).find((p) => p.url.startsWith('app://')), 30000, 'the page');
+    page = await CdpPage.attach(target.webSocketDebuggerUrl);
+    const marks = await waitFor(
+      () =>
+        page.evaluate(() => {
+          const paint = performance.getEntriesByName('first-contentful-paint')[0];
+          const form = performance.getEntriesByName('qlm-sign-in-form-ready')[0];
+          return paint && form ? { paint: performance.timeOrigin + paint.startTime, form: performance.timeOrigin + form.startTime } : null;
+        }),
+      30000,
+      'the first paint and the sign-in form',
+    );
+    await sleep(SETTLE_MS);
+    const before = memoryOf(child.pid);
+    const result = { paint: marks.paint - started, form: marks.form - started, memory: before.tree_pss_kb };
+    if (!toast) return result;
+    await page.evaluate(() =>
+      window.__qlmToast.showToastWindow({ type: 'call', title: 'Chamada Recebida', body: '1001', persistent: true }),
+    );
+    await waitFor(async () => (await listPages(port)).some((p) => p.url.includes('/toast')), 15000, 'the toast');
+    await sleep(SETTLE_MS);
+    const after = memoryOf(child.pid);
+    return { ...result, toastExtra: after.tree_pss_kb - before.tree_pss_kb };
+  } finally {
+    page?.close();
+    child.kill('SIGKILL');
+    await sleep(300);
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+/** The script bytes run by the time of the first paint: a coverage taken over a reload of the start page. */
+async function scriptCoverage() {
+  const home = mkdtempSync(join(tmpdir(), 'qlm-bench-coverage-'));
+  const port = await freePort();
+  const child = spawn(binary, [], { env: environment(home, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` }), stdio: 'ignore' });
+  let page;
+  try {
+    const target = await waitFor(async () => (await listPages(port)).find((p) => p.url.startsWith('app://')), 30000, 'the page');
+    page = await CdpPage.attach(target.webSocketDebuggerUrl);
+    await page.send('Profiler.enable');
+    await page.send('Profiler.startPreciseCoverage', { callCount: true, detailed: true });
+    await page.send('Page.reload', { ignoreCache: true });
+    await sleep(500);
+    await waitFor(() => page.evaluate(() => performance.getEntriesByName('first-contentful-paint').length > 0), 30000, 'the paint after the reload');
+    const { result } = await page.send('Profiler.takePreciseCoverage');
+    const script = result.find((s) => /\/assets\/index-[^/]+\.js$/.test(s.url));
+    if (!script) return null;
+    const file = walk(dist).find((f) => f.endsWith(script.url.split('/').pop()));
+    const length = statSync(file).size;
+    const ran = new Uint8Array(length);
+    // Ranges nest outermost first: each sets what it covers to whether it ran.
+    for (const fn of script.functions) for (const r of fn.ranges) ran.fill(r.count > 0 ? 1 : 0, r.startOffset, Math.min(r.endOffset, length));
+    return { ran: ran.reduce((a, b) => a + b, 0), length };
+  } finally {
+    page?.close();
+    child.kill('SIGKILL');
+    await sleep(300);
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// ---- the runs, in turn ----
+
+const host = { paint: [], form: [], memory: [], toastExtra: [] };
+const floor = { paint: [], memory: [], toastExtra: [] };
+// One warm-up start of each (disk caches, the shader cache) that is not counted.
+await floorRun();
+await hostRun();
+for (let i = 0; i < RUNS; i++) {
+  const f = await floorRun();
+  const h = await hostRun();
+  floor.paint.push(f.paint);
+  floor.memory.push(f.memory);
+  host.paint.push(h.paint);
+  host.form.push(h.form);
+  host.memory.push(h.memory);
+  console.error(`run ${i + 1}: floor paint ${f.paint} ms, ${f.memory} kB; host paint ${Math.round(h.paint)} ms, form ${Math.round(h.form)} ms, ${h.memory} kB`);
+}
+for (let i = 0; i < TOAST_RUNS; i++) {
+  const f = await floorRun({ toast: true });
+  const h = await hostRun({ toast: true });
+  floor.toastExtra.push(f.toastExtra);
+  host.toastExtra.push(h.toastExtra);
+  console.error(`toast run ${i + 1}: floor +${f.toastExtra} kB; host +${h.toastExtra} kB`);
+}
+const coverage = await scriptCoverage();
+
+const row = (name, ours, theirs, unit, note = '') =>
+  console.log(
+    `${name.padEnd(40)} ${String(Math.round(ours)).padStart(8)} ${unit.padEnd(3)} floor ${String(Math.round(theirs)).padStart(8)} ${unit.padEnd(3)} ratio ${(ours / theirs).toFixed(2)}${note}`,
+  );
+console.log(`medians of ${RUNS} starts each (toasts: ${TOAST_RUNS}), interleaved with the floor:`);
+row('start to first paint', median(host.paint), median(floor.paint), 'ms');
+row('start to the sign-in form taking input', median(host.form), median(floor.paint), 'ms', ' (against the floor\'s first paint)');
+row('memory of the process tree (tree PSS)', median(host.memory), median(floor.memory), 'kB');
+row('a call toast adds (tree PSS)', median(host.toastExtra), median(floor.toastExtra), 'kB');
+if (coverage)
+  console.log(`script run by the first paint: ${coverage.ran} of ${coverage.length} bytes (${((100 * coverage.ran) / coverage.length).toFixed(1)} %)`);

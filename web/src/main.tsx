@@ -1,6 +1,12 @@
 import './index.css';
-import { App } from './App';
 import { boot } from './shell/boot/boot';
-import './phone/engine/pageHook';
 
-boot(<App />);
+// Each root is loaded when its window asks for it: a toast window ("/toast") evaluates only its page, the
+// main window the application. The build keeps one script; what a window never imports is never run.
+if (window.location.pathname === '/toast') {
+  void import('./ToastApp').then(({ ToastApp }) => boot(<ToastApp />));
+} else {
+  void import('./App').then(({ App }) => boot(<App />));
+}
+// The host's end-to-end checks drive the phone engine from outside; only they load it at start.
+if (window.__QLM_E2E__) void import('./phone/engine/pageHook');

@@ -232,6 +232,13 @@ try {
     if (msg.method === 'Log.entryAdded') page.logEntries.push(msg.params.entry);
   });
   await page.send('Log.enable');
+  // Nothing at start may leave the machine: a contact centre's closed network would make the start wait on it.
+  const startLoads = await page.evaluate(() => [
+    location.href,
+    ...performance.getEntriesByType('resource').map((e) => e.name),
+  ]);
+  const outside = startLoads.filter((u) => !u.startsWith('app://') && !u.startsWith(server.url));
+  check('at start the page loads only from the app and the configured server', outside.length === 0, JSON.stringify(outside));
   const seen = { problems: 0, log: 0, network: 0 };
   for (const who of ['guest', 'agent', 'supervisor']) {
     const mine = pages.filter((p) => p.as.includes(who));

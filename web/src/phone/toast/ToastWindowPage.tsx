@@ -8,7 +8,7 @@ import { CalendarClock, MessageSquare, Phone, PhoneOff, ThumbsDown, Voicemail, X
 import type { LucideIcon } from 'lucide-react';
 import { emit, getCurrentWindow } from '../../core/host/index';
 import { parseToastQuery } from './toastQuery';
-import { bringMainWindowForward, TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT } from './toastWindows';
+import { bringMainWindowForward, TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT } from './toastBus';
 
 /** A toast that is not persistent closes itself after this long. */
 export const TOAST_AUTO_CLOSE_MS = 8000;

@@ -10,11 +10,10 @@ import {
   getCurrentWindow,
   invoke,
   primaryMonitor,
-  windowByLabel,
   type HostMonitor,
-  type HostWindow,
 } from '../../core/host/index';
 import { toastUrl, type ToastRequest } from './toastQuery';
+import { focusMainWindow } from './toastBus';
 
 export type { ToastRequest, ToastType } from './toastQuery';
 
@@ -27,9 +26,8 @@ export const TOAST_TASKBAR_ALLOWANCE = 48;
 
 /** At most one call toast exists: a newer call replaces the older one's window. */
 export const CALL_TOAST_LABEL = 'toast-call';
-/** Emitted to every window by the call toast's buttons; the main window's session shell acts on them. */
-export const TOAST_ANSWER_EVENT = 'toast-answer';
-export const TOAST_REJECT_EVENT = 'toast-reject';
+
+export { TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT, bringMainWindowForward, focusMainWindow } from './toastBus';
 
 /** A new toast is shown only after its page had this long to draw, so it never flashes up empty. */
 const SHOW_DELAY_MS = 200;
@@ -101,26 +99,6 @@ export function armCallToastAutoClose(): void {
   } catch {
     rearm();
   }
-}
-
-async function raise(fallback: HostWindow): Promise<void> {
-  try {
-    await invoke('show_main_window');
-  } catch {
-    await fallback.unminimize().catch(ignore);
-    await fallback.show().catch(ignore);
-    await fallback.setFocus().catch(ignore);
-  }
-}
-
-/** Brings the main window to the front, from the main window itself (fire and forget). */
-export function focusMainWindow(): void {
-  void raise(getCurrentWindow());
-}
-
-/** Brings the main window to the front from another window (a toast); never fails. */
-export function bringMainWindowForward(): Promise<void> {
-  return raise(windowByLabel('main'));
 }
 
 /**

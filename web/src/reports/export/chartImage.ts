@@ -1,6 +1,7 @@
 // The result's chart as a standalone SVG picture (light theme, no page styles needed) and as a JPEG.
 import { createElement } from 'react';
-import { renderToStaticMarkup } from 'react-dom/server';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
 import { ReportChart } from '../view/ReportChart';
 import { hasChartData, type ChartModel } from '../view/chartModel';
 
@@ -40,13 +41,24 @@ export interface ChartImage {
 
 export function renderChartSvg(model: ChartModel | null | undefined): ChartSvg | null {
   if (!model || !hasChartData(model)) return null;
-  const markup = renderToStaticMarkup(createElement(ReportChart, { model, W: EXPORT_CHART_WIDTH }));
+  // Drawn by the page's own renderer into a detached node: the server renderer would add a second copy of
+  // the UI library to the one script for this alone. The XML serialiser keeps the file well-formed.
+  const holder = document.createElement('div');
+  const root = createRoot(holder);
+  let markup = '';
+  try {
+    flushSync(() => root.render(createElement(ReportChart, { model, W: EXPORT_CHART_WIDTH })));
+    const node = holder.firstElementChild;
+    if (node?.localName === 'svg') markup = new XMLSerializer().serializeToString(node);
+  } finally {
+    root.unmount();
+  }
   const open = /^<svg\b[^>]*>/.exec(markup);
   if (!open) return null;
-  const tag = open[0];
+  const tag = open[0].replace(/\sxmlns="[^"]*"/, '');
   const width = Number(/\swidth="([\d.]+)"/.exec(tag)?.[1] ?? EXPORT_CHART_WIDTH);
   const height = Number(/\sheight="([\d.]+)"/.exec(tag)?.[1] ?? 260);
-  const svg = `<svg xmlns="http://www.w3.org/2000/svg"${tag.slice(4)}<style>${EXPORT_SVG_CSS}</style>${markup.slice(tag.length)}`;
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg"${tag.slice(4)}<style>${EXPORT_SVG_CSS}</style>${markup.slice(open[0].length)}`;
   return { model, svg, width, height };
 }
 

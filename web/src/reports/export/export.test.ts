@@ -161,6 +161,10 @@ describe('export table and HTML', () => {
     const chart = renderChartSvg(buildChartModel(DEFAULT_CATALOG, queues));
     expect(chart?.svg.startsWith('<svg xmlns="http://www.w3.org/2000/svg" ')).toBe(true);
     expect(chart?.svg).toMatch(/^<svg [^>]*><style>svg\{font-family/);
+    // A queue named "Vendas <A&B>" stands in the chart: the picture must still be well-formed XML.
+    const parsed = new DOMParser().parseFromString(chart?.svg ?? '', 'image/svg+xml');
+    expect(parsed.getElementsByTagName('parsererror')).toHaveLength(0);
+    expect(parsed.documentElement.textContent).toContain('Vendas <A&B>');
     const doc = buildExportDocument(
       'Filas "A" & B',
       [{ key: 'type', strong: 'Filas', text: '· por fila' }],

@@ -35,8 +35,6 @@ import { ReportTable } from '../view/ReportTable';
 import { buildChartModel, hasChartData } from '../view/chartModel';
 import type { PauseDrillTarget } from '../view/tableRules';
 
-export const REPORTS_HARNESS_ENABLED: boolean = import.meta.env.DEV || import.meta.env.MODE === 'e2e';
-
 interface HarnessSession {
   server: string;
   token: string;

@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useRef } from 'react';
+import { Suspense, useCallback, useEffect, useRef } from 'react';
 import { Outlet, useNavigate, useOutletContext } from 'react-router';
+import { PageSpinner } from '../routes/PageSpinner';
 import { AgentSessionGuard } from '../../agent/session/AgentSessionGuard';
 import { KnowledgeBasesLoader } from '../../agent/KnowledgeBasesLoader';
 import { LiveTranscriptBridge } from '../../agent/transcript/LiveTranscriptBridge';
@@ -199,7 +200,10 @@ export function SessionShell() {
           </div>
         </div>
         <main className="min-h-0 min-w-0 overflow-hidden bg-app" style={{ gridArea: 'content' }}>
-          <Outlet context={sip} />
+          {/* A page loads when its route first opens; the shell stays while it does. */}
+          <Suspense fallback={<PageSpinner />}>
+            <Outlet context={sip} />
+          </Suspense>
         </main>
         {dock}
       </div>

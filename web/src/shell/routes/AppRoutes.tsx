@@ -1,22 +1,44 @@
+import { lazy, Suspense } from 'react';
 import { Route, Routes } from 'react-router';
-import { AgentPage } from '../../agent/session/AgentPage';
-import { ForgotPasswordPage } from '../../auth/pages/ForgotPasswordPage';
 import { LoginPage } from '../../auth/pages/LoginPage';
-import { ResetPasswordPage } from '../../auth/pages/ResetPasswordPage';
-import { ChatPage } from '../../chat/ChatPage';
-import { ContactsPage } from '../../phone/ContactsPage';
-import { GalleryPage } from '../../supervisor/gallery/GalleryPage';
 import { GALLERY_ENABLED } from '../../supervisor/gallery/galleryEnabled';
-import { WidgetBench } from '../../supervisor/gallery/WidgetBench';
-import { REPORTS_HARNESS_ENABLED, ReportsHarnessPage } from '../../reports/harness/ReportsHarnessPage';
-import { ToastWindowPage } from '../../phone/toast/ToastWindowPage';
-import { SoftphoneHome } from '../home/SoftphoneHome';
-import { AppLayout } from '../layout/AppLayout';
-import { SettingsPage } from '../settings/SettingsPage';
+import { REPORTS_HARNESS_ENABLED } from '../../reports/harness/harnessEnabled';
 import { GuestOnly, RequireAuth } from './guards';
-import { HomeRedirect } from './HomeRedirect';
-import { KnowledgePage } from './KnowledgePage';
-import { SupervisorPage } from './SupervisorPage';
+
+// The sign-in page is the first screen and comes at once; every other page (and the signed-in shell with
+// the phone engine and the hub) is loaded when its route first opens, so the start runs only what it shows.
+// A new page: one `lazy(() => import(...).then((m) => ({ default: m.Page })))` here and its <Route> below.
+const ToastWindowPage = lazy(() =>
+  import('../../phone/toast/ToastWindowPage').then((m) => ({ default: m.ToastWindowPage })),
+);
+const GalleryPage = lazy(() =>
+  import('../../supervisor/gallery/GalleryPage').then((m) => ({ default: m.GalleryPage })),
+);
+const WidgetBench = lazy(() =>
+  import('../../supervisor/gallery/WidgetBench').then((m) => ({ default: m.WidgetBench })),
+);
+const ReportsHarnessPage = lazy(() =>
+  import('../../reports/harness/ReportsHarnessPage').then((m) => ({ default: m.ReportsHarnessPage })),
+);
+const ForgotPasswordPage = lazy(() =>
+  import('../../auth/pages/ForgotPasswordPage').then((m) => ({ default: m.ForgotPasswordPage })),
+);
+const ResetPasswordPage = lazy(() =>
+  import('../../auth/pages/ResetPasswordPage').then((m) => ({ default: m.ResetPasswordPage })),
+);
+const AppLayout = lazy(() => import('../layout/AppLayout').then((m) => ({ default: m.AppLayout })));
+const HomeRedirect = lazy(() => import('./HomeRedirect').then((m) => ({ default: m.HomeRedirect })));
+const SoftphoneHome = lazy(() => import('../home/SoftphoneHome').then((m) => ({ default: m.SoftphoneHome })));
+const ChatPage = lazy(() => import('../../chat/ChatPage').then((m) => ({ default: m.ChatPage })));
+const ContactsPage = lazy(() =>
+  import('../../phone/ContactsPage').then((m) => ({ default: m.ContactsPage })),
+);
+const AgentPage = lazy(() => import('../../agent/session/AgentPage').then((m) => ({ default: m.AgentPage })));
+const KnowledgePage = lazy(() => import('./KnowledgePage').then((m) => ({ default: m.KnowledgePage })));
+const SupervisorPage = lazy(() => import('./SupervisorPage').then((m) => ({ default: m.SupervisorPage })));
+const SettingsPage = lazy(() =>
+  import('../settings/SettingsPage').then((m) => ({ default: m.SettingsPage })),
+);
 
 /**
  * Every path of the UI. There is deliberately no catch-all: an unknown path shows an empty window, and
@@ -24,57 +46,60 @@ import { SupervisorPage } from './SupervisorPage';
  */
 export function AppRoutes() {
   return (
-    <Routes>
-      <Route path="/toast" element={<ToastWindowPage />} />
-      {GALLERY_ENABLED && <Route path="/dev/gallery" element={<GalleryPage />} />}
-      {REPORTS_HARNESS_ENABLED && <Route path="/dev/reports" element={<ReportsHarnessPage />} />}
-      <Route
-        path="/login"
-        element={
-          <GuestOnly>
-            <LoginPage />
-          </GuestOnly>
-        }
-      />
-      <Route
-        path="/forgot-password"
-        element={
-          <GuestOnly>
-            <ForgotPasswordPage />
-          </GuestOnly>
-        }
-      />
-      <Route
-        path="/reset-password"
-        element={
-          <GuestOnly>
-            <ResetPasswordPage />
-          </GuestOnly>
-        }
-      />
-      <Route
-        path="/"
-        element={
-          <RequireAuth>
-            <AppLayout />
-          </RequireAuth>
-        }
-      >
-        <Route index element={<HomeRedirect />} />
-        <Route path="recents" element={<SoftphoneHome mode="recents" />} />
-        <Route path="voicemail" element={<SoftphoneHome mode="voicemail" />} />
-        {/* Keyed by scope: moving between the two discards the page's state. */}
-        <Route path="chat" element={<ChatPage key="internal" scope="internal" />} />
-        <Route path="social" element={<ChatPage key="external" scope="external" />} />
-        <Route path="contacts" element={<ContactsPage />} />
-        <Route path="agent" element={<AgentPage />} />
-        <Route path="knowledge" element={<KnowledgePage />} />
-        <Route path="supervisor" element={<SupervisorPage />} />
-        <Route path="supervisor/dashboard" element={<SupervisorPage view="dashboard" />} />
-        <Route path="supervisor/history" element={<SupervisorPage view="history" />} />
-        <Route path="settings" element={<SettingsPage />} />
-        {GALLERY_ENABLED && <Route path="dev/bench" element={<WidgetBench />} />}
-      </Route>
-    </Routes>
+    // Signed-in pages wait inside the shell (which keeps showing); this one covers the shell itself.
+    <Suspense fallback={null}>
+      <Routes>
+        <Route path="/toast" element={<ToastWindowPage />} />
+        {GALLERY_ENABLED && <Route path="/dev/gallery" element={<GalleryPage />} />}
+        {REPORTS_HARNESS_ENABLED && <Route path="/dev/reports" element={<ReportsHarnessPage />} />}
+        <Route
+          path="/login"
+          element={
+            <GuestOnly>
+              <LoginPage />
+            </GuestOnly>
+          }
+        />
+        <Route
+          path="/forgot-password"
+          element={
+            <GuestOnly>
+              <ForgotPasswordPage />
+            </GuestOnly>
+          }
+        />
+        <Route
+          path="/reset-password"
+          element={
+            <GuestOnly>
+              <ResetPasswordPage />
+            </GuestOnly>
+          }
+        />
+        <Route
+          path="/"
+          element={
+            <RequireAuth>
+              <AppLayout />
+            </RequireAuth>
+          }
+        >
+          <Route index element={<HomeRedirect />} />
+          <Route path="recents" element={<SoftphoneHome mode="recents" />} />
+          <Route path="voicemail" element={<SoftphoneHome mode="voicemail" />} />
+          {/* Keyed by scope: moving between the two discards the page's state. */}
+          <Route path="chat" element={<ChatPage key="internal" scope="internal" />} />
+          <Route path="social" element={<ChatPage key="external" scope="external" />} />
+          <Route path="contacts" element={<ContactsPage />} />
+          <Route path="agent" element={<AgentPage />} />
+          <Route path="knowledge" element={<KnowledgePage />} />
+          <Route path="supervisor" element={<SupervisorPage />} />
+          <Route path="supervisor/dashboard" element={<SupervisorPage view="dashboard" />} />
+          <Route path="supervisor/history" element={<SupervisorPage view="history" />} />
+          <Route path="settings" element={<SettingsPage />} />
+          {GALLERY_ENABLED && <Route path="dev/bench" element={<WidgetBench />} />}
+        </Route>
+      </Routes>
+    </Suspense>
   );
 }

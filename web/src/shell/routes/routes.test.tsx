@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { Link, MemoryRouter, Outlet, useLocation } from 'react-router';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useKnowledgeStore } from '../../agent/knowledgeStore';
 import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
 import {
@@ -59,13 +59,20 @@ function Location() {
   return <div data-testid="location">{useLocation().pathname}</div>;
 }
 
-function renderAt(path: string) {
-  return render(
+// Pages load when their route first opens: a few turns of the loop let every lazy one on the path arrive.
+async function settle() {
+  for (let i = 0; i < 10; i++) await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+}
+
+async function renderAt(path: string) {
+  const rendered = render(
     <MemoryRouter initialEntries={[path]}>
       <Location />
       <AppRoutes />
     </MemoryRouter>,
   );
+  await settle();
+  return rendered;
 }
 
 const path = () => screen.getByTestId('location').textContent;
@@ -74,6 +81,17 @@ const page = () => screen.queryByTestId('page')?.textContent ?? null;
 function signIn(features: string[] = ['softphone']) {
   useSessionStore.setState({ accessToken: 'tok', features });
 }
+
+// The route table loads its pages when a route first opens; loaded once here, a render below then waits only
+// on a few turns of the loop, however slowly this machine compiles them.
+beforeAll(async () => {
+  await Promise.all([
+    import('./HomeRedirect'),
+    import('./KnowledgePage'),
+    import('./SupervisorPage'),
+    import('../../supervisor/gallery/GalleryPage'),
+  ]);
+});
 
 beforeEach(() => {
   installHostStub();
@@ -92,8 +110,8 @@ describe('route guards', () => {
     ['/forgot-password', '/forgot-password', 'forgot'],
     ['/reset-password', '/reset-password', 'reset'],
     ['/toast', '/toast', 'toast'],
-  ])('signed out at %s ends on %s', (start, end, shown) => {
-    renderAt(start);
+  ])('signed out at %s ends on %s', async (start, end, shown) => {
+    await renderAt(start);
     expect(path()).toBe(end);
     expect(page()).toBe(shown);
     expect(screen.queryByTestId('shell')).toBeNull();
@@ -107,16 +125,17 @@ describe('route guards', () => {
     ['/agent', '/agent', 'agent'],
     ['/settings', '/settings', 'settings'],
     ['/voicemail', '/voicemail', 'home:voicemail'],
-  ])('signed in at %s ends on %s', (start, end, shown) => {
+  ])('signed in at %s ends on %s', async (start, end, shown) => {
     signIn();
-    renderAt(start);
+    await renderAt(start);
     expect(path()).toBe(end);
     expect(page()).toBe(shown);
   });
 
-  it('follows a sign-in and a sign-out made elsewhere while it is shown', () => {
-    renderAt('/login');
+  it('follows a sign-in and a sign-out made elsewhere while it is shown', async () => {
+    await renderAt('/login');
     act(() => signIn());
+    await settle();
     expect(path()).toBe('/');
     expect(screen.getByTestId('shell')).toBeInTheDocument();
 
@@ -125,16 +144,16 @@ describe('route guards', () => {
     expect(screen.queryByTestId('shell')).toBeNull();
   });
 
-  it('renders nothing and does not redirect on a path outside the table', () => {
+  it('renders nothing and does not redirect on a path outside the table', async () => {
     signIn();
-    renderAt('/nowhere');
+    await renderAt('/nowhere');
     expect(path()).toBe('/nowhere');
     expect(page()).toBeNull();
   });
 
-  it('mounts a fresh chat page when moving from the internal chat to the social one', () => {
+  it('mounts a fresh chat page when moving from the internal chat to the social one', async () => {
     signIn(['chat']);
-    renderAt('/chat');
+    await renderAt('/chat');
     act(() => screen.getByText('social').click());
     expect(path()).toBe('/social');
     expect(chatMounts).toEqual(['internal', 'external']);
@@ -155,18 +174,18 @@ describe('landing page by feature', () => {
     [['knowledge'], null],
     [['constructor', 'toString'], null],
     [[], null],
-  ])('%j goes to %s', (features, target) => {
+  ])('%j goes to %s', async (features, target) => {
     expect(homeRedirectTarget(features)).toBe(target);
   });
 
-  it('redirects "/" with a replace and shows the home page when nothing qualifies', () => {
+  it('redirects "/" with a replace and shows the home page when nothing qualifies', async () => {
     signIn(['supervisor', 'chat']);
-    const { unmount } = renderAt('/');
+    const { unmount } = await renderAt('/');
     expect(path()).toBe('/supervisor');
     unmount();
 
     signIn(['knowledge']);
-    renderAt('/');
+    await renderAt('/');
     expect(path()).toBe('/');
     expect(page()).toBe('home:recents');
   });
@@ -210,28 +229,28 @@ describe('supervisor frame', () => {
       '/supervisor/history',
       'reports',
     ],
-  ])('%s with %j ends on %s', (start, fields, end, shown) => {
+  ])('%s with %j ends on %s', async (start, fields, end, shown) => {
     signIn(['supervisor']);
     scope(fields);
-    renderAt(start);
+    await renderAt(start);
     expect(path()).toBe(end);
     expect(screen.getByText(shown as string)).toBeInTheDocument();
   });
 
   it.each(['/supervisor', '/supervisor/dashboard', '/supervisor/history'])(
     'a disabled scope is refused on %s',
-    (start) => {
+    async (start) => {
       signIn(['supervisor']);
       scope({ disabled: true, views: ['dashboard', 'history'] });
-      renderAt(start);
+      await renderAt(start);
       expect(path()).toBe(start);
       expect(screen.getByText('Supervisor não liberado para o seu usuário')).toBeInTheDocument();
     },
   );
 
-  it('spins while loading and changes in place when the scope arrives or changes', () => {
+  it('spins while loading and changes in place when the scope arrives or changes', async () => {
     signIn(['supervisor']);
-    renderAt('/supervisor/dashboard');
+    await renderAt('/supervisor/dashboard');
     expect(screen.getByRole('status', { name: 'Carregando' })).toBeInTheDocument();
 
     act(() => scope({ views: ['dashboard'] }));
@@ -243,9 +262,9 @@ describe('supervisor frame', () => {
 });
 
 describe('knowledge frame', () => {
-  it('spins until the bases are known, then shows what the store says', () => {
+  it('spins until the bases are known, then shows what the store says', async () => {
     signIn(['agent']);
-    renderAt('/knowledge');
+    await renderAt('/knowledge');
     expect(screen.getByRole('status', { name: 'Carregando' })).toBeInTheDocument();
 
     act(() => useKnowledgeStore.getState().setDisabled());
