@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useNavigate, useSearchParams } from 'react-router';
+import { useNavigate, useOutletContext, useSearchParams } from 'react-router';
 import { ArrowLeft, MessagesSquare } from 'lucide-react';
 import { portalApi } from '../auth/portalApi';
 import { Button } from '../core/ui/Button';
@@ -8,15 +8,21 @@ import { IconButton } from '../core/ui/IconButton';
 import { useIsCompact } from '../core/ui/useIsCompact';
 import { useMediaQuery } from '../core/ui/useMediaQuery';
 import { useCoordination } from '../realtime/CoordinationProvider';
-import type { ChatConversation, ChatScope, ConversationKind } from '../session/records/chat';
+import type { SipControls } from '../phone/engine/sipControls';
+import type { ChatConversation, ChatScope, ChatTag, ConversationKind } from '../session/records/chat';
+import type { Contact } from '../session/records/contact';
 import { useSessionStore } from '../session/sessionStore';
+import { NewConversationPanel } from './composer/NewConversationPanel';
+import { ConversationDetailsPanel, type ChatParticipant } from './details/ConversationDetailsPanel';
 import { CHAT_SCOPE_ROUTES, conversationInScope, isDirectInternal } from './model/channels';
+import { canManageSession } from './model/locks';
 import { normalizePresence } from '../core/ui/presence';
 import { mergeSearchResults } from './model/search';
 import { useChatCapabilitiesStore } from './page/capabilitiesStore';
 import { ConversationList, type ChatSearchHit, type StatusFilter } from './page/ConversationList';
 import { loadConversations } from './page/loadConversations';
 import { useOpenConversation } from './page/useOpenConversation';
+import { listCloseRoute, useSessionActions } from './page/useSessionActions';
 import { useOmniOffersStore } from './state/offersStore';
 import './state/chatEvents';
 import { ConversationView } from './view/ConversationView';
@@ -60,6 +66,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const waiting = useOmniOffersStore((s) => s.waiting);
   const busy = useOmniOffersStore((s) => s.busy);
   const searchPaging = useChatCapabilitiesStore((s) => s.searchPaging);
+  const caps = useChatCapabilitiesStore((s) => s.caps);
 
   const [panel, setPanel] = useState<PanelMode>('list');
   const [status, setStatus] = useState<StatusFilter>('all');
@@ -74,10 +81,25 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const [searchHasMore, setSearchHasMore] = useState(false);
   const [searchLoadingMore, setSearchLoadingMore] = useState(false);
   const [deleting, setDeleting] = useState(false);
+  const [askCloseId, setAskCloseId] = useState<number | null>(null);
+  const [participants, setParticipants] = useState<ChatParticipant[]>([]);
+  const [loadingParticipants, setLoadingParticipants] = useState(false);
+  const [participantsFocus, setParticipantsFocus] = useState(0);
+  const [tagCatalog, setTagCatalog] = useState<ChatTag[] | null>(null);
+  // Absent where the page is rendered outside the shell (tests of the page alone).
+  const sip = useOutletContext<SipControls | undefined>();
+  const hasSoftphone = useSessionStore((s) => s.features.includes('softphone'));
 
   const conversations = useMemo(() => all.filter((c) => conversationInScope(c, scope)), [all, scope]);
   const open = useMemo(() => conversations.find((c) => c.id === activeId) ?? null, [conversations, activeId]);
+  const openId = open?.id ?? null;
   const thread = useOpenConversation(open);
+  const actions = useSessionActions({
+    open,
+    currentSessionId: thread.currentSessionId,
+    setSessions: thread.setSessions,
+    setViewedSessionId: thread.setViewedSessionId,
+  });
   const directExt = open && isDirectInternal(open) ? open.participant_ext_number : undefined;
   const contact = directExt ? (contacts.find((c) => c.extension_number === directExt) ?? null) : null;
   const presence = directExt ? normalizePresence(presenceMap[directExt]) : null;
@@ -199,7 +221,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
         setSearchHasMore(false);
       }
     } catch (error) {
-      console.error('Failed to search messages:', error);
+      console.error('Failed to search:', error);
       setSearchResults([]);
       setSearchHasMore(false);
     } finally {
@@ -227,6 +249,8 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
     }
   }, [searchPaging, searchedQuery, searchResults, searchLoadingMore, external]);
 
+  const clearAskClose = useCallback(() => setAskCloseId(null), []);
+
   const clearSearch = () => {
     setQuery('');
     setSearchedQuery('');
@@ -235,23 +259,121 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
     setSearchOpen(false);
   };
 
-  const closeConversation = useCallback(async (id: number) => {
-    try {
-      const answer = await portalApi.chatCloseConversation(id);
-      // Only a close the server confirmed shows the conversation closed.
-      if (answer?.success !== true) {
-        console.error('Failed to close conversation:', answer?.error);
-        return;
+  const toggleSearch = () => {
+    if (searchOpen) clearSearch();
+    else setSearchOpen(true);
+  };
+
+  // Creation: the forced list load first, so that the new conversation is in the list when it opens.
+  const startConversation = useCallback(
+    async (contact: Contact) => {
+      try {
+        const answer = await portalApi.chatCreateConversation({ type: 'direct', participants: [contact.id] });
+        const created = answer?.data as ChatConversation | undefined;
+        if (!created || typeof created.id !== 'number') return;
+        await loadConversations(true);
+        setActive(created.id);
+        setPanel('list');
+      } catch (error) {
+        console.error('Failed to create conversation:', error);
       }
-      useSessionStore.setState({
-        chatConversations: useSessionStore
-          .getState()
-          .chatConversations.map((c) => (c.id === id ? { ...c, is_closed: true } : c)),
-      });
+    },
+    [setActive],
+  );
+  const createGroup = useCallback(
+    async (name: string, ids: Contact['id'][]) => {
+      try {
+        const answer = await portalApi.chatCreateConversation({ type: 'group', participants: ids, name });
+        const created = answer?.data as ChatConversation | undefined;
+        if (!created || typeof created.id !== 'number') return;
+        await loadConversations(true);
+        setActive(created.id);
+        setPanel('list');
+      } catch (error) {
+        console.error('Failed to create group:', error);
+      }
+    },
+    [setActive],
+  );
+
+  const viewedSessionSetter = thread.setViewedSessionId;
+  const askCloseReason = useCallback(
+    (id: number) => {
+      setActive(id);
+      viewedSessionSetter(null);
+      setAskCloseId(id);
+      if (narrow) setDetailsOpen(false);
+    },
+    [setActive, viewedSessionSetter, narrow],
+  );
+  const currentSession = thread.currentSession;
+  const closeFromList = async (id: number) => {
+    const openSession = open ? { id: open.id, session: currentSession } : null;
+    if (listCloseRoute(conversations, id, openSession, agentNumber) === 'ask-reason') askCloseReason(id);
+    else await actions.onCloseConversation(id);
+  };
+
+  // Members of an open group: loaded on opening, again when shown or after an add.
+  const isGroup = open?.type === 'group';
+  const loadParticipants = useCallback(async (id: number) => {
+    setLoadingParticipants(true);
+    try {
+      const answer = await portalApi.chatListParticipants(id);
+      if (Array.isArray(answer?.data) && useSessionStore.getState().activeConversationId === id)
+        setParticipants(answer.data as ChatParticipant[]);
     } catch (error) {
-      console.error('Failed to close conversation:', error);
+      console.error('Failed to load participants:', error);
+    } finally {
+      setLoadingParticipants(false);
     }
   }, []);
+  useEffect(() => {
+    setParticipants([]);
+    if (openId != null && isGroup) void loadParticipants(openId);
+  }, [openId, isGroup, loadParticipants]);
+  const removeParticipant = async (extensionId: number) => {
+    if (openId == null) return;
+    try {
+      await portalApi.chatRemoveParticipant(openId, extensionId);
+      setParticipants((list) => list.filter((p) => p.extension_id !== extensionId));
+    } catch (error) {
+      console.error('Failed to remove participant:', error);
+    }
+  };
+  const addParticipants = async (ids: Contact['id'][]): Promise<boolean> => {
+    if (openId == null || ids.length === 0) return false;
+    try {
+      await portalApi.chatAddParticipants(openId, ids);
+      void loadParticipants(openId);
+      return true;
+    } catch (error) {
+      console.error('Failed to add participants:', error);
+      return false;
+    }
+  };
+  const showParticipants = () => {
+    setDetailsOpen(true);
+    setParticipantsFocus((n) => n + 1);
+    if (openId != null) void loadParticipants(openId);
+  };
+
+  // The tag catalogue: once per visit to the customer page, a failure not repeated.
+  useEffect(() => {
+    if (!external) return;
+    portalApi.chatTags().then(
+      (answer) => setTagCatalog(Array.isArray(answer?.data) ? (answer.data as ChatTag[]) : []),
+      () => setTagCatalog([]),
+    );
+  }, [external]);
+
+  const callExtension = open && !external && isDirectInternal(open) ? open.participant_ext_number : '';
+  const showCall = Boolean(callExtension) && hasSoftphone;
+  const callEnabled = showCall && Boolean(sip?.isConnected);
+  const onCall = () => {
+    if (!callExtension || !sip) return;
+    sip.call(callExtension).catch((error: unknown) => console.error('Failed to call:', error));
+  };
+  const mayManageOpen = open != null && canManageSession(open, currentSession, agentNumber);
 
   const deleteConversation = useCallback(async (id: number) => {
     setDeleting(true);
@@ -271,7 +393,6 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
     }
   }, []);
 
-  const openId = open?.id ?? null;
   const loadOlder = thread.loadOlder;
   const onLoadOlder = useCallback(
     () => (openId != null ? loadOlder(openId) : Promise.resolve('end' as const)),
@@ -282,7 +403,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const leftWidth = compact ? 'w-full' : 'w-[280px] min-[1280px]:w-[320px]';
 
   return (
-    <div className="flex h-full min-h-0 w-full overflow-hidden" data-chat-scope={scope}>
+    <div className="relative flex h-full min-h-0 w-full overflow-hidden" data-chat-scope={scope}>
       {!listHidden && (
         <aside className={`${leftWidth} shrink-0 border-r border-line`}>
           {panel === 'list' ? (
@@ -296,7 +417,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
               kinds={kinds}
               onKindsChange={setKinds}
               searchOpen={searchOpen}
-              onToggleSearch={() => setSearchOpen((v) => !v)}
+              onToggleSearch={toggleSearch}
               query={query}
               onQueryChange={setQuery}
               onSearchSubmit={() => void runSearch()}
@@ -311,24 +432,24 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
               onNewChat={() => setPanel('new-chat')}
               onNewGroup={() => setPanel('new-group')}
               onNewOutbound={external ? () => setPanel('new-outbound') : undefined}
-              onCloseConversation={(id) => void closeConversation(id)}
+              onCloseConversation={(id) => void closeFromList(id)}
               onDeleteConversation={deleteConversation}
               deleting={deleting}
               waiting={external ? waiting : []}
               onPick={agentNumber ? (id) => void pick(id) : undefined}
               picking={busy}
             />
-          ) : (
-            <PlaceholderPanel
-              title={
-                panel === 'new-group'
-                  ? 'Novo grupo'
-                  : panel === 'new-chat'
-                    ? 'Nova conversa'
-                    : 'Nova conversa por modelo'
-              }
+          ) : panel === 'new-chat' || panel === 'new-group' ? (
+            <NewConversationPanel
+              key={panel}
+              mode={panel}
               onBack={() => setPanel('list')}
+              onSwitchToGroup={() => setPanel('new-group')}
+              onStartConversation={startConversation}
+              onCreateGroup={createGroup}
             />
+          ) : (
+            <PlaceholderPanel title="Nova conversa por modelo" onBack={() => setPanel('list')} />
           )}
         </aside>
       )}
@@ -360,8 +481,24 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
           onJumpDone={thread.clearJump}
           detailsOpen={detailsOpen}
           onToggleDetails={() => setDetailsOpen((v) => !v)}
-          onSearch={() => setSearchOpen(true)}
-          onCloseConversation={() => void closeConversation(open.id)}
+          onSearch={() => {
+            setPanel('list');
+            setSearchOpen(true);
+          }}
+          participantCount={isGroup && participants.length > 0 ? participants.length : null}
+          onShowParticipants={showParticipants}
+          showCall={showCall}
+          callEnabled={callEnabled}
+          onCall={onCall}
+          onCloseConversation={() => void actions.onCloseConversation(open.id)}
+          closing={actions.closing}
+          onCloseSession={external ? actions.onCloseSession : undefined}
+          askCloseReason={askCloseId === open.id}
+          onCloseReasonShown={clearAskClose}
+          onTransfer={external && agentNumber ? actions.onTransfer : undefined}
+          onLoadTransferTargets={actions.onLoadTransferTargets}
+          onReopenConversation={() => void actions.onReopenConversation()}
+          reopening={actions.reopening}
           onDeleteConversation={() => deleteConversation(open.id)}
           deleting={deleting}
           onBack={compact ? () => setActive(null) : undefined}
@@ -388,9 +525,50 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
       )}
       {open && detailsOpen && (
         <aside
-          aria-label="Detalhes da conversa"
-          className="hidden w-[300px] shrink-0 border-l border-line bg-surface min-[1024px]:block"
-        />
+          aria-label="Detalhes"
+          className={
+            compact
+              ? 'absolute inset-0 z-30 bg-surface'
+              : narrow
+                ? 'absolute bottom-0 right-0 top-0 z-30 w-[300px] border-l border-line bg-surface shadow-pop'
+                : 'w-[300px] shrink-0 border-l border-line bg-surface min-[1280px]:w-[320px]'
+          }
+        >
+          <ConversationDetailsPanel
+            key={open.id}
+            conversation={open}
+            presence={presence}
+            contact={contact}
+            messages={thread.cached}
+            sessions={thread.sessions}
+            currentSessionId={thread.currentSessionId}
+            viewSessionId={thread.viewedSession?.id ?? null}
+            onViewSession={(id) => thread.setViewedSessionId(id)}
+            myAgentNumber={agentNumber}
+            tagCatalog={external ? (tagCatalog ?? undefined) : undefined}
+            onSetTags={external ? actions.onSetTags : undefined}
+            notes={actions.notes}
+            loadingNotes={actions.loadingNotes}
+            onAddNote={external ? actions.onAddNote : undefined}
+            participants={participants}
+            loadingParticipants={loadingParticipants}
+            participantsFocus={participantsFocus}
+            showCall={showCall}
+            callEnabled={callEnabled}
+            onCall={onCall}
+            onCloseConversation={() => void actions.onCloseConversation(open.id)}
+            onCloseWithReason={mayManageOpen && external ? () => askCloseReason(open.id) : undefined}
+            closing={actions.closing}
+            onRemoveParticipant={(id) => void removeParticipant(id)}
+            onAddParticipants={addParticipants}
+            onDismiss={() => setDetailsOpen(false)}
+            starsEnabled={caps.stars}
+            onOpenMessage={(id) => {
+              if (compact) setDetailsOpen(false);
+              void thread.jumpToMessage(id);
+            }}
+          />
+        </aside>
       )}
     </div>
   );

@@ -10,6 +10,7 @@ import {
 } from 'react';
 import {
   ArrowDown,
+  ArrowLeftRight,
   ChevronLeft,
   EllipsisVertical,
   History,
@@ -43,7 +44,7 @@ import { ChannelBadge } from '../model/ChannelBadge';
 import { ConversationAvatar } from '../model/ConversationAvatar';
 import { dayKey, formatDayLabel, formatRelativeAgo } from '../model/dates';
 import { apiErrorInfo, chatActionErrorText } from '../model/errors';
-import { conversationLock, isConversationWindowExpired } from '../model/locks';
+import { canManageSession, conversationLock, isConversationWindowExpired } from '../model/locks';
 import {
   canPinInConversation,
   copyableText,
@@ -55,6 +56,12 @@ import { myReaction, replaceMyReaction } from '../model/reactions';
 import { sessionAssigneeLabel, sessionStatusLabel, sessionTimeRange } from '../model/sessions';
 import { useChatCapabilitiesStore } from '../page/capabilitiesStore';
 import { copyToClipboard } from '../page/conversationQuery';
+import {
+  CloseSessionForm,
+  TransferSessionForm,
+  type TransferBody,
+  type TransferTargets,
+} from '../page/sessionForms';
 import type { JumpRequest, OlderOutcome, ThreadStart } from '../page/useOpenConversation';
 import { MessageComposer } from '../composer/MessageComposer';
 import { useStarsVersionStore } from '../state/chatEvents';
@@ -93,6 +100,11 @@ export interface ConversationViewProps {
   onShowParticipants?: () => void;
   onCloseConversation?: () => void;
   closing?: boolean;
+  onCloseSession?: (reason: string, note: string) => Promise<boolean>;
+  askCloseReason?: boolean;
+  onCloseReasonShown?: () => void;
+  onTransfer?: (body: TransferBody) => Promise<boolean>;
+  onLoadTransferTargets?: () => Promise<TransferTargets | null>;
   onDeleteConversation?: () => Promise<boolean>;
   deleting?: boolean;
   onSend(text: string, replyTo: ReplyPreview | null): Promise<boolean>;
@@ -197,7 +209,15 @@ export function ConversationView(props: ConversationViewProps) {
   const viewKey = `${conversation.id}:${viewing?.id ?? 'current'}`;
 
   const [menuOpen, setMenuOpen] = useState(false);
-  const [panel, setPanel] = useState<'none' | 'delete'>('none');
+  const [panel, setPanel] = useState<'none' | 'delete' | 'close' | 'transfer'>('none');
+  const canManage = !viewing && canManageSession(conversation, props.session, props.myAgentNumber);
+  const askCloseReason = Boolean(props.askCloseReason);
+  const onCloseReasonShown = props.onCloseReasonShown;
+  useEffect(() => {
+    if (!askCloseReason) return;
+    setPanel('close');
+    onCloseReasonShown?.();
+  }, [askCloseReason, onCloseReasonShown]);
   const [replyTo, setReplyTo] = useState<ReplyPreview | null>(null);
   const [highlighted, setHighlighted] = useState<number | null>(null);
   const [messageMenu, setMessageMenu] = useState<MessageMenuTarget | null>(null);
@@ -555,14 +575,32 @@ export function ConversationView(props: ConversationViewProps) {
                 Buscar em todas as conversas
               </MenuItem>
               <MenuDivider />
-              {external && !conversation.is_closed ? (
+              {canManage && props.onTransfer && (
                 <MenuItem
-                  icon={<X size={15} className="text-warn" aria-hidden="true" />}
-                  disabled={props.closing}
-                  onClick={menuEntry(props.onCloseConversation)}
+                  icon={<ArrowLeftRight size={15} aria-hidden="true" />}
+                  onClick={menuEntry(() => setPanel('transfer'))}
                 >
-                  Encerrar conversa
+                  Transferir…
                 </MenuItem>
+              )}
+              {external && !conversation.is_closed ? (
+                canManage && props.onCloseSession ? (
+                  <MenuItem
+                    icon={<X size={15} className="text-warn" aria-hidden="true" />}
+                    disabled={props.closing}
+                    onClick={menuEntry(() => setPanel('close'))}
+                  >
+                    Encerrar atendimento…
+                  </MenuItem>
+                ) : (
+                  <MenuItem
+                    icon={<X size={15} className="text-warn" aria-hidden="true" />}
+                    disabled={props.closing}
+                    onClick={menuEntry(props.onCloseConversation)}
+                  >
+                    Encerrar conversa
+                  </MenuItem>
+                )
               ) : (
                 <MenuItem
                   danger
@@ -592,6 +630,34 @@ export function ConversationView(props: ConversationViewProps) {
             Cancelar
           </Button>
         </div>
+      )}
+
+      {panel === 'close' && props.onCloseSession && (
+        <CloseSessionForm
+          busy={props.closing}
+          onCancel={() => setPanel('none')}
+          onConfirm={(reason, note) => {
+            const close = props.onCloseSession;
+            if (!close) return;
+            void close(reason, note).then((ok) => {
+              if (ok) setPanel((p) => (p === 'close' ? 'none' : p));
+            });
+          }}
+        />
+      )}
+
+      {panel === 'transfer' && props.onTransfer && (
+        <TransferSessionForm
+          myAgentNumber={props.myAgentNumber}
+          currentQueueId={props.session?.queue_id ?? conversation.session?.queue_id ?? null}
+          load={props.onLoadTransferTargets}
+          onCancel={() => setPanel('none')}
+          onConfirm={async (body) => {
+            const ok = (await props.onTransfer?.(body)) ?? false;
+            if (ok) setPanel((p) => (p === 'transfer' ? 'none' : p));
+            return ok;
+          }}
+        />
       )}
 
       {viewing && (
