@@ -105,6 +105,26 @@ export const TEMPLATES = {
       body_text: 'Sentimos sua falta, {{1}}! Volte e ganhe frete grátis.',
       variables: { body: { text: 'Sentimos sua falta, {{1}}! Volte e ganhe frete grátis.', params: ['1'], format: 'POSITIONAL' } },
     },
+    {
+      id: 17,
+      name: 'video_tutorial',
+      language: 'pt_BR',
+      category: 'MARKETING',
+      status: 'APPROVED',
+      body_text: 'Veja como usar o aplicativo em 1 minuto.',
+      variables: { header: { format: 'VIDEO' }, body: { text: 'Veja como usar o aplicativo em 1 minuto.', params: [], format: 'POSITIONAL' } },
+    },
+    {
+      id: 18,
+      name: 'endereco_loja',
+      language: 'pt_BR',
+      category: 'UTILITY',
+      status: 'APPROVED',
+      body_text: 'Nossa loja fica aqui.',
+      variables: { header: { format: 'LOCATION' }, body: { text: 'Nossa loja fica aqui.', params: [], format: 'POSITIONAL' } },
+    },
+    // An older template without the structure: nothing to fill, sent as it is.
+    { id: 19, name: 'aviso_simples', language: 'pt_BR', category: 'UTILITY', status: 'APPROVED', body_text: 'Recebemos sua mensagem e responderemos em breve.' },
   ],
 };
 

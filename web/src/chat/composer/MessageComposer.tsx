@@ -6,6 +6,7 @@ import { useIsCompact } from '../../core/ui/useIsCompact';
 import type { ChatLock, ReplyPreview } from '../../session/records/chat';
 import { messagePreviewText } from '../model/previews';
 import { EmojiPicker } from './EmojiPicker';
+import { VoiceRecorder } from './voice/VoiceRecorder';
 
 export const ATTACHMENT_ACCEPT = 'image/*,audio/*,.pdf,.doc,.docx,.xls,.xlsx,.zip,.rar,.txt';
 export const COMPOSER_MAX_HEIGHT = 120;
@@ -56,10 +57,16 @@ export function MessageComposer(props: MessageComposerProps) {
   const textRef = useRef('');
   textRef.current = text;
   const [picker, setPicker] = useState(false);
+  const [recorder, setRecorder] = useState(false);
   const area = useRef<HTMLTextAreaElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const locked = lock !== null;
   const showMic = props.allowVoice && !locked && text.trim() === '';
+  // A lock closes the recorder, which drops a recording in progress unsent.
+  const recorderOpen = recorder && !locked;
+  useEffect(() => {
+    if (locked) setRecorder(false);
+  }, [locked]);
 
   useLayoutEffect(() => {
     const el = area.current;
@@ -111,86 +118,104 @@ export function MessageComposer(props: MessageComposerProps) {
           </IconButton>
         </div>
       )}
-      <div className="flex items-end gap-1.5">
-        <div className="relative">
-          <IconButton
-            title="Emoji"
-            aria-label="Emoji"
-            disabled={locked}
-            active={picker}
-            onClick={() => setPicker((v) => !v)}
-          >
-            <Smile size={17} aria-hidden="true" />
-          </IconButton>
-          <Popover open={picker} onClose={() => setPicker(false)} side="top" align="left" className="p-0">
-            <EmojiPicker
-              onPick={(emoji) => {
-                setText((t) => t + emoji);
-                setPicker(false);
-                area.current?.focus();
-              }}
-            />
-          </Popover>
+      {recorderOpen ? (
+        <div className="flex items-end gap-1.5">
+          <VoiceRecorder
+            onSend={(file) => props.onUpload(file, { voice: true })}
+            onClose={() => setRecorder(false)}
+          />
         </div>
-        <IconButton
-          title="Anexar arquivo"
-          aria-label="Anexar arquivo"
-          disabled={locked || props.uploading}
-          onClick={() => fileInput.current?.click()}
-        >
-          <Paperclip size={17} aria-hidden="true" />
-        </IconButton>
-        <input
-          ref={fileInput}
-          type="file"
-          accept={ATTACHMENT_ACCEPT}
-          className="hidden"
-          data-testid="composer-file"
-          onChange={(e) => {
-            const file = e.target.files?.[0];
-            e.target.value = '';
-            if (file) void props.onUpload(file);
-          }}
-        />
-        <textarea
-          ref={area}
-          aria-label="Mensagem"
-          rows={1}
-          value={text}
-          disabled={locked}
-          placeholder={lock ? LOCK_TEXTS[lock].placeholder : 'Mensagem…'}
-          onChange={(e) => setText(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter' && !e.shiftKey) {
-              e.preventDefault();
-              void send();
-            } else if (e.key === 'Escape' && replyTo && props.onCancelReply) {
-              e.preventDefault();
-              props.onCancelReply();
-            }
-          }}
-          style={{ maxHeight: COMPOSER_MAX_HEIGHT }}
-          className="min-h-[36px] flex-1 resize-none rounded-xl border border-line bg-surface-2 px-3 py-2 text-[13.5px] text-fg outline-none placeholder:text-fg-3 focus:border-primary-400 disabled:opacity-60"
-        />
-        {showMic ? (
-          <IconButton title="Gravar áudio" aria-label="Gravar áudio" disabled={props.uploading}>
-            <Mic size={17} aria-hidden="true" />
-          </IconButton>
-        ) : (
+      ) : (
+        <div className="flex items-end gap-1.5">
+          <div className="relative">
+            <IconButton
+              title="Emoji"
+              aria-label="Emoji"
+              disabled={locked}
+              active={picker}
+              onClick={() => setPicker((v) => !v)}
+            >
+              <Smile size={17} aria-hidden="true" />
+            </IconButton>
+            <Popover open={picker} onClose={() => setPicker(false)} side="top" align="left" className="p-0">
+              <EmojiPicker
+                onPick={(emoji) => {
+                  setText((t) => t + emoji);
+                  setPicker(false);
+                  area.current?.focus();
+                }}
+              />
+            </Popover>
+          </div>
           <IconButton
-            title="Enviar (Enter)"
-            aria-label="Enviar (Enter)"
-            tone="primary"
-            disabled={locked || text.trim() === ''}
-            onClick={() => void send()}
+            title="Anexar arquivo"
+            aria-label="Anexar arquivo"
+            disabled={locked || props.uploading}
+            onClick={() => fileInput.current?.click()}
           >
-            <SendHorizontal size={17} aria-hidden="true" />
+            <Paperclip size={17} aria-hidden="true" />
           </IconButton>
-        )}
-      </div>
+          <input
+            ref={fileInput}
+            type="file"
+            accept={ATTACHMENT_ACCEPT}
+            className="hidden"
+            data-testid="composer-file"
+            onChange={(e) => {
+              const file = e.target.files?.[0];
+              e.target.value = '';
+              if (file) void props.onUpload(file);
+            }}
+          />
+          <textarea
+            ref={area}
+            aria-label="Mensagem"
+            rows={1}
+            value={text}
+            disabled={locked}
+            placeholder={lock ? LOCK_TEXTS[lock].placeholder : 'Mensagem…'}
+            onChange={(e) => setText(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter' && !e.shiftKey) {
+                e.preventDefault();
+                void send();
+              } else if (e.key === 'Escape' && replyTo && props.onCancelReply) {
+                e.preventDefault();
+                props.onCancelReply();
+              }
+            }}
+            style={{ maxHeight: COMPOSER_MAX_HEIGHT }}
+            className="min-h-[36px] flex-1 resize-none rounded-xl border border-line bg-surface-2 px-3 py-2 text-[13.5px] text-fg outline-none placeholder:text-fg-3 focus:border-primary-400 disabled:opacity-60"
+          />
+          {showMic ? (
+            <IconButton
+              title="Gravar áudio"
+              aria-label="Gravar áudio"
+              disabled={props.uploading}
+              onClick={() => setRecorder(true)}
+            >
+              <Mic size={17} aria-hidden="true" />
+            </IconButton>
+          ) : (
+            <IconButton
+              title="Enviar (Enter)"
+              aria-label="Enviar (Enter)"
+              tone="primary"
+              disabled={locked || text.trim() === ''}
+              onClick={() => void send()}
+            >
+              <SendHorizontal size={17} aria-hidden="true" />
+            </IconButton>
+          )}
+        </div>
+      )}
       {hint ? (
         <div className="mt-1 flex items-center gap-1 text-[11.5px] text-fg-3">
           <Lock size={11} aria-hidden="true" /> {hint}
+        </div>
+      ) : recorderOpen ? (
+        <div className="mt-1 text-[11.5px] text-fg-3">
+          Áudio de até 10 minutos · a lixeira descarta sem enviar
         </div>
       ) : (
         !compact && (

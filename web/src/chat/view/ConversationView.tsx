@@ -64,6 +64,11 @@ import {
 } from '../page/sessionForms';
 import type { JumpRequest, OlderOutcome, ThreadStart } from '../page/useOpenConversation';
 import { MessageComposer } from '../composer/MessageComposer';
+import {
+  TemplateFooter,
+  applyOutboundResult,
+  type OutboundResult,
+} from '../composer/templates/TemplateFooter';
 import { useStarsVersionStore } from '../state/chatEvents';
 import { applyReactions, applyStarred } from '../state/listOps';
 import { DaySeparator, SystemLine } from './bubbleParts';
@@ -121,6 +126,8 @@ export interface ConversationViewProps {
   jump?: JumpRequest | null;
   onJumpTo?: (messageId: number) => void;
   onJumpDone?: () => void;
+  /** The page's handling of a template sent from the out-of-window banner; by default it joins the thread. */
+  onTemplateSent?: (result: OutboundResult) => void;
 }
 
 function subtitleOf(props: ConversationViewProps, external: boolean): ReactNode {
@@ -794,6 +801,14 @@ export function ConversationView(props: ConversationViewProps) {
         <div className="flex shrink-0 items-center gap-2 border-t border-line bg-surface px-3 py-1.5 text-[12px] text-fg-2">
           <LoaderCircle size={13} className="animate-spin" aria-hidden="true" /> Enviando arquivo...
         </div>
+      )}
+
+      {whatsapp && windowExpired && !viewing && (lock === 'expired' || lock === 'closed') && (
+        <TemplateFooter
+          conversation={conversation}
+          closed={lock === 'closed'}
+          onSent={props.onTemplateSent ?? applyOutboundResult}
+        />
       )}
 
       <MessageComposer

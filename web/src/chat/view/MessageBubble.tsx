@@ -1,11 +1,13 @@
 import { memo, useMemo, type MouseEvent } from 'react';
-import { ChevronDown, CircleAlert, FileText, Forward, Reply, SmilePlus, Star, Ban } from 'lucide-react';
+import { ChevronDown, CircleAlert, Forward, Reply, SmilePlus, Star, Ban } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import type { ChatChannel, ChatMessage } from '../../session/records/chat';
 import { formatClock } from '../model/dates';
 import { visibleMessageText } from '../model/messageRules';
 import { aggregateReactions } from '../model/reactions';
 import { ReactionChips } from '../composer/ReactionChips';
+import { AttachmentCard } from '../composer/attachments/AttachmentCard';
+import { MESSAGE_SOURCE_LABELS, templateTagLabel } from '../composer/templates/templateModel';
 import { DeliveryStatusIcon, failureText, QuotedReply, statusTimeline, useLongPress } from './bubbleParts';
 import { FormattedText } from './markup';
 import type { MenuAnchor } from '../../core/ui/placeMenu';
@@ -30,13 +32,6 @@ const MEDIA_UNAVAILABLE_TEXTS: Record<string, string> = {
   audio: 'Áudio não disponível',
   video: 'Vídeo não disponível',
   document: 'Arquivo não disponível',
-};
-const SOURCE_LABELS: Record<string, string> = {
-  portal: 'via Portal',
-  hubspot_card: 'via HubSpot',
-  hubspot_inbox: 'via HubSpot',
-  hubspot_workflow: 'via workflow do HubSpot',
-  quilmo: '',
 };
 const OTHER_TINTS: Record<ChatChannel, string> = {
   internal: 'bg-surface shadow-card text-fg',
@@ -215,7 +210,9 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
           {kind === 'business' && (
             <div className="text-[11.5px] font-semibold text-fg-2">
               {msg.sent_by || 'Empresa'}
-              {msg.source && SOURCE_LABELS[msg.source] ? ` · ${SOURCE_LABELS[msg.source]}` : ''}
+              {msg.source && MESSAGE_SOURCE_LABELS[msg.source]
+                ? ` · ${MESSAGE_SOURCE_LABELS[msg.source]}`
+                : ''}
             </div>
           )}
           {msg.forwarded && (
@@ -226,7 +223,7 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
           )}
           {msg.message_type === 'template' && (
             <div className={cn('text-[11px] font-medium', secondary)}>
-              {msg.template?.name ? `Modelo · ${msg.template.name}` : 'Modelo'}
+              {templateTagLabel(msg.template?.name)}
             </div>
           )}
           {msg.reply_to && (
@@ -239,10 +236,7 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
             />
           )}
           {(msg.attachments ?? []).map((a) => (
-            <div key={a.id} className="my-1 flex items-center gap-1.5 text-[12.5px]">
-              <FileText size={14} aria-hidden="true" />
-              <span className="truncate">{a.file_name}</span>
-            </div>
+            <AttachmentCard key={a.id} att={a} conversationId={msg.conversation_id} mine={kind === 'own'} />
           ))}
           {text !== '' && (
             <div className="whitespace-pre-wrap break-words [overflow-wrap:anywhere]">

@@ -3,6 +3,7 @@
  * underneath: the Qt web channel inside the desktop host, or the browser stand-in elsewhere.
  */
 import { BrowserTransport } from './browserTransport';
+import { HostCallError } from './transport';
 import { createQtTransport, qtAvailable } from './qtTransport';
 import type { EventHandler, HostTransport } from './transport';
 
@@ -173,6 +174,19 @@ if (typeof window !== 'undefined' && window.__QLM_E2E__) {
     answer: (name: string, value: unknown) => {
       const transport = current();
       if (transport instanceof BrowserTransport) transport.handle(name, () => value);
+    },
+    // Browser runs: one command failing with the given error text (a save dialog that cannot open, say).
+    refuse: (name: string, text: string) => {
+      const transport = current();
+      if (transport instanceof BrowserTransport)
+        transport.handle(name, () => {
+          throw new HostCallError(text);
+        });
+    },
+    // Browser runs: what the page asked of the host so far.
+    calls: () => {
+      const transport = current();
+      return transport instanceof BrowserTransport ? transport.calls.slice() : [];
     },
   };
 }

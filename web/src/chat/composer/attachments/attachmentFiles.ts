@@ -1,0 +1,83 @@
+import { pluginCall } from '../../../core/host/index';
+import { useSessionStore } from '../../../session/sessionStore';
+
+/** Where an attachment's bytes are served; every byte needs the user's bearer. */
+export function attachmentUrl(conversationId: number, attachmentId: number): string {
+  const base = useSessionStore.getState().apiBaseUrl.replace(/\/+$/, '');
+  return `${base}/api/v1/portal/chat/conversations/${encodeURIComponent(String(conversationId))}/attachments/${encodeURIComponent(String(attachmentId))}`;
+}
+
+/**
+ * A plain request rather than the REST client: an expired token is not refreshed for a picture, the view
+ * simply stays empty.
+ */
+export async function fetchAttachmentBlob(conversationId: number, attachmentId: number): Promise<Blob> {
+  const token = useSessionStore.getState().accessToken;
+  const response = await fetch(attachmentUrl(conversationId, attachmentId), {
+    headers: token ? { Authorization: `Bearer ${token}` } : {},
+  });
+  if (!response.ok) throw new Error('Fetch failed');
+  return response.blob();
+}
+
+/** The caller owns the URL and revokes it. */
+export async function attachmentObjectUrl(conversationId: number, attachmentId: number): Promise<string> {
+  return URL.createObjectURL(await fetchAttachmentBlob(conversationId, attachmentId));
+}
+
+const RESERVED = /[<>:"|?*]/g;
+// eslint-disable-next-line no-control-regex
+const CONTROL = /[\u0000-\u001f\u007f]/g;
+
+/**
+ * The name offered in the save dialog. It is chosen by whoever sent the file, so only its last segment is
+ * kept, without anything that could point the dialog (or a download) at another folder.
+ */
+export function safeSaveName(name: string | null | undefined): string {
+  const segments = String(name ?? '')
+    .replace(CONTROL, '')
+    .split(/[/\\]+/)
+    .map((s) => s.replace(RESERVED, '').trim())
+    .filter((s) => s !== '' && s !== '.' && s !== '..');
+  const last = (segments[segments.length - 1] ?? '').replace(/^\.+$/, '');
+  return last || 'anexo';
+}
+
+function browserDownload(blob: Blob, name: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.style.display = 'none';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+/**
+ * Asks where to save and writes the bytes there. A cancelled dialog writes nothing; a dialog or a write
+ * that fails falls back to the browser's download; a failed fetch only reaches the console.
+ */
+export async function saveAttachment(
+  conversationId: number,
+  attachmentId: number,
+  fileName: string,
+): Promise<void> {
+  let blob: Blob;
+  try {
+    blob = await fetchAttachmentBlob(conversationId, attachmentId);
+  } catch (error) {
+    console.error('Failed to download attachment:', error);
+    return;
+  }
+  const name = safeSaveName(fileName);
+  try {
+    const path = await pluginCall<string | null>('dialog', 'save', { defaultPath: name });
+    if (typeof path !== 'string' || path === '') return;
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    await pluginCall<void>('fs', 'write_file', { path, data: Array.from(bytes) });
+  } catch {
+    browserDownload(blob, name);
+  }
+}
