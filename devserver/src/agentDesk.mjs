@@ -362,7 +362,7 @@ function sendTeamState(hub, desk, agent) {
   }
 }
 
-function publishAgent(hub, desk, agent, legacyEvent) {
+export function publishAgent(hub, desk, agent, legacyEvent) {
   if (agent.legacy) {
     if (legacyEvent) {
       const data = legacyEvent === 'agent.paused' ? { reason: agent.pause_reason } : {};

@@ -55,8 +55,8 @@ export function createDevServer(options = {}) {
   addReportRoutes(rest, control, state);
   sso.addControlRoutes(control);
   installAgentDesk({ state, hub, rest, control, phone });
-  installTranscripts({ state, hub, rest, control });
-  addSupervisor({ state, hub, rest, control });
+  const transcripts = installTranscripts({ state, hub, rest, control });
+  addSupervisor({ state, hub, rest, control, transcripts });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);
   addRestartControl(control, state, hub);

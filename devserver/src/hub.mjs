@@ -50,6 +50,10 @@ export class Hub {
     this.nextConnId = 1;
     this.nextFrameId = 1;
     this.commandBehaviours = new Map();
+    // Feature modules answer commands: name -> (conn, params) => {success, error, data}.
+    this.commandHandlers = new Map();
+    // Feature modules that see every pushed event: ({event, data, to, frame}) => void.
+    this.emitTaps = [];
     // Feature modules answer a subscription with their snapshots: (conn, wants(name), filter) => frames.
     this.snapshotProviders = [];
     this.restartTimer = null;
@@ -231,7 +235,9 @@ export class Hub {
     const id = typeof frame.id === 'string' ? frame.id : '';
     conn.commands.push({ id, command, params, at: new Date().toISOString() });
     if (conn.commands.length > 200) conn.commands.shift();
-    const behaviour = this.commandBehaviours.get(command) ?? this.commandBehaviours.get('*') ?? { mode: 'answer' };
+    const handler = this.commandHandlers.get(command);
+    const scripted = this.commandBehaviours.get(command) ?? this.commandBehaviours.get('*');
+    const behaviour = scripted ?? (handler ? { mode: 'answer', ...handler(conn, params) } : { mode: 'answer' });
     if (behaviour.mode === 'silent') return;
     const answer = () => {
       const response = {
@@ -263,6 +269,7 @@ export class Hub {
   emit({ event, data = {}, to, force = false, timestamp }) {
     let delivered = 0;
     const frame = this.eventFrame(event, data, timestamp);
+    for (const tap of this.emitTaps) tap({ event, data, to, frame });
     for (const conn of this.targets(to)) {
       const subscribed = conn.subscriptions.some(
         (s) => s.events.some((p) => patternMatches(p, event)) && filterMatches(s.filter, data),

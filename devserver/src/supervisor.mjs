@@ -8,6 +8,7 @@ import { patternMatches } from './hub.mjs';
 import { authenticate } from './rest.mjs';
 import { PAUSE_REASONS } from './agentDesk.mjs';
 import { addSupervisorToday } from './supervisorToday.mjs';
+import { addSupervisorActions } from './supervisorActions.mjs';
 
 const DEFAULT_TOKEN_TTL_S = 3600;
 
@@ -57,7 +58,7 @@ function freshState() {
   };
 }
 
-export function addSupervisor({ state, hub, rest, control }) {
+export function addSupervisor({ state, hub, rest, control, transcripts }) {
   let sup = freshState();
   state.onReset(() => {
     sup = freshState();
@@ -328,6 +329,7 @@ export function addSupervisor({ state, hub, rest, control }) {
   });
 
   addSupervisorToday({ state, hub, rest, control, desk, requireSupervisor, surveyAnswers: () => sup.surveyAnswers });
+  addSupervisorActions({ state, hub, rest, control, desk, transcripts, requireSupervisor, scope: () => sup.scopeExtra });
 
   return { publish, state: () => sup };
 }

@@ -19,7 +19,7 @@ export const TOUR_PAGES = [
   { path: '/agent', as: ['agent'] },
   { path: '/knowledge', as: ['agent', 'supervisor'] },
   { path: '/supervisor', as: ['supervisor'], at: /^\/supervisor/ },
-  { path: '/supervisor/dashboard', as: ['supervisor'] },
+  { path: '/supervisor/dashboard', as: ['supervisor'], ready: '[role="tablist"][aria-label="Dashboards"]' },
   { path: '/supervisor/history', as: ['supervisor'] },
   { path: '/settings', as: ['agent', 'supervisor'] },
 ];

@@ -144,6 +144,18 @@ Plugin windowPlugin(QtApp& app) {
     });
     p.ops["toggle_maximize"] = toggle;
     p.ops["internal_toggle_maximize"] = toggle;
+    p.ops["set_fullscreen"] = on([](QtWindow& w, PluginCall& c) {
+        // Leaving full screen goes back to the state the window had before it (maximised or normal).
+        const bool full = c.args.value("value", true);
+        if (full && !w.isFullScreen()) {
+            w.setProperty("qlmWasMaximized", w.isMaximized());
+            w.showFullScreen();
+        } else if (!full && w.isFullScreen()) {
+            w.property("qlmWasMaximized").toBool() ? w.showMaximized() : w.showNormal();
+        }
+        return Json(nullptr);
+    });
+    p.ops["is_fullscreen"] = on([](QtWindow& w, PluginCall&) { return Json(w.isFullScreen()); });
     p.ops["is_maximized"] = on([](QtWindow& w, PluginCall&) { return Json(w.isMaximized()); });
     p.ops["is_minimized"] = on([](QtWindow& w, PluginCall&) { return Json(w.isMinimized()); });
     p.ops["is_visible"] = on([](QtWindow& w, PluginCall&) { return Json(w.isVisible()); });

@@ -285,7 +285,14 @@ describe('survey alerts', () => {
       alert(1, { channel: 'webchat', chatQueueId: 70 }),
       'Fila de mensagens',
       'Sem agente identificado',
-      'WhatsApp',
+      'WebChat',
+    ],
+    [alert(1, { channel: 'sms', chatQueueId: 7 }), 'WhatsApp Suporte', 'Sem agente identificado', 'SMS'],
+    [
+      alert(1, { channel: 'telegram', chatQueueId: 7 }),
+      'WhatsApp Suporte',
+      'Sem agente identificado',
+      'telegram',
     ],
   ])('describes %j', (a, queue, agentText, channel) => {
     expect(describeSurveyAlert(a, scope)).toEqual({ queue, agent: agentText, channel });

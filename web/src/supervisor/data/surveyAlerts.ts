@@ -8,6 +8,7 @@ import { pluginCall } from '../../core/host/index';
 import { appLog } from '../../core/log/appLog';
 import { useSessionStore } from '../../session/sessionStore';
 import { isAppWindowActive, showToastWindow } from '../../phone/toast/toastWindows';
+import { CHANNEL_LABELS } from './labels';
 import type { ScopeAgent, ScopeChatQueue, ScopeQueue } from './supervisorScopeStore';
 
 export interface SurveyAlert {
@@ -92,7 +93,13 @@ export function describeSurveyAlert(
       scope.agents.find((a) => String(a.agent_number) === alert.agentNumber)?.name ||
       `Agente ${alert.agentNumber}`;
   }
-  return { queue, agent, channel: voice ? 'Ligação' : 'WhatsApp' };
+  return { queue, agent, channel: surveyChannelLabel(alert.channel) };
+}
+
+/** The channel as the supervisor reads it: the known names, else the server's own code. */
+export function surveyChannelLabel(channel: string): string {
+  if (channel === 'voice') return 'Ligação';
+  return Object.prototype.hasOwnProperty.call(CHANNEL_LABELS, channel) ? CHANNEL_LABELS[channel] : channel;
 }
 
 export function surveyAlertToast(

@@ -1,20 +1,6 @@
 import type { ComponentType } from 'react';
 import type { WidgetProps } from '../widgets/widgetProps';
-import { AgentStatsWidget, AgentsWidget } from '../widgets/agentWidgets';
-import { CallersWidget, KpisWidget, QueuesWidget } from '../widgets/callWidgets';
-import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from '../widgets/dailyWidgets';
+import { WIDGET_VIEWS } from '../widgets/WidgetBody';
 
-/**
- * The widget views the bench can draw, by widget type. Each widget view is listed here when it is built,
- * so it can be driven in the browser runs before the dashboards page holds it.
- */
-export const BENCH_VIEWS: Record<string, ComponentType<WidgetProps>> = {
-  kpis: KpisWidget,
-  queues: QueuesWidget,
-  callers: CallersWidget,
-  agents: AgentsWidget,
-  agentStats: AgentStatsWidget,
-  hourly: HourlyWidget,
-  waitBands: WaitBandsWidget,
-  service: ServiceLevelWidget,
-};
+/** The widget views the bench can draw, by widget type: the same table the cards draw from. */
+export const BENCH_VIEWS: Record<string, ComponentType<WidgetProps>> = WIDGET_VIEWS;

@@ -30,10 +30,12 @@ export interface HeroLayoutProps {
   width: number;
   height: number;
   sparkline?: ReactNode;
+  /** Drawn in place of the plain context line when the line carries more than text. */
+  context?: ReactNode;
 }
 
 /** One very large number filling the card, as every hero view draws it. */
-export function HeroLayout({ widget, metric, hero, width, height, sparkline }: HeroLayoutProps) {
+export function HeroLayout({ widget, metric, hero, width, height, sparkline, context }: HeroLayoutProps) {
   const hit = evaluateAlerts(widget, metric, hero.value);
   const sizes = heroFontSizes(width, height, hero.text);
   const label = HERO_METRIC_BY_KEY[metric]?.label ?? metric;
@@ -64,7 +66,7 @@ export function HeroLayout({ widget, metric, hero, width, height, sparkline }: H
           {hit.phrase}
         </div>
       )}
-      {hero.ctx && <div className="text-[12.5px] text-fg-3">{hero.ctx}</div>}
+      {context ?? (hero.ctx && <div className="text-[12.5px] text-fg-3">{hero.ctx}</div>)}
       {sparkline}
     </div>
   );

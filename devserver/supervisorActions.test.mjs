@@ -1,0 +1,100 @@
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { ANA, CARLOS, call, control, openHub, signIn, startServer } from './fixtures.mjs';
+
+let dev;
+before(async () => {
+  dev = await startServer();
+});
+after(() => dev.close());
+beforeEach(() => control(dev, '/reset'));
+
+const act = (token, agent, action, body = {}) =>
+  call(dev, 'POST', `/api/v1/portal/supervisor/agents/${agent}/${action}`, { token, body });
+const command = (hub, id, name, params) =>
+  hub.send({ type: 'command', id, timestamp: new Date().toISOString(), payload: { command: name, params } });
+const reply = (hub, id) => hub.nextFrame((f) => f.type === 'command_response' && f.id === id);
+
+describe('supervisor actions on agents', () => {
+  test('pause, unpause and logout move the agent, and the agent hears it', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const ana = await signIn(dev, ANA);
+    const agentHub = openHub(dev, ana.token);
+    await agentHub.opened;
+    agentHub.send({ type: 'subscribe', id: 's', timestamp: new Date().toISOString(), payload: { events: ['agent.*'], filter: { agent_number: '2001' } } });
+    await control(dev, '/agent-desk/action', { agent_number: '2001', action: 'login' });
+    const paused = await act(carlos.token, '2001', 'pause', { reason_code: 'almoco' });
+    assert.equal(paused.status, 200);
+    assert.equal(paused.body.data.state, 'paused');
+    const heard = await agentHub.nextFrame((f) => f.payload?.event === 'agent.state.changed' && f.payload.data.state === 'paused');
+    assert.equal(heard.payload.data.pause_reason, 'Almoço');
+    assert.equal((await act(carlos.token, '2001', 'unpause')).body.data.state, 'available');
+    assert.equal((await act(carlos.token, '2001', 'logout')).body.data.state, 'logged_out');
+    const refused = await act(carlos.token, '2001', 'unpause');
+    assert.equal(refused.status, 409);
+    assert.equal((await act(carlos.token, '9999', 'pause')).status, 404);
+    assert.equal((await act(carlos.token, '2001', 'dance')).status, 404);
+    assert.equal((await act(ana.token, '2001', 'pause')).status, 403);
+    agentHub.ws.close();
+  });
+
+  test('monitoring is recorded only in a call and while allowed', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    await control(dev, '/agent-desk/action', { agent_number: '2001', action: 'login' });
+    const idle = await act(carlos.token, '2001', 'whisper');
+    assert.equal(idle.status, 409);
+    assert.equal(idle.body.error.message, 'O agente não está em uma ligação');
+    const queued = (await control(dev, '/queue/call', { queue_number: '8001', caller_id: '11999990000' })).body.data;
+    await control(dev, '/queue/answer', { call_id: queued.id, agent_number: '2001' });
+    const whisper = await act(carlos.token, '2001', 'whisper');
+    assert.equal(whisper.status, 200);
+    await control(dev, '/supervisor/scope', { extra: { call_monitoring: false } });
+    assert.equal((await act(carlos.token, '2001', 'barge')).status, 403);
+    const log = (await call(dev, 'GET', '/__control/supervisor/actions')).body.data.actions;
+    assert.deepEqual(
+      log.map((e) => [e.action, e.agent_number]),
+      [['whisper', '2001']],
+    );
+  });
+});
+
+describe('live transcript watch', () => {
+  test('the reply carries the call so far, then the agent\'s events follow until unwatch', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const hub = openHub(dev, carlos.token);
+    await hub.opened;
+    const { linked_id: id } = (
+      await control(dev, '/transcript/start', { to: ANA, remote_number: '11987654321', interval_ms: 30, end: false })
+    ).body.data;
+    await new Promise((r) => setTimeout(r, 150));
+    command(hub, 'w1', 'transcript.watch', { agent_number: '2001' });
+    const answer = await reply(hub, 'w1');
+    assert.equal(answer.payload.success, true);
+    assert.equal(answer.payload.data.snapshot.linked_id, id);
+    assert.equal(answer.payload.data.snapshot.agent_number, '2001');
+    await hub.nextFrame((f) => f.payload?.event === 'transcript.segment' && f.payload.data.linked_id === id);
+    command(hub, 'w2', 'transcript.unwatch', { agent_number: '2001' });
+    await reply(hub, 'w2');
+    const count = hub.frames.filter((f) => f.payload?.event === 'transcript.segment').length;
+    await new Promise((r) => setTimeout(r, 150));
+    assert.equal(hub.frames.filter((f) => f.payload?.event === 'transcript.segment').length, count);
+    hub.ws.close();
+  });
+
+  test('is refused without live transcription and for an agent user', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const ana = await signIn(dev, ANA);
+    await control(dev, '/supervisor/scope', { extra: { live_transcription: false } });
+    const hub = openHub(dev, carlos.token);
+    const agentHub = openHub(dev, ana.token);
+    await Promise.all([hub.opened, agentHub.opened]);
+    command(hub, 'w', 'transcript.watch', { agent_number: '2001' });
+    const refused = await reply(hub, 'w');
+    assert.equal(refused.payload.success, false);
+    assert.equal(refused.payload.error, 'Transcrição ao vivo não liberada para o seu usuário');
+    command(agentHub, 'w', 'transcript.watch', { agent_number: '2003' });
+    assert.equal((await reply(agentHub, 'w')).payload.success, false);
+    hub.ws.close();
+    agentHub.ws.close();
+  });
+});
