@@ -190,6 +190,9 @@ describe('saved reports and schedules', () => {
     assert.ok(tandu.queues.length && tandu.ring_groups.length && tandu.extensions.length && tandu.agents.length);
     const surveys = (await api('GET', '/surveys/options')).body.data;
     assert.ok(surveys.questions.some((q) => q.kind === 'voice'));
+    await call(dev, 'POST', '/__control/reports/fail-options', { body: { list: 'surveys', times: 1 } });
+    assert.equal((await api('GET', '/surveys/options')).status, 503);
+    assert.equal((await api('GET', '/surveys/options')).status, 200);
     const session = (await run({ type: 'chats', rows_by: 'sessions' })).body.data.rows[0];
     assert.equal((await api('GET', `/chats/sessions/${session.session_id}/transcript`)).status, 200);
     const runRow = (await run({ type: 'surveys', rows_by: 'runs' })).body.data.rows[0];

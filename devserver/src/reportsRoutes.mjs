@@ -66,11 +66,15 @@ function nextRunAt(schedule, now = new Date()) {
 export function addReportRoutes(rest, control, state) {
   const reports = new ReportsState();
   state.reportsData = reports;
+  // An option list the control made fail answers 503 this many more times.
+  const failingOptions = { tandu: 0, surveys: 0 };
   // The shared reset puts the reports back too, without the shared files knowing about them.
   const reset = state.reset.bind(state);
   state.reset = () => {
     reset();
     reports.reset();
+    failingOptions.tandu = 0;
+    failingOptions.surveys = 0;
   };
 
   /**
@@ -228,13 +232,22 @@ export function addReportRoutes(rest, control, state) {
     ok(res, null);
   });
 
+  const optionsOutage = (list) => {
+    if (failingOptions[list] > 0) {
+      failingOptions[list] -= 1;
+      throw new HttpError(503, 'UNAVAILABLE', 'Listas indisponíveis');
+    }
+  };
+
   rest.add('GET', `${P}/tandu/options`, ({ req, res }) => {
     supervisor(req);
+    optionsOutage('tandu');
     ok(res, tanduOptions());
   });
 
   rest.add('GET', `${P}/surveys/options`, ({ req, res }) => {
     supervisor(req);
+    optionsOutage('surveys');
     ok(res, surveyOptions());
   });
 
@@ -287,6 +300,13 @@ export function addReportRoutes(rest, control, state) {
   control.add('POST', '/reports/refuse-creates', ({ res, body }) => {
     reports.refuseCreates = Number(body.times ?? 1);
     ok(res, { refuse_creates: reports.refuseCreates });
+  });
+
+  // Makes the next N answers of one option list ("tandu" or "surveys") fail, as an outage would.
+  control.add('POST', '/reports/fail-options', ({ res, body }) => {
+    if (!(body.list in failingOptions)) throw new HttpError(400, 'VALIDATION_ERROR', 'Unknown list');
+    failingOptions[body.list] = Number(body.times ?? 1);
+    ok(res, { ...failingOptions });
   });
 
   control.add('POST', '/reports/schedule', ({ res, body }) => {

@@ -30,6 +30,7 @@ import {
 import { buildHtmlReport } from '../export/htmlReport';
 import { sortableColumns } from '../model/definition';
 import { PauseDrillPanel } from '../view/PauseDrillPanel';
+import { ReportEditorHarness } from './ReportEditorHarness';
 import { ReportChartCard } from '../view/ReportChart';
 import { ReportTable } from '../view/ReportTable';
 import { buildChartModel, hasChartData } from '../view/chartModel';
@@ -55,7 +56,13 @@ function reportFromQuery(): ReportDefinition {
   }
 }
 
+/** "?editor" opens the report editor on its own; otherwise one report's results. */
 export function ReportsHarnessPage() {
+  const editor = useMemo(() => new URLSearchParams(window.location.search).has('editor'), []);
+  return editor ? <ReportEditorHarness /> : <ResultsHarness />;
+}
+
+function ResultsHarness() {
   const report = useMemo(reportFromQuery, []);
   const [result, setResult] = useState<ReportResult | null>(null);
   const [error, setError] = useState('');
