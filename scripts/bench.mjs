@@ -75,7 +75,8 @@ function environment(home, extra = {}) {
 /** The floor: its own first-paint figure, and the tree's memory settled after it (and after its toast). */
 async function floorRun({ toast = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'qlm-bench-floor-'));
-  const stay = toast ? SETTLE_MS + 1500 : SETTLE_MS + 1500;
+  // Long enough to outlast the measurement on a busy machine; the run is ended as soon as it is measured.
+  const stay = 3 * SETTLE_MS + 30000;
   const env = environment(home, {
     FLOOR_STAY_MS: String(stay),
     ...(toast ? { FLOOR_TOAST_DELAY_MS: String(SETTLE_MS + 500) } : {}),
@@ -94,8 +95,8 @@ async function floorRun({ toast = false } = {}) {
     const after = memoryOf(child.pid);
     return { paint, toastExtra: after.tree_pss_kb - before.tree_pss_kb };
   } finally {
-    await Promise.race([exited, sleep(stay + 3000)]);
     child.kill('SIGKILL');
+    await Promise.race([exited, sleep(5000)]);
     rmSync(home, { recursive: true, force: true });
   }
 }
