@@ -3,6 +3,7 @@ import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:https';
 import { installAgentDesk } from './agentDesk.mjs';
 import { installTranscripts } from './transcripts.mjs';
+import { installKnowledge } from './knowledge.mjs';
 import { buildControlRouter } from './control.mjs';
 import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
@@ -56,6 +57,7 @@ export function createDevServer(options = {}) {
   sso.addControlRoutes(control);
   installAgentDesk({ state, hub, rest, control, phone });
   const transcripts = installTranscripts({ state, hub, rest, control });
+  installKnowledge({ state, rest, control });
   addSupervisor({ state, hub, rest, control, transcripts });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);

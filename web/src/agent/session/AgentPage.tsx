@@ -1,10 +1,16 @@
 import { AgentIdentityCard } from './AgentIdentityCard';
 import { AgentStatusPanel } from './AgentStatusPanel';
 import { useAgentStore } from './agentStore';
+import { LiveAssistPanel } from '../transcript/LiveAssistPanel';
+import { useTranscriptStore } from '../transcript/transcriptStore';
+import { hasKnowledgeBases, useKnowledgeStore } from '../knowledge/knowledgeStore';
 
 /** The agent's desk: who, the queue status and the last error of the queue session. */
 export function AgentPage() {
   const error = useAgentStore((s) => s.error);
+  const liveOn = useAgentStore((s) => s.tanduRealtime);
+  const held = useTranscriptStore((s) => s.session != null);
+  const hasBases = useKnowledgeStore(hasKnowledgeBases);
   return (
     <div className="flex h-full flex-col gap-4 overflow-auto p-6">
       {error && (
@@ -19,6 +25,7 @@ export function AgentPage() {
         <AgentIdentityCard />
         <AgentStatusPanel />
       </div>
+      {liveOn || held || hasBases ? <LiveAssistPanel className="min-h-[560px] flex-1" /> : null}
     </div>
   );
 }

@@ -46,7 +46,7 @@ vi.mock('../../supervisor/data/SupervisorScopeLoader', () => ({
 vi.mock('../../agent/transcript/LiveTranscriptBridge', () => ({
   LiveTranscriptBridge: headless('LiveTranscriptBridge'),
 }));
-vi.mock('../../agent/KnowledgeBasesLoader', () => ({
+vi.mock('../../agent/knowledge/KnowledgeBasesLoader', () => ({
   KnowledgeBasesLoader: headless('KnowledgeBasesLoader'),
 }));
 vi.mock('../../agent/WfmTodayLoader', () => ({ WfmTodayLoader: headless('WfmTodayLoader') }));

@@ -2,7 +2,7 @@ import { Suspense, useCallback, useEffect, useRef } from 'react';
 import { Outlet, useNavigate, useOutletContext } from 'react-router';
 import { PageSpinner } from '../routes/PageSpinner';
 import { AgentSessionGuard } from '../../agent/session/AgentSessionGuard';
-import { KnowledgeBasesLoader } from '../../agent/KnowledgeBasesLoader';
+import { KnowledgeBasesLoader } from '../../agent/knowledge/KnowledgeBasesLoader';
 import { LiveTranscriptBridge } from '../../agent/transcript/LiveTranscriptBridge';
 import { PostCallTranscriptDock } from '../../agent/transcript/PostCallTranscriptDock';
 import { WfmTodayLoader } from '../../agent/WfmTodayLoader';

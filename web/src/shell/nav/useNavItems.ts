@@ -1,7 +1,7 @@
 import { useMemo } from 'react';
 import { useLocation } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
-import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledgeStore';
+import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledge/knowledgeStore';
 import { useAgentStore } from '../../agent/session/agentStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { conversationInScope } from '../../chat/model/channels';

@@ -1,6 +1,6 @@
 import { BookOpen } from 'lucide-react';
-import { KnowledgeAssistant } from '../../agent/KnowledgeAssistant';
-import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledgeStore';
+import { KnowledgeAssistant } from '../../agent/knowledge/KnowledgeAssistant';
+import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledge/knowledgeStore';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { useIsCompact } from '../../core/ui/useIsCompact';

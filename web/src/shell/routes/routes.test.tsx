@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { Link, MemoryRouter, Outlet, useLocation } from 'react-router';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useKnowledgeStore } from '../../agent/knowledgeStore';
+import { useKnowledgeStore } from '../../agent/knowledge/knowledgeStore';
 import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
 import {
   SUPERVISOR_SCOPE_DEFAULTS,
@@ -274,7 +274,9 @@ describe('knowledge frame', () => {
     act(() => useKnowledgeStore.getState().setBases([]));
     expect(screen.getByText('Nenhuma base liberada para você')).toBeInTheDocument();
 
-    act(() => useKnowledgeStore.getState().setBases([{ id: 1 }]));
+    act(() =>
+      useKnowledgeStore.getState().setBases([{ id: 1, name: 'Produtos', ready: true, sources_count: 2 }]),
+    );
     expect(screen.getByRole('heading', { name: 'Base de conhecimento' })).toBeInTheDocument();
     expect(
       screen.getByText('Respostas só com o que está nas bases liberadas para você, com as fontes.'),

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { GripVertical } from 'lucide-react';
-import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledgeStore';
+import { hasKnowledgeBases, useKnowledgeStore } from '../../agent/knowledge/knowledgeStore';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { useSupervisorScopeStore } from '../../supervisor/data/supervisorScopeStore';
