@@ -15,11 +15,16 @@ test('a scripted transcript plays to its user; the summary answers from the line
   await hub.opened;
   hub.send({ type: 'subscribe', id: 's1', timestamp: new Date().toISOString(), payload: { events: ['transcript.*'] } });
   await sleep(30);
-  const { linked_id: id } = (await control(dev, '/transcript/start', { to: ANA, remote_number: '11987654321', interval_ms: 20, summary: true })).body.data;
-  const early = await call(dev, 'POST', `/api/v1/tandu/realtime/${id}/summary`, { token, body: { manual_done: [] } });
+  // A call whose first line is a minute away has nothing to summarise yet, however slow this machine is.
+  const { linked_id: quiet } = (await control(dev, '/transcript/start', { to: ANA, remote_number: '1090', interval_ms: 60_000 })).body.data;
+  const early = await call(dev, 'POST', `/api/v1/tandu/realtime/${quiet}/summary`, { token, body: { manual_done: [] } });
   assert.equal(early.body.error.code, 'TANDU_LIVE_NO_TEXT');
-  await hub.nextFrame((f) => f.payload?.event === 'transcript.ended', 3000);
-  const events = hub.frames.filter((f) => f.payload?.event?.startsWith('transcript.')).map((f) => f.payload);
+  await control(dev, '/transcript/end', { linked_id: quiet });
+  const { linked_id: id } = (await control(dev, '/transcript/start', { to: ANA, remote_number: '11987654321', interval_ms: 20, summary: true })).body.data;
+  await hub.nextFrame((f) => f.payload?.event === 'transcript.ended' && f.payload.data.linked_id === id, 5000);
+  const events = hub.frames
+    .filter((f) => f.payload?.event?.startsWith('transcript.') && f.payload.data?.linked_id === id)
+    .map((f) => f.payload);
   assert.equal(events[0].event, 'transcript.started');
   assert.equal(events[0].data.remote_number, '11987654321');
   const finals = events.filter((e) => e.event === 'transcript.segment' && !e.data.partial).map((e) => e.data.seq);
