@@ -3,6 +3,9 @@ import { ANA, DEVSERVER, as, control, conversationId, shot, signInAgent } from '
 
 // What an agent does with a customer session and around the conversation: transfer, close with a reason,
 // reopen, tags and notes in the details panel, the message search, creating chats and groups, members.
+// Each run signs in and walks several panels: on a loaded machine that takes more than the default 30 s.
+test.describe.configure({ timeout: 60_000 });
+
 test.beforeEach(async ({ request }) => {
   await request.post(`${DEVSERVER}/__control/reset`);
 });
@@ -249,4 +252,28 @@ test('a direct chat and a group are created and opened; a member is added and re
   await expect(members.getByText('Participantes (3)')).toBeVisible();
   await expect(members.getByText('Paulo Mendes')).toHaveCount(0);
   await expect(view.getByTestId('conversation-subtitle')).toHaveText('Grupo · 3 participantes');
+});
+
+test('"Encerrar" in the list: the user\'s own session asks for a reason, a waiting one closes at once', async ({
+  page,
+  request,
+}) => {
+  await signInAgent(page, request);
+  await page.locator('nav [data-nav-key="chat_external"]').click();
+  const rowMenu = async (name: string) => {
+    const row = page.locator('[data-conversation-id]', { hasText: name });
+    await row.hover();
+    await row.getByRole('button', { name: 'Opções' }).click();
+    await row.getByRole('menuitem', { name: 'Encerrar' }).click();
+  };
+  await rowMenu('Sérgio Lopes');
+  await expect(page.getByRole('region', { name: 'Sérgio Lopes' })).toBeVisible();
+  await expect(page.getByRole('group', { name: 'Encerrar atendimento' })).toBeVisible();
+
+  const roberto = await conversationId(request, ANA, 'Roberto Almeida');
+  await rowMenu('Roberto Almeida');
+  await expect
+    .poll(async () => (await sessionsOf(request, roberto)).map((s) => s.status))
+    .toContain('closed');
+  await expect(page.getByRole('region', { name: 'Sérgio Lopes' })).toBeVisible();
 });
