@@ -20,7 +20,6 @@ import { normalizePresence } from '../core/ui/presence';
 import { mergeSearchResults } from './model/search';
 import { useChatCapabilitiesStore } from './page/capabilitiesStore';
 import { ConversationList, type ChatSearchHit, type StatusFilter } from './page/ConversationList';
-import { takeTemplateSent } from './page/conversationResults';
 import { loadConversations } from './page/loadConversations';
 import { useOpenConversation } from './page/useOpenConversation';
 import { listCloseRoute, useSessionActions } from './page/useSessionActions';
@@ -498,7 +497,6 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
           onCloseReasonShown={clearAskClose}
           onTransfer={external && agentNumber ? actions.onTransfer : undefined}
           onLoadTransferTargets={actions.onLoadTransferTargets}
-          onTemplateSent={external ? takeTemplateSent : undefined}
           onReopenConversation={() => void actions.onReopenConversation()}
           reopening={actions.reopening}
           onDeleteConversation={() => deleteConversation(open.id)}

@@ -35,6 +35,7 @@ import type {
 } from '../../session/records/chat';
 import type { Contact } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
+import { saveAttachment } from '../composer/attachments/attachmentFiles';
 import { CheckBox } from '../composer/CheckBox';
 import { ChannelBadge } from '../model/ChannelBadge';
 import { ConversationAvatar } from '../model/ConversationAvatar';
@@ -97,8 +98,6 @@ export interface ConversationDetailsPanelProps {
   onDismiss(): void;
   starsEnabled?: boolean;
   onOpenMessage?: (messageId: number) => void;
-  /** Saves one attachment where the user chooses; the button shows only when it is given. */
-  onSaveAttachment?: (attachment: ChatAttachment) => void;
 }
 
 const COPY_MARK_MS = 1500;
@@ -717,16 +716,14 @@ export function ConversationDetailsPanel(props: ConversationDetailsPanelProps) {
                       {formatFileSize(attachment.file_size)} · {formatDayTime(at)}
                     </span>
                   </span>
-                  {props.onSaveAttachment && (
-                    <IconButton
-                      size={26}
-                      title="Salvar como…"
-                      aria-label={`Salvar ${attachment.file_name}`}
-                      onClick={() => props.onSaveAttachment?.(attachment)}
-                    >
-                      <Download size={13} aria-hidden="true" />
-                    </IconButton>
-                  )}
+                  <IconButton
+                    size={26}
+                    title="Salvar como…"
+                    aria-label={`Salvar ${attachment.file_name}`}
+                    onClick={() => void saveAttachment(conversation.id, attachment.id, attachment.file_name)}
+                  >
+                    <Download size={13} aria-hidden="true" />
+                  </IconButton>
                 </li>
               ))}
             </ul>

@@ -5,7 +5,7 @@ import { useSessionStore } from '../../session/sessionStore';
 const api = vi.hoisted(() => ({ chatConversations: vi.fn() }));
 vi.mock('../../auth/portalApi', () => ({ portalApi: api }));
 
-const { takeOutboundResult, takeTemplateSent } = await import('./conversationResults');
+const { takeOutboundResult } = await import('./conversationResults');
 
 const wa = (id: number): ChatConversation => ({
   id,
@@ -19,7 +19,7 @@ beforeEach(() => {
   useSessionStore.setState({ chatConversations: [wa(1)], chatMessages: {} });
 });
 
-describe('outbound and template results', () => {
+describe('outbound results', () => {
   it.each([
     ['the reload lacks it: put at the head', () => Promise.resolve({ success: true, data: [wa(1)] }), [7, 1]],
     [
@@ -41,19 +41,5 @@ describe('outbound and template results', () => {
     const message = { id: 50, conversation_id: 1, content: 'oi', message_type: 'template', created_at: '' };
     expect(await takeOutboundResult({ message })).toBe(1);
     expect(await takeOutboundResult({})).toBeNull();
-  });
-
-  it('a template sent from a conversation shows at once', () => {
-    api.chatConversations.mockResolvedValue({ success: true, data: [wa(1)] });
-    const message = {
-      id: 51,
-      conversation_id: 1,
-      content: 'modelo',
-      message_type: 'template',
-      created_at: '2026-01-01T10:00:00Z',
-    };
-    takeTemplateSent({ message });
-    expect(useSessionStore.getState().chatMessages[1]?.map((m) => m.id)).toEqual([51]);
-    expect(useSessionStore.getState().chatConversations[0].last_message?.id).toBe(51);
   });
 });

@@ -1,5 +1,5 @@
-// What the page does with the answers of the outbound panel and of a template sent from a conversation:
-// the list reloaded and the conversation opened, even before the server lists it.
+// What the page does with the answers of the outbound panel: the list reloaded and the conversation
+// opened, even before the server lists it.
 import type { ChatConversation, ChatMessage } from '../../session/records/chat';
 import { useSessionStore } from '../../session/sessionStore';
 import { loadConversations } from './loadConversations';
@@ -26,15 +26,4 @@ export async function takeOutboundResult(result: OutboundResult | null | undefin
 export async function takeOutboundBusy(conversationId: number): Promise<number> {
   await loadConversations(true);
   return conversationId;
-}
-
-/** A template sent from inside a conversation shows at once; the list catches up in the background. */
-export function takeTemplateSent(result: { message?: ChatMessage | null } | null | undefined): void {
-  const message = result?.message;
-  if (message && typeof message.conversation_id === 'number') {
-    const store = useSessionStore.getState();
-    store.addChatMessage(message);
-    store.updateConversationLastMessage(message.conversation_id, message);
-  }
-  void loadConversations(true);
 }

@@ -110,8 +110,6 @@ export interface ConversationViewProps {
   onCloseReasonShown?: () => void;
   onTransfer?: (body: TransferBody) => Promise<boolean>;
   onLoadTransferTargets?: () => Promise<TransferTargets | null>;
-  /** Given for customer conversations; the template footer hands its result here. */
-  onTemplateSent?: (result: { message?: ChatMessage | null } | null | undefined) => void;
   onDeleteConversation?: () => Promise<boolean>;
   deleting?: boolean;
   onSend(text: string, replyTo: ReplyPreview | null): Promise<boolean>;
