@@ -19,7 +19,8 @@ import {
   type ReportResult,
   type ReportRunData,
 } from '../run/run';
-import { renderChartSvg } from '../export/chartImage';
+import { rasterizeChart, renderChartSvg } from '../export/chartImage';
+import { layoutPdfReport } from '../export/pdfWriter';
 import {
   buildCsvLines,
   buildExportDocument,
@@ -108,12 +109,12 @@ function ResultsHarness() {
   );
   const model = result ? buildChartModel(catalog, result) : null;
 
-  const download = (format: 'csv' | 'html') => {
+  const download = async (format: 'csv' | 'html' | 'pdf') => {
     if (!result) return;
     const name = report.name || 'Relatório';
-    let text: string;
+    let body: string | Uint8Array;
     if (format === 'csv') {
-      text = csvFileText(buildCsvLines(catalog, result, lead));
+      body = csvFileText(buildCsvLines(catalog, result, lead));
     } else {
       const facts = buildReportFacts(
         result.report,
@@ -127,10 +128,16 @@ function ResultsHarness() {
         null,
       );
       const doc = buildExportDocument(name, facts, catalog, result, lead);
-      text = buildHtmlReport(doc, renderChartSvg(model));
+      const svg = renderChartSvg(model);
+      if (format === 'html') body = buildHtmlReport(doc, svg);
+      else body = layoutPdfReport(doc, svg, svg ? await rasterizeChart(svg) : null);
     }
-    const type = format === 'csv' ? 'text/csv;charset=utf-8' : 'text/html;charset=utf-8';
-    const url = URL.createObjectURL(new Blob([text], { type }));
+    const type = {
+      csv: 'text/csv;charset=utf-8',
+      html: 'text/html;charset=utf-8',
+      pdf: 'application/pdf',
+    }[format];
+    const url = URL.createObjectURL(new Blob([body as BlobPart], { type }));
     const a = document.createElement('a');
     a.href = url;
     a.download = exportFileName(name, result.ranAt, format);
@@ -145,16 +152,23 @@ function ResultsHarness() {
           <button
             type="button"
             className="rounded border border-line px-2 py-1 text-[12px]"
-            onClick={() => download('csv')}
+            onClick={() => void download('csv')}
           >
             Baixar CSV
           </button>
           <button
             type="button"
             className="rounded border border-line px-2 py-1 text-[12px]"
-            onClick={() => download('html')}
+            onClick={() => void download('html')}
           >
             Baixar HTML
+          </button>
+          <button
+            type="button"
+            className="rounded border border-line px-2 py-1 text-[12px]"
+            onClick={() => void download('pdf')}
+          >
+            Baixar PDF
           </button>
         </div>
       )}
