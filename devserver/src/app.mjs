@@ -15,6 +15,7 @@ import { addReportRoutes } from './reportsRoutes.mjs';
 import { addRestartControl } from './restart.mjs';
 import { createSso } from './sso.mjs';
 import { addSupervisor } from './supervisor.mjs';
+import { installTeams } from './teams.mjs';
 import { DevState } from './state.mjs';
 import { addUpdateControl, UpdateServer } from './updates.mjs';
 
@@ -58,6 +59,7 @@ export function createDevServer(options = {}) {
   installAgentDesk({ state, hub, rest, control, phone });
   const transcripts = installTranscripts({ state, hub, rest, control });
   installKnowledge({ state, rest, control });
+  installTeams({ state, hub, control });
   addSupervisor({ state, hub, rest, control, transcripts });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);

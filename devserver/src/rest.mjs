@@ -30,6 +30,7 @@ export function authenticate(state, req) {
 
 function teamsAllowed(state, user, tenantId) {
   const tenant = state.tenant(tenantId);
+  if (state.teamsDisabledFor?.(user)) return false;
   return user.features.includes('softphone') && user.quilmoApps.includes('teams') && tenant?.features?.teams === true;
 }
 

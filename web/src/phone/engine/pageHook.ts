@@ -4,6 +4,7 @@
  */
 import { SipPhone } from './SipPhone';
 import { usePhoneStore } from './phoneStore';
+import { useTeamsPresenceStore } from './teamsPresenceStore';
 
 declare global {
   interface Window {
@@ -12,5 +13,5 @@ declare global {
 }
 
 if (typeof window !== 'undefined' && window.__QLM_E2E__) {
-  window.__qlmPhone = { SipPhone, store: usePhoneStore };
+  window.__qlmPhone = { SipPhone, store: usePhoneStore, teamsPresence: useTeamsPresenceStore };
 }

@@ -34,8 +34,7 @@ function renderHome(mode?: SoftphoneHomeMode) {
 const dialer = () => document.querySelector('[data-dialer-panel]');
 const panel = () => document.querySelector('[data-contact-panel]');
 const recents = () => screen.queryByRole('region', { name: 'Chamadas recentes' });
-const voicemail = () =>
-  document.querySelector('[data-voicemail-list]') ?? screen.queryByText('Nenhuma mensagem de voz');
+const voicemail = () => document.querySelector('[data-page="voicemail"]');
 
 const CALLS = [
   {

@@ -9,7 +9,7 @@ import { SegmentedTabs } from '../../core/ui/SegmentedTabs';
 import { DialerPanel } from '../../phone/DialerPanel';
 import { RecentCallContactPanel } from '../../phone/RecentCallContactPanel';
 import { RecentCallsList } from '../../phone/RecentCallsList';
-import { VoicemailPage } from '../../phone/VoicemailPage';
+import { VoicemailPage } from '../../phone/voicemail/VoicemailPage';
 import { useCallHistoryStore, type CallHistoryEntry } from '../../phone/callHistoryStore';
 import type { SipControls } from '../../phone/engine/sipControls';
 import { useIsCompact, useIsNarrow } from '../header/mediaQueries';
