@@ -12,6 +12,22 @@ async function leave(request: APIRequestContext, data: Record<string, unknown>) 
   return control<{ id: number }>(request, '/voicemail', { to: ANA, ...data });
 }
 
+/** Waits until Ana's hub connection asks for "voicemail.update", so a message left from now on is announced. */
+async function announced(request: APIRequestContext) {
+  await expect
+    .poll(
+      async () => {
+        const state = (await (await request.get(`${DEVSERVER}/__control/state`)).json()).data;
+        return state.hub.connections.some(
+          (c: { user: string; subscriptions: { events: string[] }[] }) =>
+            c.user === ANA && c.subscriptions.some((s) => s.events.includes('voicemail.update')),
+        );
+      },
+      { timeout: 20_000 },
+    )
+    .toBe(true);
+}
+
 const badge = (page: Page) => page.locator('nav [data-nav-key="voicemail"]');
 const row = (page: Page, id: number) => page.locator(`[data-voicemail-id="${id}"]`);
 
@@ -25,6 +41,7 @@ test.describe('voicemail', () => {
   test('a new message raises the badge, plays its file and is heard once', async ({ page, request }) => {
     await signInAgent(page, request);
     await page.goto('/voicemail');
+    await announced(request);
     await expect(page.locator('[data-voicemail-count]')).toHaveText('2 mensagens');
     await expect(badge(page)).toContainText('1');
 
@@ -33,8 +50,8 @@ test.describe('voicemail', () => {
       caller_number: '11955550000',
       seconds: 4,
     });
-    await expect(badge(page)).toContainText('2');
-    await expect(row(page, left.id)).toContainText('Paula Reis');
+    await expect(badge(page)).toContainText('2', { timeout: 15_000 });
+    await expect(row(page, left.id)).toContainText('Paula Reis', { timeout: 15_000 });
     await expect(page.locator('[data-voicemail-count]')).toHaveText('3 mensagens');
 
     await row(page, left.id).getByRole('button', { name: 'Ouvir' }).click();
@@ -62,8 +79,9 @@ test.describe('voicemail', () => {
   test('a missing audio file closes the player and leaves the message unread', async ({ page, request }) => {
     await signInAgent(page, request);
     await page.goto('/voicemail');
+    await announced(request);
     const left = await leave(request, { caller_number: '11955550001', seconds: 2 });
-    await expect(row(page, left.id)).toBeVisible();
+    await expect(row(page, left.id)).toBeVisible({ timeout: 15_000 });
     await control(request, '/fault', { path: `${BOX}/${left.id}/audio`, status: 404 });
 
     await row(page, left.id).getByRole('button', { name: 'Ouvir' }).click();
@@ -79,8 +97,10 @@ test.describe('voicemail', () => {
   }) => {
     await signInAgent(page, request);
     await page.goto('/voicemail');
+    await announced(request);
     const left = await leave(request, { caller_name: 'Caio Lima', caller_number: '1190', seconds: 2 });
     const target = row(page, left.id);
+    await expect(target).toBeVisible({ timeout: 15_000 });
     await target.getByRole('button', { name: 'Excluir' }).click();
     await target.getByRole('button', { name: 'Não' }).click();
     await expect(target.getByRole('button', { name: 'Ouvir' })).toBeVisible();

@@ -1,5 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CoordinationContext, type CoordinationContextValue } from '../../realtime/CoordinationProvider';
+import type { HubListener } from '../../realtime/coordinationClient';
 import { useSessionStore } from '../../session/sessionStore';
 
 const api = vi.hoisted(() => ({
@@ -173,6 +175,38 @@ describe('VoicemailPage', () => {
     await waitFor(() => expect(row(11)).toBeNull());
     expect(useSessionStore.getState().voicemailUnread).toBe(0);
     expect(screen.getByText('2 mensagens')).toBeInTheDocument();
+  });
+
+  it('a count update that arrives while a delete is on its way is not lowered a second time', async () => {
+    let onUpdate: HubListener | undefined;
+    const hub = {
+      connected: true,
+      on: (event: string, fn: HubListener) => {
+        if (event === 'voicemail.update') onUpdate = fn;
+      },
+      off: () => undefined,
+    } as unknown as CoordinationContextValue;
+    useSessionStore.setState({ voicemailUnread: 2 });
+    let answer!: () => void;
+    api.voicemailDelete.mockReturnValueOnce(
+      new Promise((resolve) => (answer = () => resolve({ success: true }))),
+    );
+    render(
+      <CoordinationContext.Provider value={hub}>
+        <VoicemailPage />
+      </CoordinationContext.Provider>,
+    );
+    await waitFor(() => expect(row(11)).not.toBeNull());
+    fireEvent.click(within(row(11)).getByRole('button', { name: 'Excluir' }));
+    fireEvent.click(within(row(11)).getByRole('button', { name: 'Excluir' }));
+    // The server counted the deletion and said so before its answer came.
+    act(() => {
+      useSessionStore.setState({ voicemailUnread: 1 });
+      onUpdate?.({ event: 'voicemail.update', data: { new_messages: 1 } });
+    });
+    await act(async () => answer());
+    await waitFor(() => expect(row(11)).toBeNull());
+    expect(useSessionStore.getState().voicemailUnread).toBe(1);
   });
 
   it('"Voltar 10s" stops at the start and "Avançar 10s" at the end', async () => {

@@ -56,6 +56,9 @@ export function VoicemailPage() {
   const mountedRef = useRef(true);
   const loadedIdRef = useRef<Id | null>(null);
   loadedIdRef.current = loadedId;
+  // "voicemail.update" carries the server's count itself; one that arrives while a delete is on its way
+  // already counts that delete, and lowering the badge again would count it twice.
+  const updatesRef = useRef(0);
 
   const load = useCallback(() => {
     portalApi.voicemailMessages().then(
@@ -74,7 +77,10 @@ export function VoicemailPage() {
   useEffect(() => {
     mountedRef.current = true;
     load();
-    const onUpdate = () => load();
+    const onUpdate = () => {
+      updatesRef.current += 1;
+      load();
+    };
     on('voicemail.update', onUpdate);
     return () => {
       mountedRef.current = false;
@@ -234,6 +240,7 @@ export function VoicemailPage() {
 
   const remove = async (m: VoicemailMessage) => {
     const wasUnread = messages.some((x) => sameId(x.id, m.id) && !x.is_read);
+    const updatesBefore = updatesRef.current;
     try {
       await portalApi.voicemailDelete(m.id);
     } catch (e) {
@@ -242,7 +249,7 @@ export function VoicemailPage() {
     }
     if (!mountedRef.current) return;
     setMessages((list) => list.filter((x) => !sameId(x.id, m.id)));
-    if (wasUnread) lowerVoicemailUnread();
+    if (wasUnread && updatesRef.current === updatesBefore) lowerVoicemailUnread();
     if (sameId(loadedIdRef.current, m.id)) closePlayer();
     setConfirmId(null);
   };
