@@ -31,7 +31,7 @@ const HomeRedirect = lazy(() => import('./HomeRedirect').then((m) => ({ default:
 const SoftphoneHome = lazy(() => import('../home/SoftphoneHome').then((m) => ({ default: m.SoftphoneHome })));
 const ChatPage = lazy(() => import('../../chat/ChatPage').then((m) => ({ default: m.ChatPage })));
 const ContactsPage = lazy(() =>
-  import('../../phone/ContactsPage').then((m) => ({ default: m.ContactsPage })),
+  import('../../phone/contacts/ContactsPage').then((m) => ({ default: m.ContactsPage })),
 );
 const AgentPage = lazy(() => import('../../agent/session/AgentPage').then((m) => ({ default: m.AgentPage })));
 const KnowledgePage = lazy(() => import('./KnowledgePage').then((m) => ({ default: m.KnowledgePage })));
