@@ -3,6 +3,7 @@ import type { ScopeAgent } from '../../supervisor/data/supervisorScopeStore';
 import { DEFAULT_CATALOG } from '../model/catalog';
 import { defaultFields, makePreset, type ReportDefinition } from '../model/definition';
 import type { ReportType } from '../model/types';
+import type { ReportResult } from '../run/run';
 import {
   addFieldsBefore,
   availableFields,
@@ -10,6 +11,7 @@ import {
   changeRowsBy,
   chartKindOptions,
   checkDraft,
+  editorExample,
   joinLabels,
   metricButtons,
   moveItem,
@@ -309,6 +311,25 @@ describe('checkDraft', () => {
     expect(checkDraft({ draft, forSave: true, isNew: true, saved })).toBe(
       'Já existe um relatório com esse nome.',
     );
+  });
+});
+
+describe('editorExample', () => {
+  const kept = (type: ReportType, rowsBy: string, id: number) =>
+    ({ report: makePreset({ id, type, rowsBy }), data: { rows: [], days: [] } }) as unknown as ReportResult;
+  const results = {
+    '4': kept('queues', 'queue', 4),
+    preview: kept('queues', 'queue', 0),
+    '7': kept('queues', 'queue', 7),
+    '9': kept('agents', 'agent', 9),
+  };
+  it.each([
+    ['the edited report first', '7', 'queues', 'queue', 7],
+    ['then the preview', '9', 'queues', 'queue', 0],
+    ['then any other of the same shape', null, 'agents', 'agent', 9],
+    ['none of another rows-by', '4', 'queues', 'queue_day', null],
+  ] as const)('%s', (_, edited, type, rowsBy, id) => {
+    expect(editorExample(results, edited, { type, rowsBy })?.report.id ?? null).toBe(id);
   });
 });
 

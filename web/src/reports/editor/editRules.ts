@@ -17,6 +17,7 @@ import {
   type ReportDefinition,
 } from '../model/definition';
 import type { ReportCatalog } from '../model/catalog';
+import { PREVIEW_KEY, type ReportResult } from '../run/run';
 import { CHART_KIND_OPTIONS, FIELD_KIND_NOUNS } from '../model/labels';
 import {
   ROWS_BY_OPTIONS,
@@ -269,4 +270,21 @@ export function checkDraft({ draft, forSave, isNew, saved }: DraftCheckInput): s
 
 export function rowsByOptions(type: ReportType): OptionList {
   return ROWS_BY_OPTIONS[type];
+}
+
+/**
+ * The kept result the help boxes take their worked examples from: the edited report's own, then the
+ * preview's, then any other, the first whose report has the draft's type and rows-by.
+ */
+export function editorExample(
+  results: Readonly<Record<string, ReportResult>>,
+  editedKey: string | null,
+  draft: Pick<ReportDefinition, 'type' | 'rowsBy'>,
+): ReportResult | null {
+  const fits = (r: ReportResult | undefined): r is ReportResult =>
+    !!r && r.report.type === draft.type && r.report.rowsBy === draft.rowsBy;
+  const first = [editedKey, PREVIEW_KEY].filter((k): k is string => k !== null);
+  for (const key of first) if (fits(results[key])) return results[key];
+  for (const [key, r] of Object.entries(results)) if (!first.includes(key) && fits(r)) return r;
+  return null;
 }
