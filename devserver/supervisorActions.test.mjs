@@ -98,3 +98,41 @@ describe('live transcript watch', () => {
     agentHub.ws.close();
   });
 });
+
+describe('supervisor actions on chat sessions', () => {
+  const session = async (fields) => (await control(dev, '/supervisor/chat-session', fields)).body.data;
+  const active = async (token) =>
+    (await call(dev, 'GET', '/api/v1/portal/supervisor/chats/active', { token })).body.data.sessions;
+  const post = (token, id, verb, body) =>
+    call(dev, 'POST', `/api/v1/portal/supervisor/chats/sessions/${id}/${verb}`, { token, body });
+
+  test('closing takes the session out of the open list; a second close is refused with a message', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const s = await session({ queue_id: 7, customer_name: 'Paula' });
+    const closed = await post(carlos.token, s.id, 'close', { reason: 'supervisor', note: '  resolvido  ' });
+    assert.equal(closed.status, 200);
+    assert.equal(closed.body.data.note, 'resolvido');
+    assert.deepEqual(await active(carlos.token), []);
+    const again = await post(carlos.token, s.id, 'close', { reason: 'supervisor', note: '' });
+    assert.equal(again.status, 409);
+    assert.equal(again.body.error.message, 'Este atendimento já foi encerrado');
+    assert.equal((await post(carlos.token, 'cs-999', 'close', {})).status, 404);
+  });
+
+  test('a transfer moves the session to another queue or to a free chat agent', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    await control(dev, '/agent-desk/action', { agent_number: '2001', action: 'login' });
+    const s = await session({ queue_id: 7, agent_number: '2003' });
+    const same = await post(carlos.token, s.id, 'transfer', { target_queue_id: 7, note: '' });
+    assert.equal(same.status, 409);
+    const moved = await post(carlos.token, s.id, 'transfer', { target_queue_id: 8, note: 'retenção' });
+    assert.equal(moved.body.data.status, 'waiting');
+    assert.equal(moved.body.data.queue_id, 8);
+    const taken = await post(carlos.token, s.id, 'transfer', { target_agent_number: '2001', note: '' });
+    assert.equal(taken.status, 200, JSON.stringify(taken.body));
+    assert.equal((await active(carlos.token))[0].agent_number, '2001');
+    await control(dev, '/agent-desk/action', { agent_number: '2001', action: 'pause', reason_code: 'almoco' });
+    const paused = await post(carlos.token, s.id, 'transfer', { target_agent_number: '2001', note: '' });
+    assert.equal(paused.status, 409);
+  });
+});

@@ -328,8 +328,20 @@ export function addSupervisor({ state, hub, rest, control, transcripts }) {
     ok(res, { user: user.email, has_model: sup.dashboards.has(user.id), write_delay_ms: sup.writeDelayMs });
   });
 
-  addSupervisorToday({ state, hub, rest, control, desk, requireSupervisor, surveyAnswers: () => sup.surveyAnswers });
-  addSupervisorActions({ state, hub, rest, control, desk, transcripts, requireSupervisor, scope: () => sup.scopeExtra });
+  const dayFigures = addSupervisorToday({ state, hub, rest, control, desk, requireSupervisor, surveyAnswers: () => sup.surveyAnswers });
+  addSupervisorActions({
+    state,
+    hub,
+    rest,
+    control,
+    desk,
+    transcripts,
+    requireSupervisor,
+    scope: () => sup.scopeExtra,
+    chatSessions: dayFigures.chatSessions,
+    chatQueues: SUPERVISOR_CHAT_QUEUES,
+    chatQueuesOf: (agent) => agent.chat_queues.map((key) => CHAT_QUEUE_OF_KEY[key]).filter((id) => id != null),
+  });
 
   return { publish, state: () => sup };
 }

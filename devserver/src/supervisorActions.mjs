@@ -7,7 +7,19 @@ import { publishAgent } from './agentDesk.mjs';
 const MONITOR = new Set(['listen', 'whisper', 'barge']);
 const DESK = new Set(['pause', 'unpause', 'logout']);
 
-export function addSupervisorActions({ state, hub, rest, control, desk, transcripts, requireSupervisor, scope }) {
+export function addSupervisorActions({
+  state,
+  hub,
+  rest,
+  control,
+  desk,
+  transcripts,
+  requireSupervisor,
+  scope,
+  chatSessions,
+  chatQueues,
+  chatQueuesOf,
+}) {
   let log = [];
   let watches = new Map(); // connection id -> Set of agent numbers
   state.onReset(() => {
@@ -94,6 +106,75 @@ export function addSupervisorActions({ state, hub, rest, control, desk, transcri
       if (!set.has(number) || (call && conn.user.id === call.userId)) continue;
       hub.send(conn, [frame]);
     }
+  });
+
+  // ---- open chat sessions ----
+
+  const openSession = (id) => {
+    const session = chatSessions().find((s) => String(s.id) === String(id));
+    if (!session) throw new HttpError(404, 'NOT_FOUND', 'Atendimento não encontrado');
+    if (session.closed_at) throw new HttpError(409, 'SESSION_CLOSED', 'Este atendimento já foi encerrado');
+    return session;
+  };
+  const noteOf = (body) => (typeof body?.note === 'string' ? body.note.trim().slice(0, 1000) : '');
+
+  rest.add('POST', '/portal/supervisor/chats/sessions/:id/close', ({ req, res, params, body }) => {
+    const { user } = requireSupervisor(req);
+    if (!allowed('agent_actions')) throw new HttpError(403, 'AGENT_ACTIONS_DISABLED', 'Ações sobre atendimentos não liberadas');
+    const session = openSession(params.id);
+    session.closed_at = new Date(state.serverNow()).toISOString();
+    session.closed_by = 'supervisor';
+    session.close_reason = typeof body?.reason === 'string' ? body.reason : 'supervisor';
+    session.note = noteOf(body);
+    log.push({ supervisor: user.email, session: session.id, action: 'close', note: session.note, at: session.closed_at });
+    ok(res, { ...session });
+  });
+
+  rest.add('POST', '/portal/supervisor/chats/sessions/:id/transfer', ({ req, res, params, body }) => {
+    const { user } = requireSupervisor(req);
+    if (!allowed('agent_actions')) throw new HttpError(403, 'AGENT_ACTIONS_DISABLED', 'Ações sobre atendimentos não liberadas');
+    const session = openSession(params.id);
+    const now = new Date(state.serverNow()).toISOString();
+    const entry = { supervisor: user.email, session: session.id, action: 'transfer', note: noteOf(body), at: now };
+    if (body?.target_queue_id != null) {
+      const queue = chatQueues.find((q) => q.queue_id === Number(body.target_queue_id));
+      if (!queue) throw new HttpError(404, 'NOT_FOUND', 'Fila de chat não encontrada');
+      if (queue.queue_id === Number(session.queue_id)) {
+        throw new HttpError(409, 'SAME_QUEUE', 'O atendimento já está nesta fila');
+      }
+      Object.assign(session, {
+        status: 'waiting',
+        queue_id: queue.queue_id,
+        queue_name: queue.queue_name,
+        agent_number: null,
+        agent_name: null,
+        agent_extension: null,
+        queued_at: now,
+        assigned_at: null,
+        first_response_at: null,
+      });
+      entry.target_queue_id = queue.queue_id;
+    } else if (body?.target_agent_number != null) {
+      const agent = desk.agent(String(body.target_agent_number));
+      if (!agent || chatQueuesOf(agent).length === 0) throw new HttpError(404, 'NOT_FOUND', 'Agente de chat não encontrado');
+      if (!desk.loggedIn(agent) || agent.paused) {
+        throw new HttpError(409, 'AGENT_UNAVAILABLE', 'O agente não está logado ou está em pausa');
+      }
+      if (agent.agent_number === session.agent_number) throw new HttpError(409, 'SAME_AGENT', 'O atendimento já está com este agente');
+      Object.assign(session, {
+        status: 'assigned',
+        agent_number: agent.agent_number,
+        agent_name: agent.name,
+        agent_extension: agent.extension_number,
+        assigned_at: now,
+        first_response_at: null,
+      });
+      entry.target_agent_number = agent.agent_number;
+    } else {
+      throw new HttpError(400, 'VALIDATION_ERROR', 'Escolha a fila ou o agente de destino');
+    }
+    log.push(entry);
+    ok(res, { ...session });
   });
 
   control.add('GET', '/supervisor/actions', ({ res }) => {

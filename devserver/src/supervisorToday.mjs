@@ -428,4 +428,6 @@ export function addSupervisorToday({ state, hub, rest, control, desk, requireSup
     day.wfm = body.agents;
     ok(res, wfmToday());
   });
+
+  return { chatSessions: () => day.chatSessions };
 }

@@ -30,7 +30,7 @@ const STATUS_BADGES: Record<string, { label: string; tone: ChipTone }> = {
 
 export interface ChatSessionRow {
   s: ActiveChatSession;
-  key: number;
+  key: string | number;
   status: number;
   customer: string;
   channel: string;
@@ -71,7 +71,7 @@ export function chatSessionRows(data: DashboardData, widget: Widget): ChatSessio
       const since = pendingSince(s);
       return {
         s,
-        key: Number(s.id),
+        key: s.id,
         status: s.status === 'waiting' ? 0 : s.status === 'offered' ? 1 : 2,
         customer: str(s.customer_name) || 'Visitante',
         channel: Object.prototype.hasOwnProperty.call(SESSION_CHANNEL_LABELS, channel)
