@@ -73,10 +73,10 @@ describe('report runs', () => {
 
   test('a queue filter narrows rows and totals alike', async () => {
     const all = (await run({ type: 'queues', rows_by: 'queue' })).body.data;
-    const one = (await run({ type: 'queues', rows_by: 'queue', queues: ['301'] })).body.data;
+    const one = (await run({ type: 'queues', rows_by: 'queue', queues: ['8002'] })).body.data;
     assert.deepEqual(
       one.rows.map((r) => r.queue_number),
-      ['301'],
+      ['8002'],
     );
     assert.equal(one.totals.received, one.rows[0].received);
     assert.ok(one.totals.received < all.totals.received);
@@ -85,7 +85,7 @@ describe('report runs', () => {
       all.rows.reduce((a, r) => a + r.received, 0),
     );
     // The tenant's queue that the supervisor does not watch never shows.
-    assert.ok(!all.rows.some((r) => ['303', '304'].includes(r.queue_number)));
+    assert.ok(!all.rows.some((r) => ['8004', '8005'].includes(r.queue_number)));
   });
 
   test('hours and weekdays drop what lies outside them', async () => {
@@ -116,7 +116,7 @@ describe('report runs', () => {
   });
 
   test('scope refusals use the codes the client reads', async () => {
-    let res = await run({ type: 'queues', rows_by: 'queue', queues: ['303'] });
+    let res = await run({ type: 'queues', rows_by: 'queue', queues: ['8004'] });
     assert.equal(res.status, 403);
     assert.equal(res.body.error.code, 'SUPERVISOR_OUT_OF_SCOPE');
     await call(dev, 'POST', '/__control/reports/scope', { body: { surveys: false } });

@@ -100,8 +100,8 @@ describe('supervisor feed', () => {
     await hub.opened;
     subscribe(hub, { supervisor_token: token });
     await hub.nextFrame((f) => f.payload?.event === 'supervisor.snapshot');
-    await control(dev, '/supervisor/survey-answer', { run_id: 40, score: 9, queue_number: '300', agent_number: '2001' });
-    await control(dev, '/supervisor/survey-answer', { run_id: 41, score: 3, queue_number: '300', agent_number: '2001' });
+    await control(dev, '/supervisor/survey-answer', { run_id: 40, score: 9, queue_number: '8001', agent_number: '2001' });
+    await control(dev, '/supervisor/survey-answer', { run_id: 41, score: 3, queue_number: '8001', agent_number: '2001' });
     await hub.nextFrame((f) => f.payload?.event === 'supervisor.survey.alert');
     await sleep(30);
     assert.equal(events(hub, 'supervisor.survey.answer').length, 2);

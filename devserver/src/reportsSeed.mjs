@@ -9,8 +9,8 @@ import { USERS } from './seed.mjs';
 // chat queues and agents of other teams, whose records exist but never reach this supervisor's reports.
 export const CALL_QUEUES = [
   ...SUPERVISOR_QUEUES.map((q) => ({ ...q })),
-  { queue_number: '303', queue_name: 'Cobrança' },
-  { queue_number: '304', queue_name: 'Atendimento Geral' },
+  { queue_number: '8004', queue_name: 'Cobrança' },
+  { queue_number: '8005', queue_name: 'Atendimento Geral' },
 ];
 export const HIDDEN_QUEUE = CALL_QUEUES[4];
 
@@ -22,8 +22,8 @@ export const RING_GROUPS = [
   { number: '601', name: 'Diretoria' },
 ];
 
-// Who serves which queue, as the supervisor's scope lists it for the demo's own agents.
-const SCOPE_QUEUES = { 2001: ['300', '301'], 2003: ['300'], 2004: ['302'], 2005: ['301'], 2006: ['301'] };
+// Who serves which queue, as the agents' desk (and so the supervisor's scope) has it for the demo's own agents.
+const SCOPE_QUEUES = { 2001: ['8001', '8002'], 2003: ['8001'], 2004: ['8003'], 2005: ['8001'], 2006: ['8002'] };
 const SCOPE_CHAT_QUEUES = { 2001: [7], 2003: [7, 8] };
 
 const OTHER_NAMES = [
@@ -49,18 +49,18 @@ export const REPORT_AGENTS = [
     agent_number: u.agentNumber,
     name: u.name,
     extension: u.sip?.extension ?? '',
-    queues: [...(SCOPE_QUEUES[u.agentNumber] ?? ['304'])],
+    queues: [...(SCOPE_QUEUES[u.agentNumber] ?? ['8005'])],
     chat_queues: [...(SCOPE_CHAT_QUEUES[u.agentNumber] ?? [])],
   })),
   ...OTHER_NAMES.map((name, i) => ({
     agent_number: String(3001 + i),
     name,
     extension: String(1101 + i),
-    queues: i % 3 === 0 ? ['303', '300'] : i % 3 === 1 ? ['304', '301'] : ['303', '302'],
+    queues: i % 3 === 0 ? ['8004', '8001'] : i % 3 === 1 ? ['8005', '8002'] : ['8004', '8003'],
     chat_queues: i % 2 ? [9] : [8],
   })),
 ];
-export const HIDDEN_AGENT = { agent_number: '3999', name: 'Vânia Outra Equipe', extension: '1199', queues: ['304'], chat_queues: [] };
+export const HIDDEN_AGENT = { agent_number: '3999', name: 'Vânia Outra Equipe', extension: '1199', queues: ['8005'], chat_queues: [] };
 
 export const SURVEYS = [
   {

@@ -12,12 +12,13 @@ import { addSupervisorActions } from './supervisorActions.mjs';
 
 const DEFAULT_TOKEN_TTL_S = 3600;
 
-// The call queues of the historical records the reports answer from; the scope lists them after the live
-// queues of the agents' desk, so both the dashboards and the reports find their queues in it.
+// The supervisor's call queues: the agents' desk serves them live and the historical records the reports
+// answer from carry the same numbers, so one queue is one entry of the scope for the dashboards and the
+// reports alike. A queue the desk does not hold (a reset desk, a test) is still listed from here.
 export const SUPERVISOR_QUEUES = [
-  { queue_number: '300', queue_name: 'Suporte' },
-  { queue_number: '301', queue_name: 'Vendas' },
-  { queue_number: '302', queue_name: 'Retenção' },
+  { queue_number: '8001', queue_name: 'Suporte' },
+  { queue_number: '8002', queue_name: 'Vendas' },
+  { queue_number: '8003', queue_name: 'Retenção' },
 ];
 
 export const SUPERVISOR_PAUSE_REASONS = PAUSE_REASONS;

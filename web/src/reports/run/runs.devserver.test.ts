@@ -58,7 +58,7 @@ describe('runs', () => {
 
   it('narrows rows and totals by a queue and sets truncated past the row cap', async () => {
     const all = await run(makePreset({ type: 'queues', rowsBy: 'queue' }));
-    const one = await run(makePreset({ type: 'queues', rowsBy: 'queue', queues: ['302'] }));
+    const one = await run(makePreset({ type: 'queues', rowsBy: 'queue', queues: ['8003'] }));
     expect(one.rows.map((r) => r.queue)).toEqual(['Retenção']);
     expect(one.totals?.received).toBe(one.rows[0].received);
     expect(Number(one.totals?.received)).toBeLessThan(Number(all.totals?.received));
@@ -107,7 +107,7 @@ describe('runs', () => {
       runErrorText(
         await failure(
           supervisorApi.runReport(
-            buildRunQuery(makePreset({ queues: ['303'] }), resolvePeriod({ kind: 'today' })),
+            buildRunQuery(makePreset({ queues: ['8004'] }), resolvePeriod({ kind: 'today' })),
           ),
         ),
       ),
