@@ -171,7 +171,12 @@ describe('saved reports and schedules', () => {
     assert.equal((await api('PUT', `/reports/${id}/schedule`, { ...body, recipients: eleven })).status, 400);
     const saved = await api('PUT', `/reports/${id}/schedule`, body);
     assert.equal(saved.body.data.enabled, true);
-    assert.ok(saved.body.data.next_run_at);
+    // 07:00 on a Monday on the company's clock (UTC−3), whatever zone the stand-in runs in.
+    const next = new Date(saved.body.data.next_run_at);
+    assert.equal(next.getUTCHours(), 10);
+    assert.equal(next.getUTCMinutes(), 0);
+    assert.equal(new Date(next.getTime() - 3 * 3600_000).getUTCDay(), 1);
+    assert.ok(next > Date.now());
     const sent = await api('POST', `/reports/${id}/schedule/send`, body);
     assert.equal(sent.body.data.manual, true);
     const read = (await api('GET', `/reports/${id}/schedule`)).body.data;

@@ -46,19 +46,24 @@ function validSchedule(body) {
 }
 
 /** The next sending after now at the schedule's hour (the company's clock is the server's clock here). */
+// The company's clock: São Paulo keeps UTC−3 all year (no daylight-saving time since 2019).
+const COMPANY_OFFSET_MS = -3 * 3600_000;
+
+/** The next sending on the company's clock, whatever zone the stand-in itself runs in. */
 function nextRunAt(schedule, now = new Date()) {
   const [h, m] = schedule.send_time.split(':').map(Number);
+  const wall = new Date(now.getTime() + COMPANY_OFFSET_MS);
   for (let i = 0; i < 40; i++) {
-    const d = new Date(now.getFullYear(), now.getMonth(), now.getDate() + i, h, m, 0);
-    if (d <= now) continue;
-    const wd = d.getDay();
+    const d = new Date(Date.UTC(wall.getUTCFullYear(), wall.getUTCMonth(), wall.getUTCDate() + i, h, m, 0));
+    if (d <= wall) continue;
+    const wd = d.getUTCDay();
     if (schedule.frequency === 'weekdays' && (wd === 0 || wd === 6)) continue;
     if (schedule.frequency === 'weekly' && wd !== schedule.weekday) continue;
     if (schedule.frequency === 'monthly') {
-      const last = new Date(d.getFullYear(), d.getMonth() + 1, 0).getDate();
-      if (d.getDate() !== (schedule.month_day === 0 ? last : schedule.month_day)) continue;
+      const last = new Date(Date.UTC(d.getUTCFullYear(), d.getUTCMonth() + 1, 0)).getUTCDate();
+      if (d.getUTCDate() !== (schedule.month_day === 0 ? last : schedule.month_day)) continue;
     }
-    return d.toISOString();
+    return new Date(d.getTime() - COMPANY_OFFSET_MS).toISOString();
   }
   return null;
 }
