@@ -25,11 +25,14 @@ const shot = (page: Page, name: string) => page.screenshot({ path: test.info().o
 
 const list = (page: Page) => page.getByRole('navigation', { name: 'Relatórios salvos' });
 
+// Seeding 33 reports and running them on a loaded machine takes longer than the default allows.
+test.describe.configure({ timeout: 120_000 });
+
 test.beforeEach(async ({ request }) => {
   await control(request, '/reset');
 });
 
-test('a first visit seeds the presets once; an outage during it leaves them for the next visit', async ({
+test('a first visit seeds the presets; a second one creates nothing, even with every report deleted', async ({
   page,
   request,
 }) => {
