@@ -1,10 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useOutletContext, useSearchParams } from 'react-router';
-import { ArrowLeft, MessagesSquare } from 'lucide-react';
+import { MessagesSquare } from 'lucide-react';
 import { portalApi } from '../auth/portalApi';
 import { Button } from '../core/ui/Button';
 import { EmptyState } from '../core/ui/EmptyState';
-import { IconButton } from '../core/ui/IconButton';
 import { useIsCompact } from '../core/ui/useIsCompact';
 import { useMediaQuery } from '../core/ui/useMediaQuery';
 import { useCoordination } from '../realtime/CoordinationProvider';
@@ -25,6 +24,9 @@ import { useOpenConversation } from './page/useOpenConversation';
 import { listCloseRoute, useSessionActions } from './page/useSessionActions';
 import { useOmniOffersStore } from './state/offersStore';
 import './state/chatEvents';
+import { saveAttachment } from './composer/attachments/attachmentFiles';
+import type { OutboundResult } from './composer/templates/TemplateFooter';
+import { NewOutboundConversation } from './page/outbound/NewOutboundConversation';
 import { ConversationView } from './view/ConversationView';
 
 export type { ChatScope };
@@ -34,19 +36,6 @@ export type PanelMode = 'list' | 'new-chat' | 'new-group' | 'new-outbound';
 const NARROW_MEDIA_QUERY = '(max-width: 1023.98px)';
 const WAITING_POLL_MS = 5000;
 const SEARCH_PAGE = 50;
-
-function PlaceholderPanel({ title, onBack }: { title: string; onBack(): void }) {
-  return (
-    <div className="flex h-full flex-col bg-surface">
-      <header className="flex h-[52px] items-center gap-2 border-b border-line px-3">
-        <IconButton title="Voltar" aria-label="Voltar" onClick={onBack}>
-          <ArrowLeft size={16} aria-hidden="true" />
-        </IconButton>
-        <h2 className="text-[15px] font-semibold text-fg">{title}</h2>
-      </header>
-    </div>
-  );
-}
 
 /** "/chat" (colleagues) and "/social" (customers): the list, the open conversation and its details. */
 export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
@@ -264,6 +253,23 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
     else setSearchOpen(true);
   };
 
+  // An outbound template opens its conversation, put at the head of the list when the load lacks it.
+  const outboundSent = useCallback(
+    async (result: OutboundResult) => {
+      const loaded = await loadConversations(true).catch(() => null);
+      const created = result.conversation;
+      if (created && typeof created.id === 'number') {
+        const base = loaded ?? useSessionStore.getState().chatConversations;
+        if (!base.some((c) => c.id === created.id))
+          useSessionStore.getState().setChatConversations([created, ...base]);
+      }
+      const id = created?.id ?? result.message?.conversation_id ?? null;
+      setActive(id ?? null);
+      setPanel('list');
+    },
+    [setActive],
+  );
+
   // Creation: the forced list load first, so that the new conversation is in the list when it opens.
   const startConversation = useCallback(
     async (contact: Contact) => {
@@ -449,7 +455,16 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
               onCreateGroup={createGroup}
             />
           ) : (
-            <PlaceholderPanel title="Nova conversa por modelo" onBack={() => setPanel('list')} />
+            <NewOutboundConversation
+              onBack={() => setPanel('list')}
+              onSent={outboundSent}
+              onBusy={(id) =>
+                void loadConversations(true).finally(() => {
+                  setActive(id);
+                  setPanel('list');
+                })
+              }
+            />
           )}
         </aside>
       )}
@@ -479,6 +494,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
           jump={thread.jump}
           onJumpTo={(id) => void thread.jumpToMessage(id)}
           onJumpDone={thread.clearJump}
+          onReloadLatest={() => void thread.reloadLatest(open.id)}
           detailsOpen={detailsOpen}
           onToggleDetails={() => setDetailsOpen((v) => !v)}
           onSearch={() => {
@@ -563,6 +579,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
             onAddParticipants={addParticipants}
             onDismiss={() => setDetailsOpen(false)}
             starsEnabled={caps.stars}
+            onSaveAttachment={(a) => void saveAttachment(open.id, a.id, a.file_name)}
             onOpenMessage={(id) => {
               if (compact) setDetailsOpen(false);
               void thread.jumpToMessage(id);

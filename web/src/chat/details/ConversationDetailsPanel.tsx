@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { StarredSection } from '../page/starred/StarredSection';
 import {
   Check,
   Copy,
@@ -696,8 +697,9 @@ export function ConversationDetailsPanel(props: ConversationDetailsPanelProps) {
           </section>
         )}
 
-        {/* Starred messages ("Favoritas", when props.starsEnabled) take their place here, between the
-            members and the attachments. */}
+        {props.starsEnabled && (
+          <StarredSection conversation={conversation} onOpenMessage={props.onOpenMessage} />
+        )}
 
         <section className="px-4 py-3" aria-label="Anexos">
           <SectionTitle>Anexos{attachments.length > 0 ? ` (${attachments.length})` : ''}</SectionTitle>

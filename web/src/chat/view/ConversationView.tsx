@@ -64,12 +64,14 @@ import {
 } from '../page/sessionForms';
 import type { JumpRequest, OlderOutcome, ThreadStart } from '../page/useOpenConversation';
 import { MessageComposer } from '../composer/MessageComposer';
+import { DeleteMessageDialog } from './forward/DeleteMessageDialog';
+import { ForwardDialog } from './forward/ForwardDialog';
 import {
   TemplateFooter,
   applyOutboundResult,
   type OutboundResult,
 } from '../composer/templates/TemplateFooter';
-import { useStarsVersionStore } from '../state/chatEvents';
+import { applyMessageDeleted, useStarsVersionStore } from '../state/chatEvents';
 import { applyReactions, applyStarred } from '../state/listOps';
 import { DaySeparator, SystemLine } from './bubbleParts';
 import { MessageActionMenu, type MessageMenuTarget } from './MessageActionMenu';
@@ -128,6 +130,8 @@ export interface ConversationViewProps {
   onJumpDone?: () => void;
   /** The page's handling of a template sent from the out-of-window banner; by default it joins the thread. */
   onTemplateSent?: (result: OutboundResult) => void;
+  /** Reloads the newest page, after a forward delivered a copy into this conversation. */
+  onReloadLatest?: () => void;
 }
 
 function subtitleOf(props: ConversationViewProps, external: boolean): ReactNode {
@@ -179,6 +183,8 @@ export function ConversationView(props: ConversationViewProps) {
   const compact = useIsCompact();
   const caps = useChatCapabilitiesStore((s) => s.caps);
   const pinsLimit = useChatCapabilitiesStore((s) => s.pinsPerConversation);
+  const forwardLimit = useChatCapabilitiesStore((s) => s.forwardTargets);
+  const deleteHours = useChatCapabilitiesStore((s) => s.deleteForEveryoneHours);
   const channel = conversationChannel(conversation);
   const external = isExternalConversation(conversation);
   const whatsapp = channel === 'whatsapp';
@@ -230,6 +236,8 @@ export function ConversationView(props: ConversationViewProps) {
   const [messageMenu, setMessageMenu] = useState<MessageMenuTarget | null>(null);
   const [pinCandidate, setPinCandidate] = useState<number | null>(null);
   const [pinning, setPinning] = useState(false);
+  const [forwardingId, setForwardingId] = useState<number | null>(null);
+  const [deletingId, setDeletingId] = useState<number | null>(null);
   const autoLoads = useRef(0);
   const [showLoadButton, setShowLoadButton] = useState(false);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -436,6 +444,8 @@ export function ConversationView(props: ConversationViewProps) {
     [toggleMenu],
   );
 
+  const forwardMessage = forwardingId !== null ? messages.find((m) => m.id === forwardingId) : undefined;
+  const deleteMessage = deletingId !== null ? messages.find((m) => m.id === deletingId) : undefined;
   const menuMessage = messageMenu ? messages.find((m) => m.id === messageMenu.messageId) : undefined;
   const menuActions = menuMessage ? messageActions(menuMessage, context) : [];
   useEffect(() => {
@@ -467,8 +477,13 @@ export function ConversationView(props: ConversationViewProps) {
       case 'unstar':
         void star(message, false);
         break;
+      case 'forward':
+        setForwardingId(message.id);
+        break;
+      case 'delete':
+        setDeletingId(message.id);
+        break;
       default:
-        // Forwarding and deleting open their dialogs, which come with their own change.
         break;
     }
   };
@@ -846,6 +861,34 @@ export function ConversationView(props: ConversationViewProps) {
           }}
           onAction={(action) => void onAction(action, menuMessage)}
           onClose={() => setMessageMenu(null)}
+        />
+      )}
+
+      {forwardMessage && (
+        <ForwardDialog
+          message={forwardMessage}
+          conversation={conversation}
+          sipExtension={sipExtension}
+          myAgentNumber={props.myAgentNumber}
+          limit={forwardLimit}
+          compact={compact}
+          onClose={() => setForwardingId(null)}
+          onForwarded={(ids) => {
+            if (ids.includes(conversation.id)) props.onReloadLatest?.();
+          }}
+        />
+      )}
+      {deleteMessage && (
+        <DeleteMessageDialog
+          message={deleteMessage}
+          mine={isOwnMessage(deleteMessage, sipExtension)}
+          hours={deleteHours}
+          compact={compact}
+          onClose={() => setDeletingId(null)}
+          onDeleted={(scope, deletedAt) => {
+            if (replyTo?.id === deleteMessage.id) setReplyTo(null);
+            applyMessageDeleted(conversation.id, deleteMessage.id, scope, deletedAt);
+          }}
         />
       )}
     </section>
