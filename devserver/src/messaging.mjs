@@ -572,6 +572,12 @@ export class Messaging {
         results.push({ conversation_id: Number(target), code: 'FORBIDDEN', message: 'Você não participa desta conversa' });
         continue;
       }
+      // A refusal the test asked for, as the server gives one for a target it will not deliver to.
+      const refusal = this.data.forwardRefusals?.get(conv.id);
+      if (refusal) {
+        results.push({ conversation_id: conv.id, code: refusal.code, message: refusal.message });
+        continue;
+      }
       try {
         const sourceInternal = !isExternal(this.conversation(sources[0].m.conversation_id));
         if (sourceInternal === isExternal(conv)) throw refuse(422, 'FORWARD_NOT_ALLOWED', 'Encaminhe só entre conversas do mesmo tipo');

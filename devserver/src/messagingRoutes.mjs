@@ -318,6 +318,13 @@ export function addMessagingControl(c, state, messaging, rest) {
 
   c.add('POST', `${M}/seed`, ({ res, body }) => ok(res, messaging.seedMessages(body)));
 
+  // Forwards into these conversations are refused with the given code and message: {conversation_ids, code, message}.
+  c.add('POST', `${M}/forward-refusals`, ({ res, body }) => {
+    const refusals = (state.messaging.forwardRefusals ??= new Map());
+    for (const id of body.conversation_ids ?? []) refusals.set(Number(id), { code: String(body.code ?? 'FORWARD_REFUSED'), message: String(body.message ?? '') });
+    ok(res, { refused: [...refusals.keys()] });
+  });
+
   // Switches: capabilities (the route answers 404 when off), each capability, the limits, search paging,
   // reactions refused by WhatsApp after the fact, the offer length, the inbox per channel, the channels.
   c.add('POST', `${M}/features`, ({ res, body }) => {
