@@ -24,8 +24,8 @@ import { useOpenConversation } from './page/useOpenConversation';
 import { listCloseRoute, useSessionActions } from './page/useSessionActions';
 import { useOmniOffersStore } from './state/offersStore';
 import './state/chatEvents';
-import { saveAttachment } from './composer/attachments/attachmentFiles';
 import type { OutboundResult } from './composer/templates/TemplateFooter';
+import { takeOutboundBusy, takeOutboundResult } from './page/conversationResults';
 import { NewOutboundConversation } from './page/outbound/NewOutboundConversation';
 import { ConversationView } from './view/ConversationView';
 
@@ -253,20 +253,20 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
     else setSearchOpen(true);
   };
 
-  // An outbound template opens its conversation, put at the head of the list when the load lacks it.
+  // An outbound template opens its conversation (or, for a busy number, the one already in service).
   const outboundSent = useCallback(
     async (result: OutboundResult) => {
-      const loaded = await loadConversations(true).catch(() => null);
-      const created = result.conversation;
-      if (created && typeof created.id === 'number') {
-        const base = loaded ?? useSessionStore.getState().chatConversations;
-        if (!base.some((c) => c.id === created.id))
-          useSessionStore.getState().setChatConversations([created, ...base]);
-      }
-      const id = created?.id ?? result.message?.conversation_id ?? null;
-      setActive(id ?? null);
+      setActive(await takeOutboundResult(result));
       setPanel('list');
     },
+    [setActive],
+  );
+  const outboundBusy = useCallback(
+    (id: number) =>
+      void takeOutboundBusy(id).finally(() => {
+        setActive(id);
+        setPanel('list');
+      }),
     [setActive],
   );
 
@@ -458,12 +458,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
             <NewOutboundConversation
               onBack={() => setPanel('list')}
               onSent={outboundSent}
-              onBusy={(id) =>
-                void loadConversations(true).finally(() => {
-                  setActive(id);
-                  setPanel('list');
-                })
-              }
+              onBusy={outboundBusy}
             />
           )}
         </aside>
@@ -579,7 +574,6 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
             onAddParticipants={addParticipants}
             onDismiss={() => setDetailsOpen(false)}
             starsEnabled={caps.stars}
-            onSaveAttachment={(a) => void saveAttachment(open.id, a.id, a.file_name)}
             onOpenMessage={(id) => {
               if (compact) setDetailsOpen(false);
               void thread.jumpToMessage(id);
