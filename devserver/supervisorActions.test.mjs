@@ -136,3 +136,31 @@ describe('supervisor actions on chat sessions', () => {
     assert.equal(paused.status, 409);
   });
 });
+
+describe('survey notices and voice comments', () => {
+  test('an acknowledgement stamps who and when once; unknown notices are 404', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const made = (await control(dev, '/supervisor/survey-answer', { run_id: 901, kind: 'nps', score: 2 })).body.data;
+    const ack = () => call(dev, 'POST', `/api/v1/portal/supervisor/surveys/alerts/${made.alert.id}/ack`, { token: carlos.token, body: {} });
+    const first = await ack();
+    assert.equal(first.status, 200);
+    assert.equal(first.body.data.acknowledged_by, 'Carlos Pereira');
+    assert.ok(Date.parse(first.body.data.acknowledged_at) > 0);
+    assert.equal((await ack()).body.data.acknowledged_at, first.body.data.acknowledged_at);
+    const unknown = await call(dev, 'POST', '/api/v1/portal/supervisor/surveys/alerts/99999999/ack', { token: carlos.token, body: {} });
+    assert.equal(unknown.status, 404);
+  });
+
+  test('a voice comment plays as a WAV until the server loses it', async () => {
+    const carlos = await signIn(dev, CARLOS);
+    const spoken = dev.state.reportsData.records.surveyAnswers.find((a) => a.kind === 'voice' && a.audio_seconds > 0);
+    assert.ok(spoken, 'the seed holds a voice comment');
+    const path = `/api/v1/portal/supervisor/surveys/runs/${spoken.run_id}/answers/${spoken.answer_id}/audio`;
+    const res = await fetch(`${dev.url}${path}`, { headers: { Authorization: `Bearer ${carlos.token}` } });
+    assert.equal(res.status, 200);
+    assert.equal(res.headers.get('content-type'), 'audio/wav');
+    assert.equal(Buffer.from(await res.arrayBuffer()).toString('ascii', 0, 4), 'RIFF');
+    await control(dev, '/supervisor/survey-audio/delete', { run_id: spoken.run_id, node_id: spoken.answer_id });
+    assert.equal((await call(dev, 'GET', path, { token: carlos.token })).status, 404);
+  });
+});

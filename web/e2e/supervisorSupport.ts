@@ -45,7 +45,8 @@ export async function signInSupervisor(page: Page, request: APIRequestContext, p
     }
   }, JSON.stringify(record));
   await page.goto(path);
-  await expect(page.getByTestId('session-shell')).toBeVisible();
+  // The first page of a run also waits for the preview server's cold start on a loaded machine.
+  await expect(page.getByTestId('session-shell')).toBeVisible({ timeout: 20_000 });
 }
 
 /** Signs an agent in over REST; its own app's calls then go out with this token. */

@@ -3,7 +3,7 @@ import { BarGradients, barFill } from './BarGradients';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
 import { labelEvery, roundedBarPath } from './geometry';
-import { niceTicks } from './scale';
+import { ChartGrid, countAxis } from './ChartGrid';
 import type { ChartCategory, ChartFormat, ChartSeries } from './types';
 import { useSvgId } from './useSvgId';
 
@@ -38,7 +38,7 @@ export function ColumnChart({
   const right = W - 8;
   const base = H - 28;
   const totals = cats.map(total);
-  const { top, ticks } = niceTicks(Math.max(1, ...totals), 4, true);
+  const { top, ticks } = countAxis(Math.max(0, ...totals));
   const slot = (right - LEFT) / Math.max(1, cats.length);
   const every = labelEvery(slot);
   const columnWidth = Math.min(24, slot * 0.62);
@@ -72,22 +72,7 @@ export function ColumnChart({
     >
       <BarGradients id={id} colors={colors} dir="up" />
       <ChartLegend series={series} x0={LEFT} marker="square" />
-      {ticks.map((t) => (
-        <g key={t}>
-          <line
-            x1={LEFT}
-            x2={right}
-            y1={yAt(t)}
-            y2={yAt(t)}
-            className={t === 0 ? 'stroke-line-strong' : 'stroke-line'}
-            strokeWidth={1}
-            shapeRendering="crispEdges"
-          />
-          <text x={33} y={yAt(t) + 4} textAnchor="end" fontSize={11} className="fill-fg-3 tabular-nums">
-            {fmt(t)}
-          </text>
-        </g>
-      ))}
+      <ChartGrid ticks={ticks} at={yAt} from={LEFT} to={right} labelAt={33} fmt={fmt} />
       {cats.map((c, i) => {
         const x = LEFT + slot * i + (slot - columnWidth) / 2;
         const positive = c.values.map((v, j) => ({ v, j })).filter((s) => s.v > 0);

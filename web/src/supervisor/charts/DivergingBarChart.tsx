@@ -1,5 +1,6 @@
 import { useState, type PointerEvent } from 'react';
 import { BarGradients, barFill } from './BarGradients';
+import { ChartGrid } from './ChartGrid';
 import { useChartTooltip } from './chartTooltipStore';
 import { clamp, fitLabel, roundedBarPath } from './geometry';
 import { barLayout } from './HBarChart';
@@ -66,28 +67,7 @@ export function DivergingBarChart({
     >
       <BarGradients id={id} colors={colors} dir="right" />
       <BarGradients id={`${id}n`} colors={colors} dir="left" />
-      {grid.map((t, i) => (
-        <g key={i}>
-          <line
-            x1={xAt(t)}
-            x2={xAt(t)}
-            y1={TOP}
-            y2={bottom}
-            className={t === 0 ? 'stroke-line-strong' : 'stroke-line'}
-            strokeWidth={1}
-            shapeRendering="crispEdges"
-          />
-          <text
-            x={xAt(t)}
-            y={bottom + 16}
-            textAnchor="middle"
-            fontSize={11}
-            className="fill-fg-3 tabular-nums"
-          >
-            {fmt(t)}
-          </text>
-        </g>
-      ))}
+      <ChartGrid vertical ticks={grid} at={xAt} from={TOP} to={bottom} labelAt={bottom + 16} fmt={fmt} />
       {rows.map((row, i) => {
         const y = TOP + rowH * i;
         const barY = y + (rowH - thickness) / 2;

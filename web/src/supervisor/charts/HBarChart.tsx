@@ -1,5 +1,6 @@
 import { useState, type PointerEvent } from 'react';
 import { BarGradients, barFill } from './BarGradients';
+import { ChartGrid } from './ChartGrid';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
 import { clamp, fitLabel, roundedBarPath } from './geometry';
@@ -103,28 +104,15 @@ export function HBarChart({
     >
       <BarGradients id={id} colors={colors} dir="right" />
       {series.length > 1 && <ChartLegend series={series} x0={start} marker="square" />}
-      {scale.ticks.map((t) => (
-        <g key={t}>
-          <line
-            x1={xAt(t)}
-            x2={xAt(t)}
-            y1={topMargin}
-            y2={bottom}
-            className={t === 0 ? 'stroke-line-strong' : 'stroke-line'}
-            strokeWidth={1}
-            shapeRendering="crispEdges"
-          />
-          <text
-            x={xAt(t)}
-            y={bottom + 16}
-            textAnchor="middle"
-            fontSize={11}
-            className="fill-fg-3 tabular-nums"
-          >
-            {fmt(t)}
-          </text>
-        </g>
-      ))}
+      <ChartGrid
+        vertical
+        ticks={scale.ticks}
+        at={xAt}
+        from={topMargin}
+        to={bottom}
+        labelAt={bottom + 16}
+        fmt={fmt}
+      />
       {hasTarget && (
         <g>
           <line

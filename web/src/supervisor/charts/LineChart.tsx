@@ -3,7 +3,7 @@ import { AreaLine } from './AreaLine';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
 import { labelEvery } from './geometry';
-import { niceTicks } from './scale';
+import { ChartGrid, countAxis } from './ChartGrid';
 import type { ChartCategory, ChartFormat, ChartSeries } from './types';
 import { useSvgId } from './useSvgId';
 
@@ -29,7 +29,7 @@ export function LineChart({ cats, series, width, height, fmt }: LineChartProps) 
   const base = H - 22;
   let largest = 0;
   for (const c of cats) for (const v of c.values) if (Number.isFinite(v) && v > largest) largest = v;
-  const { top, ticks } = niceTicks(Math.max(1, largest), 4, true);
+  const { top, ticks } = countAxis(largest);
   const slot = (right - LEFT) / Math.max(1, cats.length);
   const every = labelEvery(slot);
   const xAt = (i: number) => LEFT + slot * (i + 0.5);
@@ -65,22 +65,7 @@ export function LineChart({ cats, series, width, height, fmt }: LineChartProps) 
       onPointerLeave={leave}
     >
       <ChartLegend series={series} x0={LEFT} marker="dot" />
-      {ticks.map((t) => (
-        <g key={t}>
-          <line
-            x1={LEFT}
-            x2={right}
-            y1={yAt(t)}
-            y2={yAt(t)}
-            className={t === 0 ? 'stroke-line-strong' : 'stroke-line'}
-            strokeWidth={1}
-            shapeRendering="crispEdges"
-          />
-          <text x={33} y={yAt(t) + 4} textAnchor="end" fontSize={11} className="fill-fg-3 tabular-nums">
-            {fmt(t)}
-          </text>
-        </g>
-      ))}
+      <ChartGrid ticks={ticks} at={yAt} from={LEFT} to={right} labelAt={33} fmt={fmt} />
       {cats.map((c, i) =>
         i % every === 0 ? (
           <text key={i} x={xAt(i)} y={H - 6} textAnchor="middle" fontSize={11} className="fill-fg-3">
