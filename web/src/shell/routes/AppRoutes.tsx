@@ -17,9 +17,12 @@ const GalleryPage = lazy(() =>
 const WidgetBench = lazy(() =>
   import('../../supervisor/gallery/WidgetBench').then((m) => ({ default: m.WidgetBench })),
 );
-const ReportsHarnessPage = lazy(() =>
-  import('../../reports/harness/ReportsHarnessPage').then((m) => ({ default: m.ReportsHarnessPage })),
-);
+// Only where the harness is on: the import stays out of the host's build, and the harness's code with it.
+const ReportsHarnessPage = REPORTS_HARNESS_ENABLED
+  ? lazy(() =>
+      import('../../reports/harness/ReportsHarnessPage').then((m) => ({ default: m.ReportsHarnessPage })),
+    )
+  : null;
 const ForgotPasswordPage = lazy(() =>
   import('../../auth/pages/ForgotPasswordPage').then((m) => ({ default: m.ForgotPasswordPage })),
 );
@@ -51,7 +54,7 @@ export function AppRoutes() {
       <Routes>
         <Route path="/toast" element={<ToastWindowPage />} />
         {GALLERY_ENABLED && <Route path="/dev/gallery" element={<GalleryPage />} />}
-        {REPORTS_HARNESS_ENABLED && <Route path="/dev/reports" element={<ReportsHarnessPage />} />}
+        {ReportsHarnessPage && <Route path="/dev/reports" element={<ReportsHarnessPage />} />}
         <Route
           path="/login"
           element={
