@@ -8,7 +8,7 @@ import { CARLOS, DEVSERVER, agentToken, control, signInSupervisor } from './supe
 interface Saved {
   id: number;
   name: string;
-  definition: { type: string };
+  definition: Record<string, unknown>;
   schedule: { recipients: string[]; frequency: string } | null;
   deliveries: { manual: boolean }[];
 }
@@ -117,7 +117,7 @@ test('every creation refused: the list stays empty and the next visit seeds', as
   await expect.poll(async () => (await saved(request)).length, { timeout: 20_000 }).toBe(33);
 });
 
-test('duplicate, download and schedule a report', async ({ page, request }) => {
+test('duplicate, edit, run, download and schedule a report', async ({ page, request }) => {
   await signInSupervisor(page, request, '/supervisor/history');
   const nav = list(page);
   await nav.getByRole('button', { name: /Filas dia a dia/ }).click();
@@ -138,10 +138,32 @@ test('duplicate, download and schedule a report', async ({ page, request }) => {
     'true',
   );
 
-  await page.getByRole('button', { name: 'Executar', exact: true }).first().click();
+  // Edited: one column out, one in, another period and chart; "Salvar e executar" stores and runs it.
+  await page.getByRole('button', { name: 'Editar', exact: true }).click();
+  await expect(page.getByTestId('report-editor')).toBeVisible();
+  const columns = page.getByTestId('available-fields');
+  await columns.getByRole('checkbox', { name: 'Taxa de abandono' }).click();
+  await columns.getByRole('checkbox', { name: 'Abandonadas' }).click();
+  await page
+    .getByRole('radiogroup', { name: 'Período' })
+    .getByRole('radio', { name: 'Últimos 30 dias' })
+    .click();
+  await page.getByRole('radiogroup', { name: 'Gráfico' }).getByRole('radio', { name: 'Colunas' }).click();
+  await page.getByRole('button', { name: 'Salvar e executar' }).click();
+  await expect(page.getByTestId('reports-flash')).toHaveText('Relatório salvo');
   await expect(page.getByTestId('report-table')).toBeVisible({ timeout: 20_000 });
+  await expect(page.getByTestId('report-table').locator('thead')).toContainText('Abandonadas');
+  await expect(page.getByTestId('report-table').locator('thead')).not.toContainText('Taxa de abandono');
   await expect(page.getByTestId('report-result').locator('svg').first()).toBeVisible();
+  await expect(page.getByTestId('report-facts')).toContainText('Últimos 30 dias');
   await expect(nav.getByRole('button', { name: /Filas da semana — cópia/ })).toContainText('executado ');
+  const edited = (await saved(request)).find((r) => r.name === 'Filas da semana — cópia');
+  expect(edited?.definition).toMatchObject({
+    period: { kind: 'last30' },
+    chart: { kind: 'columns' },
+    fields: ['received', 'answered', 'tme', 'tma', 'sl', 'abandoned'],
+  });
+  await shot(page, 'edited-report');
 
   // CSV and HTML as browser downloads (no desktop host here).
   for (const [item, ext] of [
@@ -173,7 +195,8 @@ test('duplicate, download and schedule a report', async ({ page, request }) => {
   // The e-mail schedule: pasted recipients, "Agendar", then "Enviar agora".
   await page.getByRole('button', { name: 'Enviar por e-mail' }).click();
   const sched = page.getByRole('dialog', { name: 'Enviar por e-mail' });
-  await expect(sched.getByRole('radio', { name: 'Toda semana' })).toHaveAttribute('aria-checked', 'true');
+  await expect(sched.getByRole('radio', { name: 'Todo mês' })).toHaveAttribute('aria-checked', 'true');
+  await expect(sched.getByText(/Os últimos 30 dias pegam pedaços de dois meses/)).toBeVisible();
   const field = sched.getByLabel('Adicionar destinatário');
   await field.focus();
   await page.evaluate(() => {
@@ -188,7 +211,7 @@ test('duplicate, download and schedule a report', async ({ page, request }) => {
   await expect(sched.getByText('Para (3 de 10)')).toBeVisible();
   await sched.getByRole('checkbox', { name: /CSV/ }).click();
   await expect(sched.getByTestId('schedule-summary')).toHaveText(
-    'Toda segunda às 07:00, com os dados de últimos 7 dias, para 3 destinatários (PDF e CSV em anexo).',
+    'Todo dia 1 às 07:00, com os dados de últimos 30 dias, para 3 destinatários (PDF e CSV em anexo).',
   );
   await shot(page, 'schedule-dialog');
   await sched.getByRole('button', { name: 'Agendar' }).click();
@@ -201,7 +224,7 @@ test('duplicate, download and schedule a report', async ({ page, request }) => {
     'gestao@empresa.com.br',
   ]);
   await expect(page.getByTestId('schedule-line')).toHaveText(
-    'Enviado toda segunda às 07:00 por e-mail para 3 destinatários',
+    'Enviado todo dia 1 às 07:00 por e-mail para 3 destinatários',
   );
 
   await page.getByRole('button', { name: 'Envio por e-mail' }).click();

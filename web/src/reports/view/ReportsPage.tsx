@@ -45,7 +45,10 @@ import {
 } from '../model/definition';
 import { PERIOD_LABELS } from '../model/labels';
 import { REPORT_TYPES, REPORT_TYPE_ORDER, describeRows, type ResultRow } from '../model/types';
-import { buildReportFacts, type SurveyOptions, type TanduOptions } from '../export/exportPieces';
+import { buildReportFacts } from '../export/exportPieces';
+import { REPORT_NAME_INPUT_ID, ReportEditor } from '../editor/ReportEditor';
+import { checkDraft, editorExample } from '../editor/editRules';
+import { pauseReasonNames, useEditorOptionLists } from '../editor/optionLists';
 import {
   PREVIEW_KEY,
   RUN_FAILED_TEXT,
@@ -73,14 +76,11 @@ import {
 } from './exportFiles';
 import {
   INITIAL_CATALOG_INPUTS,
-  checkDraft,
   createRunNumbers,
-  exampleResult as pickExampleResult,
   isNameTaken,
   nameMap,
   nextCatalogInputs,
   orderByType,
-  pauseReasonChoices,
   resultKey,
 } from './pageModel';
 import { saveExportFile } from './saveExportFile';
@@ -95,12 +95,10 @@ import {
   type SeedApi,
 } from './seeding';
 import type { PauseDrillTarget } from './tableRules';
-import { ReportEditorSlot } from './ReportEditorSlot';
 
 type Mode = 'view' | 'edit' | 'preview';
 
 const FLASH_MS = 2600;
-const NAME_INPUT_ID = 'rep-name';
 
 const seedApi: SeedApi = {
   createReport: (name, definition) => supervisorApi.createReport(name, definition),
@@ -225,8 +223,6 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
   const [exportMenuOpen, setExportMenuOpen] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [focusName, setFocusName] = useState(0);
-  const tanduOptions: TanduOptions | null = null;
-  const surveyOptions: SurveyOptions | null = null;
 
   const catalog: ReportCatalog = useMemo(() => buildReportCatalog(catalogInputs), [catalogInputs]);
   const catalogRef = useRef(catalog);
@@ -347,7 +343,7 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
 
   // Back in the editor after a failed save check: the name field takes the focus.
   useEffect(() => {
-    if (focusName && mode === 'edit') document.getElementById(NAME_INPUT_ID)?.focus();
+    if (focusName && mode === 'edit') document.getElementById(REPORT_NAME_INPUT_ID)?.focus();
   }, [focusName, mode]);
 
   const selected = reports.find((r) => r.id === selectedId) ?? null;
@@ -358,11 +354,19 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
   const shownError = shownKey ? (runErrors[shownKey] ?? '') : '';
   const editing = mode === 'edit' && draft !== null;
 
+  const needsSurveyOptions = surveysEnabled && (draft?.type === 'surveys' || selected?.type === 'surveys');
+  const { tanduOptions, surveyOptions } = useEditorOptionLists({
+    tandu: tanduEnabled,
+    surveys: needsSurveyOptions,
+  });
   const reasons = useMemo(
-    () => pauseReasonChoices(scope.pauseReasons, results),
+    () => pauseReasonNames(scope.pauseReasons, Object.values(results)),
     [scope.pauseReasons, results],
   );
-  const example = useMemo(() => pickExampleResult(draft, results), [draft, results]);
+  const example = useMemo(
+    () => (draft ? editorExample(results, String(draft.id), draft) : null),
+    [draft, results],
+  );
 
   const selectReport = (report: ReportDefinition) => {
     setSelectedId(report.id);
@@ -406,7 +410,7 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
 
   const previewDraft = () => {
     if (!draft) return;
-    const error = checkDraft(draft, false, reports, draftIsNew);
+    const error = checkDraft({ draft, forSave: false, isNew: draftIsNew, saved: reports });
     if (error) {
       setEditorError(error);
       return;
@@ -428,7 +432,7 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
 
   const saveDraft = async () => {
     if (!draft || savingRef.current) return;
-    const error = checkDraft(draft, true, reports, draftIsNew);
+    const error = checkDraft({ draft, forSave: true, isNew: draftIsNew, saved: reports });
     if (error) {
       setEditorError(error);
       setMode('edit');
@@ -761,7 +765,7 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
         />
         <div ref={detailRef} className="min-h-0 flex-1 overflow-y-auto">
           {editing && draft ? (
-            <ReportEditorSlot
+            <ReportEditor
               draft={draft}
               change={changeDraft}
               isNew={draftIsNew}
