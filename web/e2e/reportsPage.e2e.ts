@@ -1,3 +1,4 @@
+import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { CARLOS, DEVSERVER, agentToken, control, signInSupervisor } from './supervisorSupport';
@@ -165,9 +166,10 @@ test('duplicate, edit, run, download and schedule a report', async ({ page, requ
   });
   await shot(page, 'edited-report');
 
-  // CSV and HTML as browser downloads (no desktop host here).
+  // The three files as browser downloads (no desktop host here).
   for (const [item, ext] of [
     ['CSV', 'csv'],
+    ['PDF', 'pdf'],
     ['HTML', 'html'],
   ]) {
     await page.getByRole('button', { name: 'Baixar' }).click();
@@ -186,6 +188,13 @@ test('duplicate, edit, run, download and schedule a report', async ({ page, requ
     if (ext === 'csv') {
       expect(bytes.subarray(0, 3)).toEqual(Buffer.from([0xef, 0xbb, 0xbf]));
       expect(bytes.toString('utf8')).toContain('"Dia"');
+    } else if (ext === 'pdf') {
+      const check = spawnSync('qpdf', ['--check', path], { encoding: 'utf8' });
+      expect(check.status, check.stdout + check.stderr).toBe(0);
+      // The chart goes in as a picture.
+      expect(bytes.toString('latin1')).toMatch(/\/Subtype\s*\/Image/);
+      const text = spawnSync('pdftotext', ['-layout', path, '-'], { encoding: 'utf8' }).stdout;
+      expect(text).toContain('Abandonadas');
     } else {
       expect(bytes.toString('utf8')).toContain('Filas da semana — cópia');
       expect(bytes.toString('utf8')).toContain('<svg');

@@ -2,14 +2,14 @@
 // order with the table's own texts.
 import type { ReportCatalog } from '../model/catalog';
 import { sortableColumns, type ReportDefinition, type SortCriterion } from '../model/definition';
-import { rasterizeChart, renderChartSvg, type ChartImage, type ChartSvg } from '../export/chartImage';
+import { rasterizeChart, renderChartSvg } from '../export/chartImage';
+import { layoutPdfReport } from '../export/pdfWriter';
 import {
   buildCsvLines,
   buildExportDocument,
   buildReportFacts,
   csvFileText,
   exportFileName,
-  type ExportDocument,
   type SurveyOptions,
   type TanduOptions,
 } from '../export/exportPieces';
@@ -17,11 +17,6 @@ import { buildHtmlReport } from '../export/htmlReport';
 import type { ReportResult } from '../run/run';
 import { buildChartModel } from './chartModel';
 import type { ExportFile } from './saveExportFile';
-
-// Until the PDF writer is in, a PDF asked for fails as a build failure would.
-function writePdf(_doc: ExportDocument, _chart: ChartSvg | null, _image: ChartImage | null): Uint8Array {
-  throw new Error('PDF writer not available');
-}
 
 export type ExportFormat = 'csv' | 'pdf' | 'html';
 
@@ -90,6 +85,6 @@ export async function pdfExportFile(input: ExportInput): Promise<ExportFile> {
     filterName: 'PDF',
     extension: 'pdf',
     fileType: 'application/pdf',
-    bytes: writePdf(doc, image ? chart : null, image),
+    bytes: layoutPdfReport(doc, image ? chart : null, image),
   };
 }
