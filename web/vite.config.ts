@@ -1,8 +1,25 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { readFileSync } from 'node:fs';
+import type { Plugin } from 'vite';
+
+// The emoji picker reads its list (Portuguese names) from a file of its own when it first opens; the English
+// list the package registers would put about 190 KB into the one script that every start parses, so the
+// package's list module is built empty.
+const emojiListOutOfTheScript: Plugin = {
+  name: 'qlm-emoji-list-out-of-the-script',
+  enforce: 'pre',
+  load(id) {
+    if (!/emoji-picker-react[\\/]dist[\\/]esm[\\/]chunks[\\/][^\\/]+\.mjs$/.test(id)) return null;
+    const text = readFileSync(id, 'utf8');
+    if (!text.includes('// src/data/emojis.ts')) return null;
+    const name = /export \{ (\w+) \}/.exec(text)?.[1] ?? 'emojis_default';
+    return `const empty = { categories: {}, emojis: {} };\nexport { empty as ${name} };\n`;
+  },
+};
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), emojiListOutOfTheScript],
   base: '/',
   build: {
     outDir: '../dist',

@@ -1,7 +1,26 @@
 // The picker package itself: loaded only when a picker is first opened, so the start of the app never
 // pays for it.
-import Picker, { type Categories, type EmojiClickData } from 'emoji-picker-react';
+import Picker, { type Categories, type EmojiClickData, type EmojiData } from 'emoji-picker-react';
+import emojiDataUrl from 'emoji-picker-react/dist/data/emojis-pt.json?url';
 import { useSessionStore } from '../../session/sessionStore';
+
+// The emoji list, with its Portuguese names for the search, is a file of its own read when a picker first
+// opens: in the one script it would weigh about 190 KB that every start parses. The build leaves the
+// package's own English list out.
+let dataLoad: Promise<EmojiData> | null = null;
+function loadEmojiData(): Promise<EmojiData> {
+  dataLoad ??= fetch(emojiDataUrl)
+    .then((res) => {
+      if (!res.ok) throw new Error(`emoji list: HTTP ${res.status}`);
+      return res.json() as Promise<EmojiData>;
+    })
+    .catch((e: unknown) => {
+      // A later opening tries again.
+      dataLoad = null;
+      throw e;
+    });
+  return dataLoad;
+}
 
 export const EMOJI_CATEGORIES: { category: string; name: string }[] = [
   { category: 'suggested', name: 'Recentes' },
@@ -34,6 +53,7 @@ export default function EmojiPickerPanel({
       searchPlaceholder="Buscar..."
       previewConfig={{ showPreview: false }}
       emojiStyle="native"
+      emojiData={loadEmojiData}
       categories={EMOJI_CATEGORIES.map((c) => ({ category: c.category as Categories, name: c.name }))}
     />
   );
