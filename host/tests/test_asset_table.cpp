@@ -54,7 +54,7 @@ TEST(AssetTable, HtmlCarriesThePolicyWithItsScriptHashes) {
               page->body.find("<head>"));
     EXPECT_NE(policy.find("script-src 'self' 'sha256-abc=' 'sha256-frame='; style-src"), std::string::npos);
     EXPECT_EQ(policy.rfind("default-src 'self'; connect-src 'self' https: wss: ws:; script-src", 0), 0u);
-    EXPECT_NE(policy.find("; media-src 'self' blob:; img-src 'self' data:"), std::string::npos);
+    EXPECT_NE(policy.find("; media-src 'self' blob:; img-src 'self' data: blob:"), std::string::npos);
     // Styles and fonts come from the application itself: nothing at start leaves the machine.
     EXPECT_NE(policy.find("; style-src 'self' 'unsafe-inline'; font-src 'self'; "), std::string::npos);
 }

@@ -18,7 +18,7 @@ function hostPolicy(html: string): string {
   return (
     `default-src 'self'; connect-src 'self' https: wss: ws: ${DEVSERVER}; script-src 'self' ${hashes.join(' ')}; ` +
     "style-src 'self' 'unsafe-inline'; font-src 'self'; " +
-    "media-src 'self' blob:; img-src 'self' data:"
+    "media-src 'self' blob:; img-src 'self' data: blob:"
   );
 }
 

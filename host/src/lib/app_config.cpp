@@ -22,7 +22,7 @@ std::string ContentSecurityPolicy::render(const std::vector<std::string>& script
     std::string scriptSrc = "'self'";
     for (const auto& h : scriptHashes) scriptSrc += " " + h;
     return "default-src 'self'; connect-src 'self' https: wss: ws:; script-src " + scriptSrc +
-           "; style-src 'self' 'unsafe-inline'; font-src 'self'; media-src 'self' blob:; img-src 'self' data:";
+           "; style-src 'self' 'unsafe-inline'; font-src 'self'; media-src 'self' blob:; img-src 'self' data: blob:";
 }
 
 std::string PluginConfig::updaterPubkey() {
