@@ -11,13 +11,14 @@ import { GuestOnly, RequireAuth } from './guards';
 const ToastWindowPage = lazy(() =>
   import('../../phone/toast/ToastWindowPage').then((m) => ({ default: m.ToastWindowPage })),
 );
-const GalleryPage = lazy(() =>
-  import('../../supervisor/gallery/GalleryPage').then((m) => ({ default: m.GalleryPage })),
-);
-const WidgetBench = lazy(() =>
-  import('../../supervisor/gallery/WidgetBench').then((m) => ({ default: m.WidgetBench })),
-);
-// Only where the harness is on: the import stays out of the host's build, and the harness's code with it.
+// The development pages only where they are on: the imports stay out of the host's build, and their code
+// with them.
+const GalleryPage = GALLERY_ENABLED
+  ? lazy(() => import('../../supervisor/gallery/GalleryPage').then((m) => ({ default: m.GalleryPage })))
+  : null;
+const WidgetBench = GALLERY_ENABLED
+  ? lazy(() => import('../../supervisor/gallery/WidgetBench').then((m) => ({ default: m.WidgetBench })))
+  : null;
 const ReportsHarnessPage = REPORTS_HARNESS_ENABLED
   ? lazy(() =>
       import('../../reports/harness/ReportsHarnessPage').then((m) => ({ default: m.ReportsHarnessPage })),
@@ -53,7 +54,7 @@ export function AppRoutes() {
     <Suspense fallback={null}>
       <Routes>
         <Route path="/toast" element={<ToastWindowPage />} />
-        {GALLERY_ENABLED && <Route path="/dev/gallery" element={<GalleryPage />} />}
+        {GalleryPage && <Route path="/dev/gallery" element={<GalleryPage />} />}
         {ReportsHarnessPage && <Route path="/dev/reports" element={<ReportsHarnessPage />} />}
         <Route
           path="/login"
@@ -100,7 +101,7 @@ export function AppRoutes() {
           <Route path="supervisor/dashboard" element={<SupervisorPage view="dashboard" />} />
           <Route path="supervisor/history" element={<SupervisorPage view="history" />} />
           <Route path="settings" element={<SettingsPage />} />
-          {GALLERY_ENABLED && <Route path="dev/bench" element={<WidgetBench />} />}
+          {WidgetBench && <Route path="dev/bench" element={<WidgetBench />} />}
         </Route>
       </Routes>
     </Suspense>
