@@ -19,7 +19,10 @@ export default defineConfig({
   fullyParallel: false,
   workers: 1,
   retries: 0,
-  timeout: 30_000,
+  // A loaded or two-core machine is slow to draw; the runs never assert times, so a longer wait only costs a
+  // run that fails anyway.
+  timeout: 60_000,
+  expect: { timeout: 10_000 },
   reporter: [['list']],
   outputDir: '../test-artifacts/playwright',
   use: {
