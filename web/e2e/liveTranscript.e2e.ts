@@ -47,11 +47,14 @@ async function signIn(page: Page, request: APIRequestContext, features: string[]
   }, JSON.stringify(record));
   await page.goto('/');
   await expect(page.getByTestId('session-shell')).toBeVisible();
-  // The scripted transcript goes out at once: its first event would be lost to a page whose hub is not up yet.
+  // The scripted transcript goes out at once: its first events would be lost to a page not yet subscribed to them.
   await expect
     .poll(async () => {
       const state = (await (await request.get(`${DEVSERVER}/__control/state`)).json()).data;
-      return state.hub.connections.some((c: { user: string }) => c.user === ANA);
+      return state.hub.connections.some(
+        (c: { user: string; subscriptions: unknown }) =>
+          c.user === ANA && JSON.stringify(c.subscriptions).includes('transcript'),
+      );
     })
     .toBe(true);
 }
