@@ -71,15 +71,29 @@ test.describe('dial pad and call history', () => {
     expect((await uiPhoneState(ui)).callState).toBe('idle');
   });
 
-  test('a missed call raises the navigation badge as soon as the server learns it', async ({ request }) => {
+  test('a missed call raises the navigation badge at once; it clears only while the list is looked at', async ({
+    request,
+  }) => {
     const ui = await openAgentUi(uiBrowser, request, base());
     const calls = ui.locator('nav [data-nav-key="softphone"]');
-    await expect(calls).toContainText('1');
+    // The list is on screen in a focused window: the seeded missed call counts as seen.
+    await expect(calls).toHaveText('Chamadas', { timeout: 15_000 });
+    await ui.evaluate(() => {
+      document.hasFocus = () => false;
+    });
     const other = await openEnginePhone(otherBrowser, base(), BEATRIZ_LINE);
     await engineCall(other, '1001');
     await expect.poll(() => uiPhoneState(ui)).toMatchObject({ callState: 'ringing' });
     await engineHangUp(other);
     await expect.poll(() => uiPhoneState(ui)).toMatchObject({ callState: 'idle' });
-    await expect(calls).toContainText('2');
+    await expect(calls).toContainText('1', { timeout: 15_000 });
+    await ui.waitForTimeout(1000);
+    await expect(calls).toContainText('1');
+
+    await ui.evaluate(() => {
+      document.hasFocus = () => true;
+      window.dispatchEvent(new Event('focus'));
+    });
+    await expect(calls).toHaveText('Chamadas', { timeout: 15_000 });
   });
 });

@@ -95,7 +95,7 @@ test('below 768 px the bottom bar holds four tabs and "Mais" the rest', async ({
   await expect(page.getByRole('heading', { name: 'Chamadas', exact: true })).toBeVisible();
   await expect(page.getByRole('button', { name: 'Minimizar' })).toHaveCount(0);
 
-  await page.getByRole('button', { name: 'Mais' }).click();
+  await page.getByRole('button', { name: 'Mais', exact: true }).click();
   const sheet = page.getByRole('heading', { name: 'Mais' }).locator('xpath=../..');
   await expect(sheet.locator('button[data-nav-key]')).toHaveText(['Contatos', 'Agente', 'Configurações']);
   await sheet.getByRole('button', { name: 'Agente' }).click();
@@ -180,12 +180,12 @@ for (const width of [900, 1100]) {
     const panel = page.locator('[data-contact-panel]');
     if (width === 1100) {
       await expect(panel).toContainText('Nenhuma chamada selecionada');
-      await calls.first().locator('button').first().click();
+      await calls.first().click({ position: { x: 24, y: 12 } });
       await expect(panel).not.toContainText('Nenhuma chamada selecionada');
       await expect(panel.getByRole('button', { name: 'Fechar' })).toHaveCount(0);
     } else {
       await expect(panel).toHaveCount(0);
-      await calls.first().locator('button').first().click();
+      await calls.first().click({ position: { x: 24, y: 12 } });
       await expect(panel).toBeVisible();
       await panel.getByRole('button', { name: 'Fechar' }).click();
       await expect(panel).toHaveCount(0);

@@ -158,6 +158,44 @@ test.describe('Teams control bridge', () => {
     expect(states.some((s) => s.held === true && s.call_state === 'connected')).toBe(true);
   });
 
+  test('"attended_start" with the conference intent joins the third party as soon as it answers', async ({
+    request,
+  }) => {
+    const ui = await openAgentUi(uiBrowser, request, base());
+    const other = await openEnginePhone(otherBrowser, base(), BEATRIZ_LINE);
+    const third = await openEnginePhone(otherBrowser, base(), TEST_LINE_A);
+    await expect.poll(async () => (await kept(request, 'control.state')).length).toBeGreaterThan(0);
+    await engineCall(other, '1001');
+    await expect.poll(() => uiPhoneState(ui)).toMatchObject({ callState: 'ringing' });
+    expect(await ask(request, { action: 'answer' })).toMatchObject({ ok: true });
+    await expect.poll(() => engineState(other)).toBe('connected');
+
+    expect(
+      await ask(request, { action: 'attended_start', destination: '1090', consult_intent: 'conference' }),
+    ).toMatchObject({ ok: true });
+    await expect.poll(() => engineState(third)).toBe('ringing');
+    await third.evaluate(() =>
+      (window as unknown as { __phone: { answer(): Promise<void> } }).__phone.answer(),
+    );
+    await expect
+      .poll(
+        async () => (await kept(request, 'control.state')).some((s) => s.params.conference_active === true),
+        {
+          timeout: 20_000,
+        },
+      )
+      .toBe(true);
+    const conference = (await kept(request, 'control.state')).find(
+      (s) => s.params.conference_active === true,
+    )!;
+    expect(conference.params).toMatchObject({ consult_intent: 'conference', call_state: 'connected' });
+    // Ending the conference lets the third party go; the first call stays.
+    expect(await ask(request, { action: 'conference_end' })).toMatchObject({ ok: true });
+    await expect.poll(() => engineState(third), { timeout: 20_000 }).toBe('idle');
+    expect(await ask(request, { action: 'hangup' })).toMatchObject({ ok: true });
+    await expect.poll(() => uiPhoneState(ui), { timeout: 20_000 }).toMatchObject({ callState: 'idle' });
+  });
+
   test('while the companion is online a call rings here without toast or automatic answer', async ({
     request,
   }) => {

@@ -11,6 +11,7 @@ import { IconButton } from '../core/ui/IconButton';
 import { normalizePresence, PRESENCE_LABELS } from '../core/ui/presence';
 import { useSessionStore } from '../session/sessionStore';
 import { useCallFailureStore } from './engine/callFailure';
+import { ActiveCallsList } from './history/ActiveCallsList';
 import type { SipControls } from './engine/sipControls';
 import {
   callButtonTitle,
@@ -210,6 +211,7 @@ export function DialerPanel({ sip, onCall }: DialerPanelProps) {
     >
       <h2 className="text-[14px] font-semibold text-fg max-[767.98px]:hidden">Nova chamada</h2>
       <Dialer sip={sip} onCall={onCall} />
+      <ActiveCallsList />
     </aside>
   );
 }

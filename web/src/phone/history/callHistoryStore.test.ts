@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { portalApi } from '../../auth/portalApi';
+import { HttpError } from '../../session/apiClient';
 import { useSessionStore } from '../../session/sessionStore';
 import {
   classifyHistoryError,
@@ -43,6 +44,14 @@ const page = (entries: CallHistoryEntry[], extra: Record<string, unknown> = {}) 
     ...extra,
   },
 });
+const clientError = (status: number) =>
+  new HttpError({
+    message: `HTTP ${status}`,
+    status,
+    requestSent: true,
+    method: 'GET',
+    url: '/v1/portal/call-history',
+  });
 const httpError = (status: number) => Object.assign(new Error(`HTTP ${status}`), { response: { status } });
 
 beforeEach(() => {
@@ -217,6 +226,9 @@ describe('view, errors and cache', () => {
     [httpError(404), 'unsupported'],
     [httpError(501), 'unsupported'],
     [httpError(500), 'network'],
+    [clientError(404), 'unsupported'],
+    [clientError(501), 'unsupported'],
+    [clientError(403), 'network'],
     [new Error('timeout'), 'network'],
     [new Error('empty response'), 'network'],
   ])('classifyHistoryError %#', (error, kind) => {

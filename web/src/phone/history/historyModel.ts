@@ -216,6 +216,8 @@ export function historyDisplayName(entry: CallHistoryEntry, contactName?: string
 export type HistoryErrorKind = 'unsupported' | 'network';
 
 export function classifyHistoryError(error: unknown): HistoryErrorKind {
-  const status = (error as { response?: { status?: unknown } } | null)?.response?.status;
+  // The REST client's own errors carry the status themselves; others may carry it under `response`.
+  const e = error as { status?: unknown; response?: { status?: unknown } } | null;
+  const status = typeof e?.status === 'number' ? e.status : e?.response?.status;
   return status === 404 || status === 501 ? 'unsupported' : 'network';
 }

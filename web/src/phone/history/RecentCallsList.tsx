@@ -1,0 +1,590 @@
+/**
+ * The recent calls: filter pills and a server search, rows grouped by day (wide rows with columns or narrow
+ * ones), the row actions, older pages as the list scrolls, missed calls marked seen while the user looks,
+ * and the options menu with the clear confirmation.
+ */
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode, type UIEvent } from 'react';
+import {
+  Check,
+  Copy,
+  History,
+  MessageSquare,
+  MoreVertical,
+  Phone,
+  Search,
+  Trash2,
+  WifiOff,
+  X,
+} from 'lucide-react';
+import { copyToClipboard } from '../../chat/page/conversationQuery';
+import { formatDuration } from '../../core/format/duration';
+import { AnchoredMenu } from '../../core/ui/AnchoredMenu';
+import { Avatar } from '../../core/ui/Avatar';
+import { Button } from '../../core/ui/Button';
+import { EmptyState } from '../../core/ui/EmptyState';
+import { IconButton } from '../../core/ui/IconButton';
+import { MenuDivider } from '../../core/ui/MenuDivider';
+import { MenuItem } from '../../core/ui/MenuItem';
+import { cn } from '../../core/ui/cn';
+import { useIsCompact } from '../../core/ui/useIsCompact';
+import { useMediaQuery } from '../../core/ui/useMediaQuery';
+import type { Contact } from '../../session/records/contact';
+import { useSessionStore } from '../../session/sessionStore';
+import { isHistoryEntryShown, useCallHistoryStore, type CallHistoryView } from './callHistoryStore';
+import { callKindIcon, callKindTone } from './callKindDisplay';
+import { formatDayHeading, formatHourMinute, historyDayKey } from './historyDates';
+import {
+  CALL_KIND_LABELS,
+  callKind,
+  historyContactNumber,
+  historyDisplayName,
+  historyViewKey,
+  isHistoryEntryListed,
+  matchesHistoryText,
+  mergeCallHistory,
+  viaLabel,
+  type CallHistoryEntry,
+  type CallHistoryFilter,
+} from './historyModel';
+
+export const HISTORY_GRID_COLUMNS = 'minmax(0,1fr) 170px 90px 90px 150px';
+export const NARROW_MEDIA_QUERY = '(max-width: 1023.98px)';
+const SEARCH_DELAY_MS = 300;
+const COPIED_MS = 1500;
+const LOAD_MORE_WITHIN_PX = 240;
+const NARROW_LIST_PX = 720;
+
+const FILTERS: ReadonlyArray<{ key: CallHistoryFilter; label: string }> = [
+  { key: 'all', label: 'Todas' },
+  { key: 'missed', label: 'Perdidas' },
+  { key: 'inbound', label: 'Recebidas' },
+  { key: 'outbound', label: 'Realizadas' },
+];
+
+export interface RecentCallsListProps {
+  onCall: (number: string) => void;
+  onChat?: (contactId: string | number) => void;
+  selectedId?: string | number | null;
+  onSelect: (entry: CallHistoryEntry) => void;
+  title?: string;
+}
+
+export function contactIndex(contacts: readonly Contact[]): Map<string, Contact> {
+  const index = new Map<string, Contact>();
+  for (const c of contacts) if (c && c.extension_number != null) index.set(String(c.extension_number), c);
+  return index;
+}
+
+/** The rows: loaded entries that pass, with the server view's entries for the same question beside them. */
+export function listedRows(
+  entries: readonly CallHistoryEntry[],
+  view: CallHistoryView | null,
+  filter: CallHistoryFilter,
+  text: string,
+  showElsewhere: boolean,
+  contacts: Map<string, Contact>,
+): CallHistoryEntry[] {
+  const local = entries.filter(
+    (e) =>
+      isHistoryEntryListed(e, filter, showElsewhere) &&
+      matchesHistoryText(e, text, contacts.get(historyContactNumber(e))?.display_name),
+  );
+  const sameQuestion = view !== null && view.key === historyViewKey(filter, text, showElsewhere);
+  if (!view || !view.serverSide || !sameQuestion) return local;
+  return mergeCallHistory(view.entries, local, isHistoryEntryShown);
+}
+
+export function groupByDay(
+  rows: readonly CallHistoryEntry[],
+): Array<{ key: string; rows: CallHistoryEntry[] }> {
+  const groups: Array<{ key: string; rows: CallHistoryEntry[] }> = [];
+  for (const row of rows) {
+    const key = historyDayKey(row.started_at);
+    const last = groups[groups.length - 1];
+    if (last && last.key === key) last.rows.push(row);
+    else groups.push({ key, rows: [row] });
+  }
+  return groups;
+}
+
+function useMeasuredWidth<T extends HTMLElement>(): [React.RefObject<T | null>, number] {
+  const ref = useRef<T | null>(null);
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver((items) => {
+      const box = items[0]?.contentRect;
+      if (box) setWidth(Math.round(box.width));
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  return [ref, width];
+}
+
+export function RecentCallsList({
+  onCall,
+  onChat,
+  selectedId = null,
+  onSelect,
+  title = 'Chamadas recentes',
+}: RecentCallsListProps) {
+  const store = useCallHistoryStore();
+  const contacts = useSessionStore((s) => s.contacts);
+  const compact = useIsCompact();
+  const narrowWindow = useMediaQuery(NARROW_MEDIA_QUERY);
+  const [sectionRef, width] = useMeasuredWidth<HTMLElement>();
+  const [filter, setFilter] = useState<CallHistoryFilter>('all');
+  const [text, setText] = useState('');
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [confirmClear, setConfirmClear] = useState(false);
+  const [copiedId, setCopiedId] = useState<number | null>(null);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  const narrow = narrowWindow || (width > 0 && width < NARROW_LIST_PX);
+  const index = useMemo(() => contactIndex(Array.isArray(contacts) ? contacts : []), [contacts]);
+
+  // A typed search asks the server once typing pauses; a pill, or an emptied search, asks at once.
+  useEffect(() => {
+    const delay = text.trim() !== '' ? SEARCH_DELAY_MS : 0;
+    const timer = setTimeout(() => useCallHistoryStore.getState().setView(filter, text), delay);
+    return () => clearTimeout(timer);
+  }, [filter, text]);
+  useEffect(
+    () => () => {
+      useCallHistoryStore.getState().setView('all', '');
+      if (copiedTimer.current) clearTimeout(copiedTimer.current);
+    },
+    [],
+  );
+
+  // Missed calls count as seen only while the user can see them.
+  const { loaded, missedUnseen } = store;
+  useEffect(() => {
+    if (!loaded || missedUnseen === 0) return undefined;
+    const look = () => {
+      if (document.visibilityState === 'visible' && document.hasFocus()) {
+        void useCallHistoryStore.getState().markSeen();
+      }
+    };
+    look();
+    window.addEventListener('focus', look);
+    document.addEventListener('visibilitychange', look);
+    return () => {
+      window.removeEventListener('focus', look);
+      document.removeEventListener('visibilitychange', look);
+    };
+  }, [loaded, missedUnseen]);
+
+  const rows = listedRows(store.entries, store.view, filter, text, store.showElsewhere, index);
+  const serverView =
+    store.view !== null &&
+    store.view.serverSide &&
+    store.view.key === historyViewKey(filter, text, store.showElsewhere);
+  const hasMore = serverView ? store.view!.hasMore : store.hasMore;
+  const loadingMore = serverView ? store.view!.loadingMore : store.loadingMore;
+  const loadOlder = useCallback(() => {
+    const s = useCallHistoryStore.getState();
+    if (serverView) void s.loadMoreView();
+    else void s.loadMore();
+  }, [serverView]);
+
+  const onScroll = (event: UIEvent<HTMLDivElement>) => {
+    if (!hasMore || loadingMore) return;
+    const el = event.currentTarget;
+    if (el.scrollHeight - el.scrollTop - el.clientHeight <= LOAD_MORE_WITHIN_PX) loadOlder();
+  };
+
+  const copy = (entry: CallHistoryEntry) => {
+    void copyToClipboard(entry.remote_number).finally(() => {
+      setCopiedId(entry.id);
+      if (copiedTimer.current) clearTimeout(copiedTimer.current);
+      copiedTimer.current = setTimeout(() => setCopiedId(null), COPIED_MS);
+    });
+  };
+  const closeMenu = () => {
+    setMenuOpen(false);
+    setConfirmClear(false);
+  };
+
+  let body: ReactNode;
+  const noEntries = store.entries.length === 0;
+  const viewFirstLoading = serverView && store.view!.loading && store.view!.entries.length === 0;
+  if (rows.length > 0) {
+    body = (
+      <div className="min-h-0 flex-1 overflow-y-auto px-3 pb-3" onScroll={onScroll} data-history-rows>
+        {groupByDay(rows).map((group) => (
+          <div key={group.key} role="group" aria-label={formatDayHeading(group.rows[0].started_at)}>
+            <h3 className="sticky top-0 z-[1] bg-surface px-3 pb-1 pt-3 text-[11.5px] font-semibold uppercase tracking-wide text-fg-3">
+              {formatDayHeading(group.rows[0].started_at)}
+            </h3>
+            {!narrow && (
+              <div
+                className="grid px-3 pb-1 text-[11px] font-medium text-fg-3"
+                style={{ gridTemplateColumns: HISTORY_GRID_COLUMNS }}
+              >
+                <span>Contato</span>
+                <span>Tipo</span>
+                <span>Horário</span>
+                <span>Duração</span>
+                <span />
+              </div>
+            )}
+            {group.rows.map((entry) => (
+              <HistoryRow
+                key={entry.id}
+                entry={entry}
+                contact={index.get(historyContactNumber(entry))}
+                narrow={narrow}
+                selected={selectedId != null && String(selectedId) === String(entry.id)}
+                copied={copiedId === entry.id}
+                onSelect={() => onSelect(entry)}
+                onCall={() => onCall(entry.remote_number)}
+                onCopy={() => copy(entry)}
+                onChat={onChat}
+                onRemove={() => void useCallHistoryStore.getState().remove(entry.id)}
+              />
+            ))}
+          </div>
+        ))}
+        {(hasMore || loadingMore) && (
+          <div className="flex justify-center py-3">
+            <Button variant="ghost" size="sm" disabled={loadingMore} onClick={loadOlder}>
+              {loadingMore ? 'Carregando chamadas mais antigas…' : 'Carregar mais'}
+            </Button>
+          </div>
+        )}
+      </div>
+    );
+  } else if ((!store.loaded && store.loading && noEntries) || viewFirstLoading) {
+    body = (
+      <EmptyState
+        icon={History}
+        title="Carregando histórico…"
+        text="Lendo as chamadas do seu ramal no servidor"
+        className="flex-1"
+      />
+    );
+  } else if (store.error && noEntries) {
+    body = (
+      <EmptyState
+        icon={History}
+        title="Histórico indisponível"
+        text={
+          store.error === 'unsupported'
+            ? 'O servidor Tolm QEV precisa ser atualizado para o histórico de chamadas.'
+            : 'Não foi possível ler o histórico no servidor.'
+        }
+        className="flex-1"
+        action={
+          store.error === 'network' ? (
+            <Button size="sm" onClick={() => void useCallHistoryStore.getState().refresh(true)}>
+              Tentar de novo
+            </Button>
+          ) : undefined
+        }
+      />
+    );
+  } else {
+    body = (
+      <EmptyState
+        icon={History}
+        title={noEntries ? 'Sem histórico de chamadas' : 'Nenhuma chamada encontrada'}
+        text={
+          noEntries
+            ? 'Suas chamadas aparecem aqui em todos os seus dispositivos'
+            : 'Tente outro filtro ou termo de busca'
+        }
+        className="flex-1"
+        action={
+          hasMore ? (
+            <Button size="sm" disabled={loadingMore} onClick={loadOlder}>
+              Procurar em chamadas mais antigas
+            </Button>
+          ) : undefined
+        }
+      />
+    );
+  }
+
+  const searchBox = (
+    <label
+      className={cn(
+        'flex h-9 items-center gap-2 rounded-lg border border-line bg-surface px-2.5',
+        narrow ? 'min-w-0 flex-1' : 'w-[240px]',
+      )}
+    >
+      <Search size={15} className="shrink-0 text-fg-3" aria-hidden="true" />
+      <input
+        type="text"
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        placeholder="Buscar no histórico…"
+        aria-label="Buscar no histórico"
+        className="min-w-0 flex-1 bg-transparent text-[13px] text-fg outline-none placeholder:text-fg-3"
+      />
+      {text !== '' && (
+        <IconButton size={24} title="Limpar" aria-label="Limpar" onClick={() => setText('')}>
+          <X size={14} aria-hidden="true" />
+        </IconButton>
+      )}
+    </label>
+  );
+  const pills = (
+    <div className="flex shrink-0 gap-1.5" role="group" aria-label="Filtro">
+      {FILTERS.map((f) => (
+        <button
+          key={f.key}
+          type="button"
+          aria-pressed={filter === f.key}
+          onClick={() => setFilter(f.key)}
+          className={cn(
+            'h-7 rounded-full px-3 text-[12.5px] font-medium',
+            filter === f.key ? 'bg-primary-500 text-white' : 'bg-surface-2 text-fg-2 hover:bg-hover',
+          )}
+        >
+          {f.label}
+        </button>
+      ))}
+    </div>
+  );
+  const optionsButton = (
+    <IconButton
+      ref={menuButton}
+      title="Mais opções"
+      aria-label="Mais opções"
+      aria-expanded={menuOpen}
+      onClick={() => (menuOpen ? closeMenu() : setMenuOpen(true))}
+    >
+      <MoreVertical size={16} aria-hidden="true" />
+    </IconButton>
+  );
+
+  return (
+    <section ref={sectionRef} className="flex min-h-0 min-w-0 flex-1 flex-col" aria-label={title}>
+      <div className="flex shrink-0 flex-col gap-2 px-6 pb-2 pt-4 max-[767.98px]:px-3">
+        {narrow ? (
+          <>
+            {!compact && <h2 className="text-[15px] font-semibold text-fg">{title}</h2>}
+            <div className="flex items-center gap-2">
+              {searchBox}
+              {optionsButton}
+            </div>
+            {pills}
+          </>
+        ) : (
+          <div className="flex items-center gap-3">
+            {!compact && <h2 className="text-[15px] font-semibold text-fg">{title}</h2>}
+            {pills}
+            <div className="ml-auto flex items-center gap-2">
+              {searchBox}
+              {optionsButton}
+            </div>
+          </div>
+        )}
+      </div>
+      {store.error && !noEntries && (
+        <div
+          role="status"
+          className="mx-6 mb-2 flex items-center gap-2 rounded-md bg-warn-soft px-3 py-2 text-[12.5px] text-warn max-[767.98px]:mx-3"
+        >
+          <WifiOff size={14} aria-hidden="true" />
+          Sem conexão com o servidor: mostrando o histórico guardado neste dispositivo
+        </div>
+      )}
+      {body}
+      {menuOpen && menuButton.current && (
+        <AnchoredMenu
+          anchor={menuButton.current.getBoundingClientRect()}
+          anchorEl={menuButton.current}
+          align="end"
+          label="Mais opções"
+          onClose={closeMenu}
+        >
+          {confirmClear ? (
+            <div className="w-[260px] p-3" role="alertdialog" aria-label="Limpar histórico">
+              <div className="text-[13px] font-semibold text-fg">Limpar histórico</div>
+              <p className="mt-1 text-[12.5px] text-fg-2">
+                Apagar todo o histórico deste ramal em todos os seus dispositivos?
+              </p>
+              <div className="mt-3 flex justify-end gap-2">
+                <Button size="sm" variant="ghost" onClick={closeMenu}>
+                  Cancelar
+                </Button>
+                <Button
+                  size="sm"
+                  variant="danger"
+                  onClick={() => {
+                    closeMenu();
+                    void useCallHistoryStore.getState().clearAll();
+                  }}
+                >
+                  Limpar
+                </Button>
+              </div>
+            </div>
+          ) : (
+            <>
+              <MenuItem
+                trailing={store.showElsewhere ? <Check size={14} aria-hidden="true" /> : undefined}
+                onClick={() => {
+                  useCallHistoryStore.getState().setShowElsewhere(!store.showElsewhere);
+                  closeMenu();
+                }}
+              >
+                Mostrar atendidas em outro ramal
+              </MenuItem>
+              <MenuDivider />
+              <MenuItem
+                danger
+                icon={<Trash2 size={14} aria-hidden="true" />}
+                disabled={!store.loaded || noEntries}
+                onClick={() => setConfirmClear(true)}
+              >
+                Limpar histórico…
+              </MenuItem>
+            </>
+          )}
+        </AnchoredMenu>
+      )}
+    </section>
+  );
+}
+
+interface HistoryRowProps {
+  entry: CallHistoryEntry;
+  contact: Contact | undefined;
+  narrow: boolean;
+  selected: boolean;
+  copied: boolean;
+  onSelect(): void;
+  onCall(): void;
+  onCopy(): void;
+  onChat?: (contactId: string | number) => void;
+  onRemove(): void;
+}
+
+function HistoryRow({
+  entry,
+  contact,
+  narrow,
+  selected,
+  copied,
+  onSelect,
+  onCall,
+  onCopy,
+  onChat,
+  onRemove,
+}: HistoryRowProps) {
+  const kind = callKind(entry);
+  const via = viaLabel(entry);
+  const name = historyDisplayName(entry, contact?.display_name);
+  const known = contact !== undefined || entry.remote_name !== '';
+  const talk = entry.talk_seconds > 0 ? formatDuration(entry.talk_seconds) : '';
+  const under =
+    name === entry.remote_number
+      ? 'Número não cadastrado'
+      : contact
+        ? `Ramal ${historyContactNumber(entry)}`
+        : entry.remote_number;
+  const stop = (fn: () => void) => (event: { stopPropagation(): void }) => {
+    event.stopPropagation();
+    fn();
+  };
+  const nameBlock = (
+    <div className="flex min-w-0 items-center gap-3">
+      <Avatar name={known ? name : '#'} neutral={!known} icon={known ? undefined : '#'} size={34} />
+      <div className="min-w-0">
+        <div
+          className={cn('truncate text-[13px] font-medium', kind === 'missed' ? 'text-danger' : 'text-fg')}
+        >
+          {name}
+        </div>
+        {narrow ? (
+          <div className="flex min-w-0 items-center gap-1 truncate text-[11.5px]">
+            {callKindIcon(kind, 'h-3.5 w-3.5')}
+            <span className={callKindTone(kind)}>{CALL_KIND_LABELS[kind]}</span>
+            <span className="truncate text-fg-3">
+              {`· ${formatHourMinute(entry.started_at)}`}
+              {talk ? ` · ${talk}` : ''}
+              {via ? ` · ${via}` : ''}
+            </span>
+          </div>
+        ) : (
+          <div className="truncate text-[11.5px] text-fg-3">{under}</div>
+        )}
+      </div>
+    </div>
+  );
+  const actions = (
+    <div className="flex items-center justify-end gap-1" onClick={(e) => e.stopPropagation()}>
+      <IconButton size={30} tone="success" title="Ligar" aria-label="Ligar" onClick={stop(onCall)}>
+        <Phone size={14} aria-hidden="true" />
+      </IconButton>
+      {!narrow && (
+        <IconButton
+          size={30}
+          title={copied ? 'Número copiado' : 'Copiar número'}
+          aria-label={copied ? 'Número copiado' : 'Copiar número'}
+          onClick={stop(onCopy)}
+        >
+          {copied ? (
+            <Check size={14} className="text-ok" aria-hidden="true" />
+          ) : (
+            <Copy size={14} aria-hidden="true" />
+          )}
+        </IconButton>
+      )}
+      {!narrow && contact && onChat && (
+        <IconButton
+          size={30}
+          tone="primary"
+          title="Abrir chat"
+          aria-label="Abrir chat"
+          onClick={stop(() => onChat(contact.id))}
+        >
+          <MessageSquare size={14} aria-hidden="true" />
+        </IconButton>
+      )}
+      <IconButton
+        size={30}
+        tone="danger"
+        title="Excluir do histórico"
+        aria-label="Excluir do histórico"
+        onClick={stop(onRemove)}
+      >
+        <Trash2 size={14} aria-hidden="true" />
+      </IconButton>
+    </div>
+  );
+  return (
+    <div
+      onClick={onSelect}
+      data-call-id={String(entry.id)}
+      data-selected={selected ? '' : undefined}
+      className={cn(
+        'cursor-pointer rounded-lg px-3 py-2',
+        selected ? 'bg-selected' : 'hover:bg-hover',
+        narrow ? 'flex items-center gap-2' : 'grid items-center',
+      )}
+      style={narrow ? undefined : { gridTemplateColumns: HISTORY_GRID_COLUMNS }}
+    >
+      {narrow ? <div className="min-w-0 flex-1">{nameBlock}</div> : nameBlock}
+      {!narrow && (
+        <>
+          <div className="min-w-0">
+            <div className={cn('flex items-center gap-1.5 text-[12.5px]', callKindTone(kind))}>
+              {callKindIcon(kind)}
+              {CALL_KIND_LABELS[kind]}
+            </div>
+            {via && <div className="truncate text-[11px] text-fg-3">{via}</div>}
+          </div>
+          <span className="text-[12.5px] text-fg-2">{formatHourMinute(entry.started_at)}</span>
+          <span className="font-mono text-[12px] text-fg-2">{talk || '—'}</span>
+        </>
+      )}
+      {actions}
+    </div>
+  );
+}
