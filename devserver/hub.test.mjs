@@ -93,7 +93,7 @@ describe('hub frames', () => {
     const s = await signIn(dev);
     const hub = openHub(dev, s.token);
     await hub.opened;
-    hub.send({ type: 'command', id: 'cmd-7-1', timestamp: new Date().toISOString(), payload: { command: 'transcript.watch', params: { call_id: 'x' } } });
+    hub.send({ type: 'command', id: 'cmd-7-1', timestamp: new Date().toISOString(), payload: { command: 'client.hello', params: { call_id: 'x' } } });
     const answer = await hub.nextFrame((f) => f.type === 'command_response');
     assert.equal(answer.id, 'cmd-7-1');
     assert.equal(answer.payload.success, true);
@@ -110,7 +110,7 @@ describe('hub frames', () => {
     const conn = (await hubState()).connections[0];
     assert.deepEqual(
       conn.commands.map((x) => x.command),
-      ['transcript.watch', 'teams.control', 'never.answered'],
+      ['client.hello', 'teams.control', 'never.answered'],
     );
     hub.ws.close();
   });
