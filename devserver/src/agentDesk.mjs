@@ -43,10 +43,20 @@ function seedAgents(now) {
     chats_active: 0,
     chats_capacity: 0,
     call: null,
+    // Today's pauses, oldest first: {id, reason_name, started_at, ended_at}.
+    pauses: [],
     ...fields,
   });
   return [
-    agent({ agent_number: '2001', name: 'Ana Souza', extension_number: '1001', userEmail: 'ana.souza@demo.quilmo.test', queues: ['8001', '8002'], chat_queues: ['atendimento'] }),
+    agent({
+      agent_number: '2001',
+      name: 'Ana Souza',
+      extension_number: '1001',
+      userEmail: 'ana.souza@demo.quilmo.test',
+      queues: ['8001', '8002'],
+      chat_queues: ['atendimento'],
+      pauses: [{ id: 'p-2001-0', reason_name: 'Café', started_at: at(95), ended_at: at(85) }],
+    }),
     agent({ agent_number: '2003', name: 'Beatriz Lima', extension_number: '1003', userEmail: 'beatriz.lima@demo.quilmo.test', queues: ['8001'] }),
     agent({
       agent_number: '2004',
@@ -236,7 +246,14 @@ export class AgentDesk {
     return 'agent.login';
   }
 
+  /** Closes the pause in progress, if any, in today's list. */
+  endPause(agent) {
+    const open = agent.pauses.find((p) => p.ended_at === null);
+    if (open) open.ended_at = this.iso();
+  }
+
   logout(agent) {
+    this.endPause(agent);
     agent.logged_in_at = null;
     agent.paused = false;
     agent.pause_reason = '';
@@ -249,9 +266,11 @@ export class AgentDesk {
     const reason = this.pauseReasons.find((r) => r.code === code);
     if (!reason) throw new HttpError(400, 'INVALID_PAUSE_REASON', `Motivo de pausa desconhecido: ${code ?? ''}`);
     if (!this.loggedIn(agent)) throw new HttpError(409, 'AGENT_NOT_LOGGED_IN', 'O agente não está logado na fila');
+    this.endPause(agent);
     agent.paused = true;
     agent.pause_reason = reason.name;
     agent.paused_at = this.iso();
+    agent.pauses.push({ id: `p-${agent.agent_number}-${agent.pauses.length + 1}`, reason_name: reason.name, started_at: agent.paused_at, ended_at: null });
     // A pause asked for during a call starts when the call ends; the activity stays the call's.
     if (agent.state === 'in_call' || agent.state === 'ringing') agent.state_since = agent.state_since ?? this.iso();
     else this.setState(agent, 'paused');
@@ -261,6 +280,7 @@ export class AgentDesk {
   unpause(agent) {
     if (!this.loggedIn(agent)) throw new HttpError(409, 'AGENT_NOT_LOGGED_IN', 'O agente não está logado na fila');
     if (!agent.paused) throw new HttpError(409, 'AGENT_NOT_PAUSED', 'O agente não está em pausa');
+    this.endPause(agent);
     agent.paused = false;
     agent.pause_reason = '';
     agent.paused_at = null;

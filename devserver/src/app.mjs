@@ -4,6 +4,7 @@ import { createServer as createTlsServer } from 'node:https';
 import { installAgentDesk } from './agentDesk.mjs';
 import { installTranscripts } from './transcripts.mjs';
 import { installKnowledge } from './knowledge.mjs';
+import { installWfm } from './wfm.mjs';
 import { buildControlRouter } from './control.mjs';
 import { Hub } from './hub.mjs';
 import { HttpError, applyCors, fail, parseJsonBody, readBody, requestId, sendJson } from './http.mjs';
@@ -60,6 +61,7 @@ export function createDevServer(options = {}) {
   const transcripts = installTranscripts({ state, hub, rest, control });
   installKnowledge({ state, rest, control });
   installTeams({ state, hub, control });
+  installWfm({ state, hub, rest, control });
   addSupervisor({ state, hub, rest, control, transcripts });
   const updates = new UpdateServer();
   addUpdateControl(control, updates);

@@ -174,7 +174,8 @@ test.describe('live assist during a call', () => {
     const ui = await context.newPage();
     await signIn(ui, request, AGENT);
     await ui.goto('/agent');
-    await expect(ui.locator('[data-live-assist="waiting"]')).toBeVisible({ timeout: 20_000 });
+    await ui.getByRole('tab', { name: 'Atendimento' }).click({ timeout: 20_000 });
+    await expect(ui.locator('[data-live-assist="waiting"]')).toBeVisible();
     await expect(ui.locator('[data-live-assist-title]')).toHaveText('Sem atendimento em andamento');
     await expect.poll(() => uiPhoneState(ui), { timeout: 20_000 }).toMatchObject({ registered: true });
 

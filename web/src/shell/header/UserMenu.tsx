@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { ChevronDown, LogOut, Settings } from 'lucide-react';
 import { useNavigate } from 'react-router';
-import { selectCallsBlocked, useWfmTodayStore } from '../../agent/wfmTodayStore';
+import { selectCallsBlocked, useWfmTodayStore } from '../../agent/wfm/wfmTodayStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { Avatar } from '../../core/ui/Avatar';
 import { MenuDivider } from '../../core/ui/MenuDivider';

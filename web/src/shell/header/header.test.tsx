@@ -8,7 +8,7 @@ const viewport = await vi.hoisted(async () => {
 });
 
 import { useAgentStore } from '../../agent/session/agentStore';
-import { useWfmTodayStore } from '../../agent/wfmTodayStore';
+import { useWfmTodayStore, type WfmToday } from '../../agent/wfm/wfmTodayStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { useMicGuardStore } from '../../phone/call-ui/micGuard';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
@@ -35,7 +35,7 @@ beforeEach(() => {
   });
   useAgentStore.getState().reset();
   usePhoneStore.setState({ registered: true, callState: 'idle' });
-  useWfmTodayStore.getState().set('unknown');
+  useWfmTodayStore.getState().reset();
   useMicGuardStore.setState({ problem: null, name: '' });
 });
 
@@ -165,14 +165,17 @@ describe('UserMenu', () => {
   it('outside working hours replaces the presence line and lists the policy', () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2026, 2, 2, 20, 0));
-    useWfmTodayStore.getState().set('ready', {
-      calls: {
-        enforce: true,
-        inside: false,
-        next_start_at: new Date(2026, 2, 3, 8, 0).toISOString(),
-        outbound_policy: 'block_external',
-        inbound_policy: 'announce_hangup',
-      },
+    useWfmTodayStore.setState({
+      status: 'ready',
+      today: {
+        calls: {
+          enforce: true,
+          inside: false,
+          next_start_at: new Date(2026, 2, 3, 8, 0).toISOString(),
+          outbound_policy: 'block_external',
+          inbound_policy: 'announce_hangup',
+        },
+      } as WfmToday,
     });
     renderRouted(<UserMenu onLogout={() => undefined} />);
     const line = 'Fora da jornada · volta amanhã às 08:00';
@@ -185,9 +188,10 @@ describe('UserMenu', () => {
   });
 
   it('without a next start says there is no return time', () => {
-    useWfmTodayStore
-      .getState()
-      .set('ready', { calls: { enforce: true, inside: false, next_start_at: null } });
+    useWfmTodayStore.setState({
+      status: 'ready',
+      today: { calls: { enforce: true, inside: false, next_start_at: null } } as WfmToday,
+    });
     renderRouted(<UserMenu onLogout={() => undefined} compact />);
     expect(
       screen.getByTitle('Ana Souza · Ramal 1001 · Fora da jornada · sem previsão de volta'),

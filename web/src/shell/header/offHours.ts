@@ -1,4 +1,4 @@
-import type { WfmCallsRule } from '../../agent/wfmTodayStore';
+import type { WfmCallsRule } from '../../agent/wfm/wfmTodayStore';
 
 const DAY_MS = 86_400_000;
 

@@ -49,7 +49,7 @@ vi.mock('../../agent/transcript/LiveTranscriptBridge', () => ({
 vi.mock('../../agent/knowledge/KnowledgeBasesLoader', () => ({
   KnowledgeBasesLoader: headless('KnowledgeBasesLoader'),
 }));
-vi.mock('../../agent/WfmTodayLoader', () => ({ WfmTodayLoader: headless('WfmTodayLoader') }));
+vi.mock('../../agent/wfm/WfmTodayLoader', () => ({ WfmTodayLoader: headless('WfmTodayLoader') }));
 vi.mock('../../chat/IncomingOfferPopup', () => ({ IncomingOfferPopup: headless('IncomingOfferPopup') }));
 vi.mock('../../core/ui/FlashHost', () => ({ FlashHost: headless('FlashHost') }));
 vi.mock('../../phone/TeamsControlBridge', () => ({ TeamsControlBridge: headless('TeamsControlBridge') }));

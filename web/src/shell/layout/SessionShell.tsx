@@ -5,7 +5,7 @@ import { AgentSessionGuard } from '../../agent/session/AgentSessionGuard';
 import { KnowledgeBasesLoader } from '../../agent/knowledge/KnowledgeBasesLoader';
 import { LiveTranscriptBridge } from '../../agent/transcript/LiveTranscriptBridge';
 import { PostCallTranscriptDock } from '../../agent/transcript/PostCallTranscriptDock';
-import { WfmTodayLoader } from '../../agent/WfmTodayLoader';
+import { WfmTodayLoader } from '../../agent/wfm/WfmTodayLoader';
 import { portalApi } from '../../auth/portalApi';
 import { useSessionStore } from '../../session/sessionStore';
 import { signOut } from '../../auth/signOut';
