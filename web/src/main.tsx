@@ -9,4 +9,8 @@ if (window.location.pathname === '/toast') {
   void import('./App').then(({ App }) => boot(<App />));
 }
 // The host's end-to-end checks drive the phone engine from outside; only they load it at start.
-if (window.__QLM_E2E__) void import('./phone/engine/pageHook');
+if (window.__QLM_E2E__) {
+  void import('./phone/engine/pageHook');
+  // They raise toasts the way the subsystems do, before any sign-in loads the toast service.
+  void import('./phone/toast/toastWindows');
+}
