@@ -1,5 +1,4 @@
 import { Coffee, Plus, X } from 'lucide-react';
-import { useEffect, useRef } from 'react';
 import { Button } from '../../core/ui/Button';
 import { Chip } from '../../core/ui/Chip';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -14,6 +13,7 @@ import type { ReportDefinition } from '../model/definition';
 import type { ReportResult } from '../run/run';
 import { pauseDrillReport, pauseDrillView } from './pauseDrill';
 import type { PauseDrillTarget } from './tableRules';
+import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export interface PauseDrillPanelProps {
   result: ReportResult;
@@ -24,21 +24,8 @@ export interface PauseDrillPanelProps {
 
 export function PauseDrillPanel({ result, target, onClose, onSaveAsReport }: PauseDrillPanelProps) {
   const view = pauseDrillView(result, target);
-  const closeRef = useRef(onClose);
-  useEffect(() => {
-    closeRef.current = onClose;
-  });
-  useEffect(() => {
-    // On the window, in the capture phase: the panel's Escape reaches no other handler of the page.
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopImmediatePropagation();
-      event.stopPropagation();
-      closeRef.current();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, []);
+  // The panel's Escape reaches no other handler of the page.
+  useTopmostEscape(onClose);
 
   const total = view.pauses.reduce((a, p) => a + (Number(p.duration_sec) || 0), 0);
   const longest = view.pauses.length ? Math.max(...view.pauses.map((p) => Number(p.duration_sec) || 0)) : NaN;

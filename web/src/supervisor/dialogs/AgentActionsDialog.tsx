@@ -9,6 +9,7 @@ import { agentLiveOf, elapsedSeconds } from '../data/metrics';
 import { supervisorApi, type AgentAction } from '../data/supervisorApi';
 import { AgentStatePill } from '../widgets/AgentStatePill';
 import { formatWidgetDuration } from '../widgets/formats';
+import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export const MONITOR_ACTIONS = [
   { action: 'listen', label: 'Ouvir', tooltip: 'Ouvir a ligação do agente, sem ser ouvido', Icon: Ear },
@@ -46,23 +47,17 @@ export function AgentActionsDialog({ agentNumber, data, onClose, onTranscript }:
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const [info, setInfo] = useState('');
+  // The latest close, for the closes that come after an await.
   const closeRef = useRef(onClose);
-  const alive = useRef(true);
   useEffect(() => {
     closeRef.current = onClose;
   });
+  const alive = useRef(true);
+  useTopmostEscape(onClose);
   useEffect(() => {
     alive.current = true;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopImmediatePropagation();
-      event.stopPropagation();
-      closeRef.current();
-    };
-    window.addEventListener('keydown', onKey, true);
     return () => {
       alive.current = false;
-      window.removeEventListener('keydown', onKey, true);
     };
   }, []);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);

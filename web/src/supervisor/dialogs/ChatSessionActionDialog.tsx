@@ -8,6 +8,7 @@ import { agentLiveOf } from '../data/metrics';
 import { supervisorApi } from '../data/supervisorApi';
 import type { ScopeAgent } from '../data/supervisorScopeStore';
 import { actionErrorText } from './AgentActionsDialog';
+import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export const CHAT_SESSION_ACTION_ERROR = 'Não foi possível concluir a ação';
 export const NOTE_MAX = 1_000;
@@ -62,23 +63,17 @@ export function ChatSessionActionDialog({
   const [target, setTarget] = useState<'queue' | 'agent'>('queue');
   const [queueId, setQueueId] = useState(0);
   const [agentNumber, setAgentNumber] = useState('');
+  // The latest close, for the closes that come after an await.
   const closeRef = useRef(onClose);
-  const alive = useRef(true);
   useEffect(() => {
     closeRef.current = onClose;
   });
+  const alive = useRef(true);
+  useTopmostEscape(onClose);
   useEffect(() => {
     alive.current = true;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopImmediatePropagation();
-      event.stopPropagation();
-      closeRef.current();
-    };
-    window.addEventListener('keydown', onKey, true);
     return () => {
       alive.current = false;
-      window.removeEventListener('keydown', onKey, true);
     };
   }, []);
 

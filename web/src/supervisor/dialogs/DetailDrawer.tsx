@@ -1,9 +1,10 @@
 // The frame both detail drawers share: a 560 px panel at the right edge over a dimming backdrop, closed by
 // Escape (taken before other handlers), the backdrop and "Fechar".
 import { X } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
+import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export function DetailDrawer({
   title,
@@ -16,20 +17,7 @@ export function DetailDrawer({
   onClose: () => void;
   children: ReactNode;
 }) {
-  const closeRef = useRef(onClose);
-  useEffect(() => {
-    closeRef.current = onClose;
-  });
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopImmediatePropagation();
-      event.stopPropagation();
-      closeRef.current();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, []);
+  useTopmostEscape(onClose);
   return (
     <>
       <div className="fixed inset-0 z-40 bg-black/10 dark:bg-black/30" aria-hidden="true" onClick={onClose} />

@@ -14,6 +14,7 @@ import { Avatar } from '../../core/ui/Avatar';
 import { IconButton } from '../../core/ui/IconButton';
 import { useCoordination } from '../../realtime/CoordinationProvider';
 import type { HubEventPayload } from '../../realtime/coordinationClient';
+import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export const WATCH_FAILED = 'Não foi possível abrir a transcrição';
 
@@ -120,20 +121,7 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
     };
   }, [connected, agentNumber, on, off, sendCommand, setSession]);
 
-  const closeRef = useRef(onClose);
-  useEffect(() => {
-    closeRef.current = onClose;
-  });
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopImmediatePropagation();
-      event.stopPropagation();
-      closeRef.current();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, []);
+  useTopmostEscape(onClose);
 
   const merge = useCallback(
     (fields: Partial<TranscriptSession>, id: string) => {
