@@ -200,15 +200,15 @@ export class DevState {
   // ---- faults ----
 
   /** Registers a fault for the next call(s) of a path: { path, method, status, body, delay_ms, drop, times }. */
-  addFault(spec) {
+  addFault(ask) {
     const fault = {
-      path: String(spec.path ?? ''),
-      method: spec.method ? String(spec.method).toUpperCase() : null,
-      status: spec.status ?? null,
-      body: spec.body,
-      delayMs: Number(spec.delay_ms ?? 0) || 0,
-      drop: spec.drop === true,
-      times: Number.isInteger(spec.times) && spec.times > 0 ? spec.times : 1,
+      path: String(ask.path ?? ''),
+      method: ask.method ? String(ask.method).toUpperCase() : null,
+      status: ask.status ?? null,
+      body: ask.body,
+      delayMs: Number(ask.delay_ms ?? 0) || 0,
+      drop: ask.drop === true,
+      times: Number.isInteger(ask.times) && ask.times > 0 ? ask.times : 1,
     };
     this.faults.push(fault);
     return fault;

@@ -48,26 +48,26 @@ export class Transcripts {
   }
 
   /** Starts a transcription for the user's call and plays its script (or reports it unavailable). */
-  start(user, spec) {
-    const linkedId = String(spec.linked_id ?? `lk-${Date.now()}-${this.nextId++}`);
+  start(user, ask) {
+    const linkedId = String(ask.linked_id ?? `lk-${Date.now()}-${this.nextId++}`);
     const old = this.calls.get(linkedId);
     if (old) clearTimeout(old.timer);
     const call = {
       linkedId,
       userId: user.id,
-      direction: String(spec.direction ?? 'inbound'),
+      direction: String(ask.direction ?? 'inbound'),
       agentChannel: `PJSIP/${user.sip?.extension ?? ''}-0001`,
-      callerExt: String(spec.caller_ext ?? ''),
-      calleeExt: String(spec.callee_ext ?? ''),
+      callerExt: String(ask.caller_ext ?? ''),
+      calleeExt: String(ask.callee_ext ?? ''),
       agentNumber: String(user.agentNumber ?? ''),
-      remoteNumber: String(spec.remote_number ?? ''),
-      showToAgent: spec.show_to_agent !== false,
+      remoteNumber: String(ask.remote_number ?? ''),
+      showToAgent: ask.show_to_agent !== false,
       startedAt: new Date(this.state.serverNow()).toISOString(),
-      script: Array.isArray(spec.script) && spec.script.length ? spec.script : DEFAULT_SCRIPT,
-      items: Array.isArray(spec.items) ? spec.items.map(String) : DEFAULT_ITEMS,
-      intervalMs: Math.max(20, Number(spec.interval_ms ?? 400) || 400),
-      pushSummary: spec.summary === true,
-      endReason: spec.end === false ? null : String(spec.end_reason ?? 'hangup'),
+      script: Array.isArray(ask.script) && ask.script.length ? ask.script : DEFAULT_SCRIPT,
+      items: Array.isArray(ask.items) ? ask.items.map(String) : DEFAULT_ITEMS,
+      intervalMs: Math.max(20, Number(ask.interval_ms ?? 400) || 400),
+      pushSummary: ask.summary === true,
+      endReason: ask.end === false ? null : String(ask.end_reason ?? 'hangup'),
       lines: [],
       seq: 0,
       timer: null,
@@ -76,12 +76,12 @@ export class Transcripts {
     };
     this.calls.set(linkedId, call);
     this.emit(call, 'transcript.started', this.header(call));
-    if (spec.unavailable) {
+    if (ask.unavailable) {
       call.ended = true;
-      this.emit(call, 'transcript.unavailable', { reason: String(spec.unavailable), show_to_agent: call.showToAgent, agent_number: call.agentNumber });
+      this.emit(call, 'transcript.unavailable', { reason: String(ask.unavailable), show_to_agent: call.showToAgent, agent_number: call.agentNumber });
       return call;
     }
-    this.play(call, this.steps(call, spec.repeat !== false));
+    this.play(call, this.steps(call, ask.repeat !== false));
     return call;
   }
 

@@ -5,7 +5,7 @@
  */
 import type { RestEnvelope } from '../../session/apiClient';
 
-export interface PollSpec<T> {
+export interface PollPlan<T> {
   call: () => Promise<RestEnvelope<T>>;
   periodMs: number;
   /** A successful envelope with data. */
@@ -23,7 +23,7 @@ export interface Poll {
   readonly stopped: boolean;
 }
 
-export function startPoll<T>(spec: PollSpec<T>): Poll {
+export function startPoll<T>(ask: PollPlan<T>): Poll {
   let stopped = false;
   let inFlight = 0;
   let issued = 0;
@@ -35,15 +35,15 @@ export function startPoll<T>(spec: PollSpec<T>): Poll {
     const seq = ++issued;
     inFlight += 1;
     try {
-      const answer = await spec.call();
+      const answer = await ask.call();
       if (stopped || seq < applied) return;
       if (answer?.success && answer.data !== undefined && answer.data !== null) {
         applied = seq;
-        spec.apply(answer.data, answer);
+        ask.apply(answer.data, answer);
       }
     } catch (e) {
       if (stopped || seq < applied) return;
-      if (spec.fail(e)) poll.stop();
+      if (ask.fail(e)) poll.stop();
     } finally {
       inFlight -= 1;
     }
@@ -51,7 +51,7 @@ export function startPoll<T>(spec: PollSpec<T>): Poll {
 
   const arm = () => {
     if (timer) clearInterval(timer);
-    timer = setInterval(() => void load(false), spec.periodMs);
+    timer = setInterval(() => void load(false), ask.periodMs);
   };
 
   const poll: Poll = {
