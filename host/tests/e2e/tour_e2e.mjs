@@ -237,7 +237,10 @@ try {
     location.href,
     ...performance.getEntriesByType('resource').map((e) => e.name),
   ]);
-  const outside = startLoads.filter((u) => !u.startsWith('app://') && !u.startsWith(server.url));
+  // The configured servers: the contact-centre server and the single sign-on hub the build names (a build
+  // without one names an address that never resolves).
+  const ssoHub = process.env.VITE_QLM_SSO_HUB || 'https://sso.tolm.invalid';
+  const outside = startLoads.filter((u) => !u.startsWith('app://') && !u.startsWith(server.url) && !u.startsWith(ssoHub));
   check('at start the page loads only from the app and the configured server', outside.length === 0, JSON.stringify(outside));
   const seen = { problems: 0, log: 0, network: 0 };
   for (const who of ['guest', 'agent', 'supervisor']) {
