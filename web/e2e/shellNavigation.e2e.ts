@@ -100,7 +100,7 @@ test('below 768 px the bottom bar holds four tabs and "Mais" the rest', async ({
   await expect(sheet.locator('button[data-nav-key]')).toHaveText(['Contatos', 'Agente', 'Configurações']);
   await sheet.getByRole('button', { name: 'Agente' }).click();
   await expect(page).toHaveURL(/\/agent$/);
-  await expect(page.getByRole('heading', { name: 'Agente' })).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'Agente', exact: true })).toBeVisible();
 });
 
 test('a pause pushed by the server shows "Em pausa · motivo" with a ticking time', async ({
