@@ -53,6 +53,13 @@ function position(css, offset) {
   return `${line}:${offset - before.lastIndexOf('\n')}`;
 }
 
+/** An escaped character is part of a name (a class such as `[&::-webkit-scrollbar]:hidden`), not syntax. */
+function isEscaped(text, at) {
+  let slashes = 0;
+  for (let j = at - 1; j >= 0 && text[j] === '\\'; j -= 1) slashes += 1;
+  return slashes % 2 === 1;
+}
+
 /** Every use of CSS that Chromium 102 lacks, as "line:col what". */
 export function findProblems(css) {
   const text = blankOutOpaque(css);
@@ -86,7 +93,12 @@ export function findProblems(css) {
       preludeStart = i + 1;
     } else if (ch === ';') {
       preludeStart = i + 1;
-    } else if (ch === '&' && stack[stack.length - 1] !== 'style' && stack[stack.length - 1] !== 'keyframe') {
+    } else if (
+      ch === '&' &&
+      !isEscaped(text, i) &&
+      stack[stack.length - 1] !== 'style' &&
+      stack[stack.length - 1] !== 'keyframe'
+    ) {
       problems.push(`${position(css, i)} nesting selector "&"`);
     }
   }
