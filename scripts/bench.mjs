@@ -76,10 +76,12 @@ function environment(home, extra = {}) {
 async function floorRun({ toast = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'qlm-bench-floor-'));
   // Long enough to outlast the measurement on a busy machine; the run is ended as soon as it is measured.
-  const stay = 3 * SETTLE_MS + 30000;
+  const stay = 4 * SETTLE_MS + 30000;
   const env = environment(home, {
     FLOOR_STAY_MS: String(stay),
-    ...(toast ? { FLOOR_TOAST_DELAY_MS: String(SETTLE_MS + 500) } : {}),
+    // The toast opens well after the memory before it is taken (reading a tree's memory takes a while on a
+    // busy machine), or the 'before' figure would already hold the toast.
+    ...(toast ? { FLOOR_TOAST_DELAY_MS: String(2 * SETTLE_MS + 3000) } : {}),
   });
   const child = spawn(floorBinary, toast ? ['--toast'] : [], { env, stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
@@ -107,7 +109,7 @@ async function hostRun({ toast = false } = {}) {
   const port = await freePort();
   const env = environment(home, {
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    // The toast is raised through the page's own toast service, which only an end-to-end start exposes.
+    // The toast window is opened through the host seam, which only an end-to-end start exposes.
     ...(toast ? { QLM_E2E_HOOKS: '1' } : {}),
   });
   const started = Date.now();
@@ -130,8 +132,22 @@ async function hostRun({ toast = false } = {}) {
     const before = memoryOf(child.pid);
     const result = { paint: marks.paint - started, form: marks.form - started, memory: before.tree_pss_kb };
     if (!toast) return result;
+    // The window a call toast opens, created as the toast service creates it; the service itself would
+    // rightly refuse a call toast while the main window is seen, which it is here.
     await page.evaluate(() =>
-      window.__qlmToast.showToastWindow({ type: 'call', title: 'Chamada Recebida', body: '1001', persistent: true }),
+      window.__qlmHost.pluginCall('webview', 'create_webview_window', {
+        label: 'toast-call',
+        url: '/toast?title=Chamada+Recebida&body=1001&type=call&theme=dark&persistent=1',
+        title: '',
+        width: 340,
+        height: 80,
+        resizable: false,
+        decorations: false,
+        alwaysOnTop: true,
+        focus: true,
+        skipTaskbar: true,
+        visible: true,
+      }),
     );
     await waitFor(async () => (await listPages(port)).some((p) => p.url.includes('/toast')), 15000, 'the toast');
     await sleep(SETTLE_MS);

@@ -31,6 +31,10 @@ export default defineConfig({
     rolldownOptions: {
       output: {
         codeSplitting: false,
+        // An all-ASCII script is kept by the engine one byte per character instead of two (every window,
+        // the toasts included, holds its text) and is scanned faster; a handful of typographic characters
+        // would otherwise make the whole text two-byte.
+        minify: { compress: true, mangle: true, codegen: { asciiOnly: true } },
         // The host embeds exactly these names: one script, one style sheet, the logo.
         entryFileNames: 'assets/index-[hash].js',
         assetFileNames: (info) =>
