@@ -1,8 +1,8 @@
 // REST routes of the supervisor's reports under /api/v1/portal/supervisor (scope, runs, saved reports, their
-// e-mail schedules, the option lists and the drawers' reads), and the control calls that steer them.
+// e-mail schedules and the option lists), and the control calls that steer them.
 import { HttpError, ok } from './http.mjs';
 import { authenticate } from './rest.mjs';
-import { ReportError, ReportsState, surveyOptions, surveyRunDetail, tanduOptions } from './reports.mjs';
+import { ReportError, ReportsState, surveyOptions, tanduOptions } from './reports.mjs';
 
 const P = '/portal/supervisor';
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -256,19 +256,7 @@ export function addReportRoutes(rest, control, state) {
     ok(res, surveyOptions());
   });
 
-  rest.add('GET', `${P}/chats/sessions/:id/transcript`, ({ req, res, params }) => {
-    supervisor(req);
-    const t = reports.records.transcripts.get(Number(params.id));
-    if (!t) throw new HttpError(404, 'NOT_FOUND', 'Conversa não encontrada');
-    ok(res, t);
-  });
-
-  rest.add('GET', `${P}/surveys/runs/:id`, ({ req, res, params }) => {
-    supervisor(req);
-    const run = surveyRunDetail(reports.records, Number(params.id));
-    if (!run) throw new HttpError(404, 'NOT_FOUND', 'Pesquisa não encontrada');
-    ok(res, run);
-  });
+  // The drawers' reads (a session's transcript, a survey run) are served by supervisorDrawers.mjs.
 
   // Control: the tenant's settings, one user's scope, saved reports and schedules as the server holds them.
   const userOf = (ref) => {

@@ -268,24 +268,40 @@ export function addSupervisor({ state, hub, rest, control, transcripts }) {
     ok(res, { delivered: publish('supervisor.wfm.alert', { title: body.title, body: body.body }) });
   });
 
-  // One survey answer: recorded for the day's figures; a score at or under `alert_at` (NPS 0-10, default 6;
-  // CSAT 1-5, default 2) also raises a low-score alert for the run.
-  control.add('POST', '/supervisor/survey-answer', ({ res, body }) => {
+  // One survey answer: recorded for the day's figures and the latest answers; a score at or under `alert_at`
+  // (NPS 0-10, default 6; CSAT 1-5, default 2) also raises a low-score alert for the run.
+  const recordSurveyAnswer = (body) => {
     const runId = Number(body.run_id);
     if (!Number.isInteger(runId) || runId <= 0) throw new HttpError(400, 'VALIDATION_ERROR', 'run_id must be a positive integer');
     const kind = body.kind === 'csat' ? 'csat' : 'nps';
     const score = Number(body.score);
     if (!Number.isFinite(score)) throw new HttpError(400, 'VALIDATION_ERROR', 'score is required');
+    const text = (v) => (typeof v === 'string' ? v : '');
+    const queueNumber = text(body.queue_number);
+    const agentNumber = text(body.agent_number);
     const answer = {
       run_id: runId,
       kind,
       score,
-      channel: typeof body.channel === 'string' ? body.channel : 'voice',
-      queue_number: typeof body.queue_number === 'string' ? body.queue_number : '',
+      channel: text(body.channel) || 'voice',
+      queue_number: queueNumber,
       chat_queue_id: Number.isInteger(body.chat_queue_id) ? body.chat_queue_id : 0,
-      agent_number: typeof body.agent_number === 'string' ? body.agent_number : '',
-      comment: typeof body.comment === 'string' ? body.comment : '',
+      agent_number: agentNumber,
+      comment: text(body.comment),
       answered_at: iso(now()),
+      // What the latest answers table shows of it.
+      question_key: text(body.question_key) || kind,
+      question: text(body.question) || (kind === 'nps' ? 'Quanto você recomendaria?' : 'Como foi o atendimento?'),
+      value_label: String(score),
+      class: kind === 'nps' ? (score >= 9 ? 'promotor' : score >= 7 ? 'neutro' : 'detrator') : null,
+      alert: false,
+      agent: desk.agent(agentNumber)?.name ?? '',
+      queue:
+        scopeQueues().find((q) => q.queue_number === queueNumber)?.queue_name ??
+        SUPERVISOR_CHAT_QUEUES.find((q) => q.queue_id === body.chat_queue_id)?.queue_name ??
+        '',
+      customer: text(body.customer),
+      customer_number: text(body.customer_number),
     };
     sup.surveyAnswers.push(answer);
     const delivered = publish('supervisor.survey.answer', { run_id: runId });
@@ -293,9 +309,18 @@ export function addSupervisor({ state, hub, rest, control, transcripts }) {
     let alert = null;
     if (score <= limit) {
       answer.alerted = true;
-      alert = { id: sup.nextAlertId, run_id: runId, kind, score, acked: false, created_at: answer.answered_at };
+      alert = {
+        id: sup.nextAlertId,
+        run_id: runId,
+        kind,
+        score,
+        acked: false,
+        created_at: answer.answered_at,
+        email_status: text(body.email_status) || 'sent',
+      };
       sup.nextAlertId += 1;
       sup.surveyAlerts.push(alert);
+      Object.assign(answer, { alert: true, alert_id: alert.id, alert_acknowledged_at: null, alert_acknowledged_by: null });
       publish('supervisor.survey.alert', {
         run_id: runId,
         alert_id: alert.id,
@@ -305,8 +330,9 @@ export function addSupervisor({ state, hub, rest, control, transcripts }) {
         agent_number: answer.agent_number,
       });
     }
-    ok(res, { answer, alert, delivered });
-  });
+    return { answer, alert, delivered };
+  };
+  control.add('POST', '/supervisor/survey-answer', ({ res, body }) => ok(res, recordSurveyAnswer(body)));
 
   control.add('POST', '/supervisor/survey-run', ({ res, body }) => {
     ok(res, { delivered: publish('supervisor.survey.run', { run_id: body.run_id ?? null, status: body.status ?? 'offered' }) });
@@ -342,6 +368,7 @@ export function addSupervisor({ state, hub, rest, control, transcripts }) {
     chatSessions: dayFigures.chatSessions,
     chatQueues: SUPERVISOR_CHAT_QUEUES,
     chatQueuesOf: (agent) => agent.chat_queues.map((key) => CHAT_QUEUE_OF_KEY[key]).filter((id) => id != null),
+    surveys: { answers: () => sup.surveyAnswers, alerts: () => sup.surveyAlerts, record: recordSurveyAnswer },
   });
 
   return { publish, state: () => sup };

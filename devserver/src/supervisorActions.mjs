@@ -3,7 +3,7 @@
 // copies the watched agent's transcript events to the supervisor's connection.
 import { HttpError, ok } from './http.mjs';
 import { publishAgent } from './agentDesk.mjs';
-import { makeVoicemailWav } from './voicemail.mjs';
+import { addSupervisorDrawers } from './supervisorDrawers.mjs';
 
 const MONITOR = new Set(['listen', 'whisper', 'barge']);
 const DESK = new Set(['pause', 'unpause', 'logout']);
@@ -20,14 +20,13 @@ export function addSupervisorActions({
   chatSessions,
   chatQueues,
   chatQueuesOf,
+  surveys,
 }) {
   let log = [];
   let watches = new Map(); // connection id -> Set of agent numbers
-  let deletedAudio = new Set(); // "run/node" of voice comments removed from the server
   state.onReset(() => {
     log = [];
     watches = new Map();
-    deletedAudio = new Set();
   });
 
   const allowed = (flag) => scope()[flag] !== false;
@@ -180,56 +179,7 @@ export function addSupervisorActions({
     ok(res, { ...session });
   });
 
-  // ---- survey notices and voice comments ----
-
-  const recordAnswers = () => state.reportsData?.records?.surveyAnswers ?? [];
-  const liveAlerts = () => state.supervisorState?.().surveyAlerts ?? [];
-
-  rest.add('POST', '/portal/supervisor/surveys/alerts/:id/ack', ({ req, res, params }) => {
-    const { user } = requireSupervisor(req);
-    const id = Number(params.id);
-    const who = user.name ?? user.email;
-    const at = new Date(state.serverNow()).toISOString();
-    const live = liveAlerts().find((a) => a.id === id);
-    if (live) {
-      // The first acknowledgement stands; a second one changes nothing.
-      if (!live.acked) Object.assign(live, { acked: true, acknowledged_at: at, acknowledged_by: who });
-      ok(res, { id: live.id, run_id: live.run_id, acknowledged_at: live.acknowledged_at, acknowledged_by: live.acknowledged_by });
-      return;
-    }
-    const answer = recordAnswers().find((a) => a.answer_id === id && a.alert);
-    if (!answer) throw new HttpError(404, 'NOT_FOUND', 'Aviso não encontrado');
-    if (!answer.alert_acknowledged_at) Object.assign(answer, { alert_acknowledged_at: at, alert_acknowledged_by: who });
-    ok(res, {
-      id: answer.answer_id,
-      run_id: answer.run_id,
-      question: answer.question,
-      value_label: answer.value_label,
-      acknowledged_at: answer.alert_acknowledged_at,
-      acknowledged_by: answer.alert_acknowledged_by,
-    });
-  });
-
-  rest.add('GET', '/portal/supervisor/surveys/runs/:run/answers/:node/audio', ({ req, res, params }) => {
-    requireSupervisor(req);
-    const runId = Number(params.run);
-    const node = Number(params.node);
-    const answer = recordAnswers().find(
-      (a) => a.run_id === runId && (a.node_id ?? a.answer_id) === node && a.kind === 'voice' && a.audio_seconds > 0,
-    );
-    if (!answer || deletedAudio.has(`${runId}/${node}`)) throw new HttpError(404, 'NOT_FOUND', 'Gravação não encontrada');
-    const wav = makeVoicemailWav(Math.min(60, answer.audio_seconds), 520);
-    res.statusCode = 200;
-    res.setHeader('Content-Type', 'audio/wav');
-    res.setHeader('Content-Length', String(wav.length));
-    res.end(wav);
-  });
-
-  // The server lost or removed a voice comment: its audio answers 404 from now on.
-  control.add('POST', '/supervisor/survey-audio/delete', ({ res, body }) => {
-    deletedAudio.add(`${Number(body.run_id)}/${Number(body.node_id)}`);
-    ok(res, { deleted: [...deletedAudio] });
-  });
+  addSupervisorDrawers({ state, rest, control, requireSupervisor, desk, chatQueues, surveys });
 
   control.add('GET', '/supervisor/actions', ({ res }) => {
     ok(res, { actions: log, watches: [...watches].map(([conn, set]) => ({ conn, agents: [...set] })) });

@@ -30,8 +30,8 @@ import { useSessionStore } from '../../session/sessionStore';
 import { ChartTooltip } from '../../supervisor/charts/ChartTooltip';
 import { supervisorApi } from '../../supervisor/data/supervisorApi';
 import type { SupervisorScopeView } from '../../supervisor/data/supervisorScopeStore';
-import { ChatSessionTranscriptDrawer } from '../../supervisor/dialogs/ChatSessionTranscriptDrawer';
-import { SurveyRunDrawer } from '../../supervisor/dialogs/SurveyRunDrawer';
+import { ChatSessionTranscriptDrawer } from '../../supervisor/drawers/ChatSessionTranscriptDrawer';
+import { SurveyRunDrawer } from '../../supervisor/drawers/SurveyRunDrawer';
 import { pad2 } from '../../supervisor/data/formatters';
 import { buildReportCatalog, type ReportCatalog } from '../model/catalog';
 import {

@@ -121,7 +121,7 @@ export function ChatSessionTranscriptDrawer({
         ) : transcript ? (
           <>
             {messages.length ? (
-              <ol className="flex flex-col gap-2.5">
+              <ol className="flex flex-col gap-2.5" data-testid="transcript">
                 {messages.map((m, i) => (
                   <TranscriptMessage key={m.id ?? i} m={m} />
                 ))}
