@@ -129,7 +129,8 @@ if [ -s "$RESULTS" ]; then
   exit 1
 fi
 
-GROUPS_TO_RUN=(host_checks web_checks host_runs host_tour web_runs)
+# QLM_TEST_GROUPS="host_runs host_tour" runs only those groups (after the build).
+read -r -a GROUPS_TO_RUN <<<"${QLM_TEST_GROUPS:-host_checks web_checks host_runs host_tour web_runs}"
 # Side by side only when asked (QLM_TEST_PARALLEL=1): on a loaded machine the runs' own time limits
 # were seen to fail, so the default stays one group after the other.
 PARALLEL="${QLM_TEST_PARALLEL:-0}"

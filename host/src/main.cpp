@@ -84,6 +84,13 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Replaces any inherited value before anything creates a web view.
     if (!qputenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--use-fake-ui-for-media-stream")) return 101;
+    // Every window shows a page of the application itself, so they share one renderer process: a toast then
+    // costs a page rather than a process, and finds the script already compiled. Pages of other sites
+    // still get processes of their own.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--process-per-site") &&
+        !qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--process-per-site"))
+        return 101;
 #ifdef __unix__
     // Chromium's sandbox refuses to start as root (CI containers); every other user keeps it.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

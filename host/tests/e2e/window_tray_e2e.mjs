@@ -238,34 +238,44 @@ const toastAtCorner = {
     const shot = await Promise.race([main.screenshot(), sleep(3000).then(() => null)]);
     if (shot) writeFileSync(join(artifacts, 'host-window-tray.png'), shot);
 
-    // "Sair" with the main window present only asks the pages; the main page then ends the process itself,
-    // so the toast reports what it heard over the DevTools connection as it hears it.
-    const quit = [];
-    toast.ws.on('message', (data) => {
-      const msg = JSON.parse(String(data));
-      const text = msg.method === 'Runtime.consoleAPICalled' ? msg.params.args[0]?.value : undefined;
-      if (typeof text === 'string' && text.startsWith('qlm-heard ')) quit.push(JSON.parse(text.slice(10)));
-    });
-    await toast.evaluate(() => {
+    // "Sair" with the main window present only asks the pages, and the application root of the main window
+    // then ends the process. To hear what every window is sent, the main window first shows a page without
+    // that root (the toast page), so nothing ends before both have reported over their DevTools connections.
+    const heard = { main: [], toast: [] };
+    const report = (page, into) =>
+      page.ws.on('message', (data) => {
+        const msg = JSON.parse(String(data));
+        const text = msg.method === 'Runtime.consoleAPICalled' ? msg.params.args[0]?.value : undefined;
+        if (typeof text === 'string' && text.startsWith('qlm-heard ')) into.push(JSON.parse(text.slice(10)));
+      });
+    report(main, heard.main);
+    report(toast, heard.toast);
+    const listenForQuit = () =>
       window.__qlmHost.listen('request-quit', (e) => console.log('qlm-heard ' + JSON.stringify(e.payload)));
-    });
-    // The main page ends the process as soon as it hears the request, which can beat the toast's console line
-    // over the DevTools connection: the main page is kept busy for a moment, so the toast is heard first.
-    await main.evaluate(() => {
-      setTimeout(() => {
-        const until = Date.now() + 2000;
-        while (Date.now() < until);
-      }, 0);
-    });
-    // Not awaited: the process may end before the answer comes back.
-    void toast.call('e2e_tray_choose', { id: 'quit' });
-    await waitFor(() => quit.length > 0, 10000, 'the toast to hear "request-quit"').catch(() => null);
-    const code = await exitCode(first, 15000);
+    await main.evaluate(() => location.assign('/toast?title=Quilmo&body=main'));
+    await waitFor(
+      () => main.evaluate(() => location.pathname === '/toast' && !!window.__qlmHost).catch(() => false),
+      15000,
+      'the main window to show the toast page',
+    );
+    await main.evaluate(listenForQuit);
+    await toast.evaluate(listenForQuit);
+    await toast.call('e2e_tray_choose', { id: 'quit' });
+    await waitFor(() => heard.main.length > 0 && heard.toast.length > 0, 10000, 'both windows to hear "request-quit"').catch(
+      () => null,
+    );
     check(
       '"Sair" sends "request-quit" with a null payload to every window',
-      same(quit, [null]),
-      JSON.stringify(quit),
+      same(heard, { main: [null], toast: [null] }),
+      JSON.stringify(heard),
     );
+    // Back on the application root, "Sair" ends the process; it is chosen again until the root listens.
+    await main.evaluate(() => location.assign('/'));
+    let code = 'still running';
+    for (let i = 0; i < 10 && code === 'still running'; i++) {
+      void toast.call('e2e_tray_choose', { id: 'quit' }).catch(() => null);
+      code = await exitCode(first, 2000);
+    }
     check('the page ends the process with code 0 after "request-quit"', code === 0, `code ${code}`);
   } catch (e) {
     check('window, tray and deep-link run', false, e.stack ?? e.message);
