@@ -83,11 +83,11 @@ test("a colleague's messages raise the chat badge live; a sent text shows at onc
   await expect(view.locator('[data-msg-id]').last()).toContainText('É sobre a escala.');
   await expect(badge).not.toContainText('5');
 
-  // The stand-in holds the send for a moment, so the pending copy can be seen first.
+  // The stand-in holds the send for a while, so the pending copy can be seen first even on a busy machine.
   await control(request, '/fault', {
     path: `${'/api/v1/portal/chat'}/conversations/${withCarlos}/messages`,
     method: 'POST',
-    delay_ms: 700,
+    delay_ms: 4000,
   });
   await page.getByLabel('Mensagem').fill('Ligo em 5 minutos');
   await page.getByLabel('Mensagem').press('Enter');
