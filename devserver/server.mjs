@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Starts the stand-in contact-centre server: node devserver/server.mjs [--port 4010] [--host 127.0.0.1] [--quiet]
 // [--tls-cert FILE --tls-key FILE] [--sso-hub https://sso.hub.test] [--sso-discovery-server https://qev.test]
-// [--sip-trace-port 5888]
+// [--sip-trace-port 5888] [--load-agents 200 --load-queues 20 (the supervisor's load mode)]
 import { readFileSync } from 'node:fs';
 import { createDevServer } from './src/app.mjs';
 import { DEMO_PASSWORD, USERS } from './src/seed.mjs';
@@ -16,6 +16,8 @@ const host = argValue('--host') ?? process.env.DEVSERVER_HOST ?? '127.0.0.1';
 const accessTtl = argValue('--access-ttl') ?? process.env.DEVSERVER_ACCESS_TTL_S;
 
 const traceArg = argValue('--sip-trace-port') ?? process.env.DEVSERVER_SIP_TRACE_PORT;
+const loadAgents = argValue('--load-agents') ?? process.env.DEVSERVER_LOAD_AGENTS;
+const loadQueues = argValue('--load-queues') ?? process.env.DEVSERVER_LOAD_QUEUES;
 const tlsCert = argValue('--tls-cert') ?? process.env.DEVSERVER_TLS_CERT;
 const tlsKey = argValue('--tls-key') ?? process.env.DEVSERVER_TLS_KEY;
 
@@ -30,6 +32,7 @@ const dev = createDevServer({
   ssoHub: argValue('--sso-hub') ?? process.env.DEVSERVER_SSO_HUB,
   ssoDiscoveryServer: argValue('--sso-discovery-server') ?? process.env.DEVSERVER_SSO_DISCOVERY_SERVER,
   sipTracePort: traceArg ? Number(traceArg) : undefined,
+  supervisorLoad: loadAgents ? { agents: loadAgents, queues: loadQueues ?? 20 } : undefined,
 });
 
 await dev.start();

@@ -9,6 +9,7 @@ import { authenticate } from './rest.mjs';
 import { PAUSE_REASONS } from './agentDesk.mjs';
 import { addSupervisorToday } from './supervisorToday.mjs';
 import { addSupervisorActions } from './supervisorActions.mjs';
+import { addSupervisorLoad } from './supervisorLoad.mjs';
 
 const DEFAULT_TOKEN_TTL_S = 3600;
 
@@ -370,6 +371,8 @@ export function addSupervisor({ state, hub, rest, control, transcripts }) {
     chatQueuesOf: (agent) => agent.chat_queues.map((key) => CHAT_QUEUE_OF_KEY[key]).filter((id) => id != null),
     surveys: { answers: () => sup.surveyAnswers, alerts: () => sup.surveyAlerts, record: recordSurveyAnswer },
   });
+
+  addSupervisorLoad({ state, hub, control, desk, initial: state.options.supervisorLoad });
 
   return { publish, state: () => sup };
 }

@@ -4,6 +4,7 @@
  * commands. Framework-free; `CoordinationProvider` binds it to the session and to React.
  */
 import { CLIENT_TYPE } from '../core/config';
+import { BENCH_BUILD, noteFeedFrame } from '../core/bench/feedTiming';
 import { builtinHubHandlers, type BuiltinHubHandlers } from './builtinHandlers';
 import { noteServerTimestamp } from './serverClock';
 
@@ -112,6 +113,11 @@ export function nextFrameId(): string {
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function isSupervisorEvent(frame: Record<string, unknown>): boolean {
+  const event = isRecord(frame.payload) ? frame.payload.event : undefined;
+  return frame.type === 'event' && typeof event === 'string' && event.startsWith('supervisor.');
 }
 
 function sameEvents(a: readonly string[], b: readonly string[]): boolean {
@@ -414,6 +420,7 @@ export class CoordinationClient {
   // --- incoming frames -------------------------------------------------------------------------------
 
   private handleMessage(text: string): void {
+    const arrivedAt = BENCH_BUILD ? performance.now() : 0;
     for (const line of text.split('\n')) {
       if (line.trim() === '') continue;
       let frame: unknown;
@@ -422,7 +429,9 @@ export class CoordinationClient {
       } catch {
         continue;
       }
-      if (isRecord(frame)) this.dispatch(frame);
+      if (!isRecord(frame)) continue;
+      if (BENCH_BUILD && isSupervisorEvent(frame)) noteFeedFrame(arrivedAt);
+      this.dispatch(frame);
     }
   }
 

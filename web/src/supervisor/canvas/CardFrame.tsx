@@ -158,7 +158,7 @@ function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
           )}
         </div>
       </header>
-      <div ref={ref} className="relative min-h-0 flex-1 overflow-auto">
+      <div ref={ref} className="relative min-h-0 flex-1 overflow-auto [contain:strict]">
         {size.width > 0 &&
           (widget ? (
             <CardErrorBoundary>

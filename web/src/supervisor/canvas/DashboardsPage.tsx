@@ -11,6 +11,7 @@ import { useIsCompact } from '../../core/ui/useIsCompact';
 import { ChartTooltip } from '../charts/ChartTooltip';
 import type { SupervisorScope } from '../data/supervisorScopeStore';
 import { useDashboardData } from '../data/useDashboardData';
+import { noteRenderStart, useBenchCommit } from '../../core/bench/feedTiming';
 import { AgentActionsDialog } from '../dialogs/AgentActionsDialog';
 import { LiveTranscriptPanel } from '../dialogs/LiveTranscriptPanel';
 import {
@@ -67,6 +68,7 @@ interface Configured {
 
 /** The supervisor's wall-board screen and the only writer of the dashboards document. */
 export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
+  noteRenderStart();
   const userKey = useDashboardsUserKey();
   const stored = useDashboardsStore((s) => s.byUser[userKey]);
   const presentation = useDashboardsStore((s) => s.presentation);
@@ -91,6 +93,7 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
   const active = activeDashboard(model);
   const needsSurveys = useMemo(() => treeNeedsSurveys(active.root), [active.root]);
   const data = useDashboardData(scope, needsSurveys);
+  useBenchCommit();
 
   const [editing, setEditing] = useState(false);
   const snapshot = useRef<DashboardsModel | null>(null);
@@ -290,6 +293,8 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
   );
 
   const agentsAllowed = data.agentActions || data.liveTranscription || data.callMonitoring;
+  // One function for the page's life, so the agents' rows that did not change are not drawn again.
+  const openAgentDialog = useCallback((n: string) => setAgentDialog(n), []);
 
   const ctx: CanvasContext = {
     data,
@@ -332,7 +337,7 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
         found && found.node.kind === 'leaf' && found.node.widget ? deepCopy(found.node.widget) : null;
       setConfigured({ leafId, widget });
     },
-    openAgent: agentsAllowed ? (n) => setAgentDialog(n) : undefined,
+    openAgent: agentsAllowed ? openAgentDialog : undefined,
   };
 
   const configuredLeaf = configured ? findNode(active.root, configured.leafId) : null;

@@ -486,10 +486,22 @@ export function agentDayStats(data: DashboardData, queueNumbers: readonly string
     return Math.max(0, Math.floor((data.now - from) / 1000));
   };
 
+  // By agent number, the first row of each winning, as a search from the top would find it.
+  const byNumber = (rows: typeof polledRows) => {
+    const map = new Map<string, (typeof rows)[number]>();
+    for (const r of rows) {
+      const key = text(r.agent_number);
+      if (!map.has(key)) map.set(key, r);
+    }
+    return map;
+  };
+  const polledOf = byNumber(polledRows);
+  const reportOf = byNumber(reportRows);
+
   return agentsOfQueues(data, queueNumbers).map((agent) => {
     const number = String(agent.agent_number);
-    const polled = polledRows.find((r) => text(r.agent_number) === number);
-    const report = reportRows.find((r) => text(r.agent_number) === number);
+    const polled = polledOf.get(number);
+    const report = reportOf.get(number);
     const value = (field: string) => (R ? finiteOrNaN(report?.[field]) : NaN);
     const count = (field: string) => (R ? orZero(report?.[field]) : NaN);
     const live = agentLiveOf(data, agent);

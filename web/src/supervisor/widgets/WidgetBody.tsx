@@ -1,6 +1,7 @@
 import { Sparkles } from 'lucide-react';
 import type { ComponentType } from 'react';
 import { EmptyState } from '../../core/ui/EmptyState';
+import { useBenchCommit } from '../../core/bench/feedTiming';
 import { AgentStatsWidget, AgentsWidget } from './agentWidgets';
 import { CallersWidget, KpisWidget, QueuesWidget } from './callWidgets';
 import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidgets';
@@ -30,6 +31,7 @@ export const WIDGET_VIEWS: Record<string, ComponentType<WidgetProps>> = {
  * as it is, so that version shows the card again with its settings.
  */
 export function WidgetBody(props: WidgetProps) {
+  useBenchCommit();
   const View = Object.prototype.hasOwnProperty.call(WIDGET_VIEWS, props.widget.type)
     ? WIDGET_VIEWS[props.widget.type]
     : null;

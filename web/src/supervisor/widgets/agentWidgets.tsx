@@ -1,5 +1,5 @@
 /** The agents of the chosen queues: their live state and their day. */
-import type { KeyboardEvent, ReactNode } from 'react';
+import { memo, type KeyboardEvent, type ReactNode } from 'react';
 import { MessagesSquare, Users } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -165,12 +165,43 @@ export function agentTableColumns(widget: Widget, data: DashboardData) {
   return AGENT_COLUMNS.filter((c) => chosen.includes(c.key) && (!c.survey || data.surveysEnabled));
 }
 
-export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
-  const rows = agentRows(widget, data);
-  if (rows.length === 0) return <NoAgentsNotice />;
-  const columns = agentTableColumns(widget, data);
-  const sort = widget.sort ?? { key: 'state', dir: 1 as const };
-  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+/**
+ * What a row shows, as one text: a feed frame moves a few agents, and the rows of the others are left as they
+ * are instead of being drawn again.
+ */
+export function agentRowSignature(r: AgentRow): string {
+  let sig: string = r.live.kind;
+  for (const [key, value] of Object.entries(r)) if (key !== 'live') sig += `|${String(value)}`;
+  return sig;
+}
+
+const sameList = <T,>(a: readonly T[], b: readonly T[]) =>
+  a.length === b.length && a.every((x, i) => x === b[i]);
+
+/**
+ * Sorted rows cut where the state changes. Each state's rows get a container of their own: an agent whose
+ * state changes leaves one and enters another, where one list in state order would make the browser move
+ * every row between the agent's old and new places.
+ */
+function stateRuns(sorted: AgentRow[]): Array<{ kind: string; rows: AgentRow[] }> {
+  const runs: Array<{ kind: string; rows: AgentRow[] }> = [];
+  for (const r of sorted) {
+    const last = runs[runs.length - 1];
+    if (last && last.kind === r.live.kind) last.rows.push(r);
+    else runs.push({ kind: r.live.kind, rows: [r] });
+  }
+  return runs;
+}
+
+interface AgentTableRowProps {
+  row: AgentRow;
+  sig: string;
+  columns: ReturnType<typeof agentTableColumns>;
+  widget: Widget;
+  onAgent?: (n: string) => void;
+}
+
+function AgentTableRowView({ row: r, columns, widget, onAgent }: AgentTableRowProps) {
   const wfmRule = hasAlertRule(widget, 'wfmOut');
   const cell = (r: AgentRow, key: string): ReactNode => {
     switch (key) {
@@ -234,6 +265,32 @@ export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
     }
   };
   return (
+    <tr data-agent={r.number} className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}>
+      {columns.map((c) => (
+        <td
+          key={c.key}
+          className={cn(TABLE_CELL_CLASS, c.left ? 'text-left' : 'text-center', c.mono && 'font-mono')}
+        >
+          {cell(r, c.key)}
+        </td>
+      ))}
+    </tr>
+  );
+}
+
+const AgentTableRow = memo(
+  AgentTableRowView,
+  (a, b) =>
+    a.sig === b.sig && a.widget === b.widget && a.onAgent === b.onAgent && sameList(a.columns, b.columns),
+);
+
+export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
+  const rows = agentRows(widget, data);
+  if (rows.length === 0) return <NoAgentsNotice />;
+  const columns = agentTableColumns(widget, data);
+  const sort = widget.sort ?? { key: 'state', dir: 1 as const };
+  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+  return (
     <table className="w-full border-separate border-spacing-0">
       <thead>
         <tr>
@@ -251,111 +308,123 @@ export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
           ))}
         </tr>
       </thead>
-      <tbody>
-        {sorted.map((r) => (
-          <tr
-            key={r.number}
-            data-agent={r.number}
-            className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}
-          >
-            {columns.map((c) => (
-              <td
-                key={c.key}
-                className={cn(TABLE_CELL_CLASS, c.left ? 'text-left' : 'text-center', c.mono && 'font-mono')}
-              >
-                {cell(r, c.key)}
-              </td>
-            ))}
-          </tr>
-        ))}
-      </tbody>
+      {(sort.key === 'state' ? stateRuns(sorted) : [{ kind: 'all', rows: sorted }]).map((run) => (
+        <tbody key={run.kind}>
+          {run.rows.map((r) => (
+            <AgentTableRow
+              key={r.number}
+              row={r}
+              sig={agentRowSignature(r)}
+              columns={columns}
+              widget={widget}
+              onAgent={onAgent}
+            />
+          ))}
+        </tbody>
+      ))}
     </table>
   );
 }
+
+interface AgentCardProps {
+  row: AgentRow;
+  sig: string;
+  widget: Widget;
+  onAgent?: (n: string) => void;
+}
+
+function AgentCardView({ row: r, widget, onAgent }: AgentCardProps) {
+  const wfmRule = hasAlertRule(widget, 'wfmOut');
+  const timeHit = r.time >= 0 ? evaluateAgentTimeAlerts(widget, r.live.kind, r.time) : null;
+  const wfmHit = r.wfmOut >= 0 ? evaluateAlerts(widget, 'wfmOut', r.wfmOut) : null;
+  const hit: AlertHit | null = strongestAlert([timeHit, wfmHit]);
+  const Icon = hit?.color.Icon;
+  const open = () => onAgent?.(r.number);
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      open();
+    }
+  };
+  return (
+    <div
+      key={r.number}
+      data-agent={r.number}
+      title={hit?.title}
+      role={onAgent ? 'button' : undefined}
+      tabIndex={onAgent ? 0 : undefined}
+      onClick={onAgent ? open : undefined}
+      onKeyDown={onAgent ? onKey : undefined}
+      className={cn(
+        'relative overflow-hidden rounded-lg border border-line bg-surface-2 py-2 pl-3.5 pr-2.5',
+        onAgent &&
+          'cursor-pointer hover:ring-2 hover:ring-primary-400 focus:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+        r.live.kind === 'logged_out' && 'opacity-60',
+        alertBlinkClass(hit),
+      )}
+      style={hit ? alertStyle(hit) : undefined}
+    >
+      <span
+        aria-hidden="true"
+        className="absolute inset-y-0 left-0 w-1"
+        style={{ background: AGENT_STATE_LEGEND[r.live.kind].color }}
+      />
+      <div className="flex items-center gap-1 truncate font-semibold" title={r.name}>
+        <span className="truncate">{r.name}</span>
+        {Icon && hit && <Icon size={13} aria-hidden="true" style={{ color: alertInk(hit) }} />}
+      </div>
+      <div className="truncate text-[11.5px] text-fg-3">
+        {r.number}
+        {r.ext ? ` · Ramal ${r.ext}` : ''}
+      </div>
+      <div className="mt-1.5 flex items-center justify-between gap-2">
+        <AgentStatePill kind={r.live.kind} />
+        <span
+          className={cn('font-mono text-[12.5px]', hit && 'font-semibold')}
+          style={hit ? { color: alertInk(hit) } : undefined}
+        >
+          {r.time < 0 ? '—' : formatWidgetDuration(r.time)}
+        </span>
+      </div>
+      <div className="mt-1 truncate text-[11.5px] text-fg-2">
+        {r.live.kind === 'paused' ? r.reason || 'Pausa' : r.queues}
+      </div>
+      {r.wfmOut >= 0 && (
+        <div
+          className="mt-0.5 truncate text-[11.5px]"
+          title={r.wfmExpected ? `Previsto na escala: ${r.wfmExpected}` : undefined}
+          style={
+            wfmHit ? { color: alertInk(wfmHit) } : wfmRule ? undefined : { color: 'rgb(var(--c-danger))' }
+          }
+        >
+          Fora da escala há {formatWidgetDuration(r.wfmOut)}
+        </div>
+      )}
+    </div>
+  );
+}
+
+const AgentCard = memo(
+  AgentCardView,
+  (a, b) => a.sig === b.sig && a.widget === b.widget && a.onAgent === b.onAgent,
+);
 
 function AgentCards({ widget, data, onAgent }: WidgetProps) {
   const rows = agentRows(widget, data);
   if (rows.length === 0) return <NoAgentsNotice />;
   const ordered = sortRows(rows, { key: 'state', dir: 1 }, (r) => r.state);
-  const wfmRule = hasAlertRule(widget, 'wfmOut');
   return (
     <div
       className="grid gap-2.5 p-3"
       style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(176px, 1fr))' }}
     >
-      {ordered.map((r) => {
-        const timeHit = r.time >= 0 ? evaluateAgentTimeAlerts(widget, r.live.kind, r.time) : null;
-        const wfmHit = r.wfmOut >= 0 ? evaluateAlerts(widget, 'wfmOut', r.wfmOut) : null;
-        const hit: AlertHit | null = strongestAlert([timeHit, wfmHit]);
-        const Icon = hit?.color.Icon;
-        const open = () => onAgent?.(r.number);
-        const onKey = (e: KeyboardEvent) => {
-          if (e.key === 'Enter' || e.key === ' ') {
-            e.preventDefault();
-            open();
-          }
-        };
-        return (
-          <div
-            key={r.number}
-            data-agent={r.number}
-            title={hit?.title}
-            role={onAgent ? 'button' : undefined}
-            tabIndex={onAgent ? 0 : undefined}
-            onClick={onAgent ? open : undefined}
-            onKeyDown={onAgent ? onKey : undefined}
-            className={cn(
-              'relative overflow-hidden rounded-lg border border-line bg-surface-2 py-2 pl-3.5 pr-2.5',
-              onAgent &&
-                'cursor-pointer hover:ring-2 hover:ring-primary-400 focus:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
-              r.live.kind === 'logged_out' && 'opacity-60',
-              alertBlinkClass(hit),
-            )}
-            style={hit ? alertStyle(hit) : undefined}
-          >
-            <span
-              aria-hidden="true"
-              className="absolute inset-y-0 left-0 w-1"
-              style={{ background: AGENT_STATE_LEGEND[r.live.kind].color }}
-            />
-            <div className="flex items-center gap-1 truncate font-semibold" title={r.name}>
-              <span className="truncate">{r.name}</span>
-              {Icon && hit && <Icon size={13} aria-hidden="true" style={{ color: alertInk(hit) }} />}
-            </div>
-            <div className="truncate text-[11.5px] text-fg-3">
-              {r.number}
-              {r.ext ? ` · Ramal ${r.ext}` : ''}
-            </div>
-            <div className="mt-1.5 flex items-center justify-between gap-2">
-              <AgentStatePill kind={r.live.kind} />
-              <span
-                className={cn('font-mono text-[12.5px]', hit && 'font-semibold')}
-                style={hit ? { color: alertInk(hit) } : undefined}
-              >
-                {r.time < 0 ? '—' : formatWidgetDuration(r.time)}
-              </span>
-            </div>
-            <div className="mt-1 truncate text-[11.5px] text-fg-2">
-              {r.live.kind === 'paused' ? r.reason || 'Pausa' : r.queues}
-            </div>
-            {r.wfmOut >= 0 && (
-              <div
-                className="mt-0.5 truncate text-[11.5px]"
-                title={r.wfmExpected ? `Previsto na escala: ${r.wfmExpected}` : undefined}
-                style={
-                  wfmHit
-                    ? { color: alertInk(wfmHit) }
-                    : wfmRule
-                      ? undefined
-                      : { color: 'rgb(var(--c-danger))' }
-                }
-              >
-                Fora da escala há {formatWidgetDuration(r.wfmOut)}
-              </div>
-            )}
-          </div>
-        );
-      })}
+      {stateRuns(ordered).map((run) => (
+        <div key={run.kind} className="contents">
+          {run.rows.map((r) => (
+            <AgentCard key={r.number} row={r} sig={agentRowSignature(r)} widget={widget} onAgent={onAgent} />
+          ))}
+        </div>
+      ))}
     </div>
   );
 }
@@ -492,6 +561,75 @@ function statText(def: MetricDef, value: unknown): string | null {
   return formatWidgetCount(value);
 }
 
+interface AgentStatsRowProps {
+  row: AgentDayStats;
+  values: unknown[];
+  sig: string;
+  columns: MetricDef[];
+  widget: Widget;
+  onAgent?: (n: string) => void;
+}
+
+function AgentStatsRowView({ row: r, values, columns, widget, onAgent }: AgentStatsRowProps) {
+  const number = String(r.agent.agent_number);
+  const startsRun = (i: number) => i === 0 || columns[i - 1].cat !== columns[i].cat;
+  return (
+    <tr data-agent={number}>
+      <td className={cn(TABLE_CELL_CLASS, 'text-left')}>
+        <AgentNameButton name={r.agent.name} number={number} onAgent={onAgent} />{' '}
+        <span className="font-mono text-[11px] text-fg-3">{number}</span>
+      </td>
+      {columns.map((c, i) => {
+        const border = startsRun(i) && 'border-l border-line';
+        if (c.kind === 'state') {
+          return (
+            <td key={c.key} className={cn(TABLE_CELL_CLASS, 'text-left', border)}>
+              <AgentStatePill kind={r.live.kind} />
+            </td>
+          );
+        }
+        if (c.kind === 'stamp') {
+          const stamp = r.firstLogin ? r.firstLogin.slice(11, 19) : '';
+          return (
+            <td key={c.key} className={cn(TABLE_CELL_CLASS, 'text-center font-mono', border, !stamp && dim)}>
+              {stamp || '—'}
+            </td>
+          );
+        }
+        const value = values[i];
+        const text = statText(c, value);
+        const hit =
+          text == null
+            ? null
+            : c.key === 'time'
+              ? evaluateAgentTimeAlerts(widget, r.live.kind, value as number)
+              : evaluateAlerts(widget, c.key, value as number);
+        const dimmed = text == null || (value === 0 && c.kind !== 'nps');
+        return (
+          <td
+            key={c.key}
+            className={cn(
+              TABLE_CELL_CLASS,
+              'text-center',
+              border,
+              c.kind === 'duration' && 'font-mono',
+              dimmed && dim,
+            )}
+          >
+            {hit && text ? <AlertPill hit={hit}>{text}</AlertPill> : (text ?? '—')}
+          </td>
+        );
+      })}
+    </tr>
+  );
+}
+
+const AgentStatsRow = memo(
+  AgentStatsRowView,
+  (a, b) =>
+    a.sig === b.sig && a.widget === b.widget && a.onAgent === b.onAgent && sameList(a.columns, b.columns),
+);
+
 function AgentStatsTable({ widget, data, onChange, onAgent, rows }: WidgetProps & { rows: AgentDayStats[] }) {
   const columns = agentStatColumns(widget, data, rows);
   const sorted = sortRows(rows, widget.sort, (r, key) => statValue(r, key, data));
@@ -544,58 +682,18 @@ function AgentStatsTable({ widget, data, onChange, onAgent, rows }: WidgetProps 
       </thead>
       <tbody>
         {sorted.map((r) => {
-          const number = String(r.agent.agent_number);
+          const values = columns.map((c) => statValue(r, c.key, data));
+          const sig = [r.agent.agent_number, r.agent.name, r.live.kind, r.firstLogin, ...values].join('|');
           return (
-            <tr key={number} data-agent={number}>
-              <td className={cn(TABLE_CELL_CLASS, 'text-left')}>
-                <AgentNameButton name={r.agent.name} number={number} onAgent={onAgent} />{' '}
-                <span className="font-mono text-[11px] text-fg-3">{number}</span>
-              </td>
-              {columns.map((c, i) => {
-                const border = startsRun(i) && 'border-l border-line';
-                if (c.kind === 'state') {
-                  return (
-                    <td key={c.key} className={cn(TABLE_CELL_CLASS, 'text-left', border)}>
-                      <AgentStatePill kind={r.live.kind} />
-                    </td>
-                  );
-                }
-                if (c.kind === 'stamp') {
-                  const stamp = r.firstLogin ? r.firstLogin.slice(11, 19) : '';
-                  return (
-                    <td
-                      key={c.key}
-                      className={cn(TABLE_CELL_CLASS, 'text-center font-mono', border, !stamp && dim)}
-                    >
-                      {stamp || '—'}
-                    </td>
-                  );
-                }
-                const value = statValue(r, c.key, data);
-                const text = statText(c, value);
-                const hit =
-                  text == null
-                    ? null
-                    : c.key === 'time'
-                      ? evaluateAgentTimeAlerts(widget, r.live.kind, value as number)
-                      : evaluateAlerts(widget, c.key, value as number);
-                const dimmed = text == null || (value === 0 && c.kind !== 'nps');
-                return (
-                  <td
-                    key={c.key}
-                    className={cn(
-                      TABLE_CELL_CLASS,
-                      'text-center',
-                      border,
-                      c.kind === 'duration' && 'font-mono',
-                      dimmed && dim,
-                    )}
-                  >
-                    {hit && text ? <AlertPill hit={hit}>{text}</AlertPill> : (text ?? '—')}
-                  </td>
-                );
-              })}
-            </tr>
+            <AgentStatsRow
+              key={String(r.agent.agent_number)}
+              row={r}
+              values={values}
+              sig={sig}
+              columns={columns}
+              widget={widget}
+              onAgent={onAgent}
+            />
           );
         })}
       </tbody>

@@ -387,3 +387,53 @@ describe('agent widgets', () => {
     expect(screen.queryByText('Qtd')).toBeNull();
   });
 });
+
+describe('agents under a moving feed', () => {
+  // Thirty agents, the first ten available, the rest in a call; then the last one becomes available.
+  const agents = Array.from({ length: 30 }, (_, i) => ({
+    agent_number: String(3000 + i),
+    name: `Agente ${i}`,
+    extension_number: String(4000 + i),
+    queues: ['300'],
+  }));
+  const states = Object.fromEntries(
+    agents.map((a, i) => [a.agent_number, state(i < 10 ? 'available' : 'in_call', 100 + i)]),
+  );
+  const before = dashboardFixture({ now: NOW, agents, states });
+  const after = { ...before, states: { ...states, '3029': state('available', 0) } };
+
+  it.each([
+    ['table', 'tbody tr'],
+    ['cards', 'div[data-agent]'],
+  ])('as %s: one agent changing state redraws and moves only that agent', (format, selector) => {
+    const widget = w('agents', { format, columns: ['name', 'state', 'time'] });
+    const { container, rerender } = render(
+      <AgentsWidget widget={widget} data={before} width={1000} height={400} onChange={vi.fn()} />,
+    );
+    const rowOf = (n: string) => container.querySelector(`[data-agent="${n}"]`);
+    const others = agents.slice(0, 29).map((a) => rowOf(a.agent_number));
+    const changed: Node[] = [];
+    const observer = new MutationObserver((records) => {
+      for (const r of records) changed.push(r.target, ...r.addedNodes);
+    });
+    observer.observe(container, { subtree: true, childList: true, characterData: true, attributes: true });
+
+    rerender(<AgentsWidget widget={widget} data={after} width={1000} height={400} onChange={vi.fn()} />);
+    observer.takeRecords().forEach((r) => changed.push(r.target, ...r.addedNodes));
+    observer.disconnect();
+
+    // The order is still by state, the newly available agent after the ten others by its place in the list.
+    const order = [...container.querySelectorAll(selector)].map((e) => e.getAttribute('data-agent'));
+    expect(order.slice(0, 11)).toEqual([...agents.slice(0, 10).map((a) => a.agent_number), '3029']);
+    expect(within(rowOf('3029') as HTMLElement).getByText('Disponível')).toBeInTheDocument();
+    // Every other agent's element is the one drawn before, and nothing in it was touched.
+    agents.slice(0, 29).forEach((a, i) => expect(rowOf(a.agent_number)).toBe(others[i]));
+    const touched = new Set(
+      changed.map((n) =>
+        (n instanceof Element ? n : n.parentElement)?.closest('[data-agent]')?.getAttribute('data-agent'),
+      ),
+    );
+    touched.delete(undefined);
+    expect([...touched]).toEqual(['3029']);
+  });
+});

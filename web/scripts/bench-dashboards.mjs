@@ -1,0 +1,276 @@
+#!/usr/bin/env node
+/* global console, document, fetch, localStorage, performance, process, setTimeout, URL */
+/**
+ * Figure of the supervisor's dashboards under load: a 12-card dashboard in headless Chromium, signed in as
+ * the supervisor, over the stand-in's load mode (200 synthetic agents and 20 queues moving every second).
+ * For each supervisor feed frame, the time from its arrival in the page to the end of the render it causes,
+ * read from the User Timing measures that only a bench build carries (../dist-bench, built with
+ * `npx vite build --mode bench --outDir ../dist-bench`; scripts/bench-dashboards.sh does both).
+ * Prints the count, median, p95 and max against the target (p95 under 16 ms). Not a test: it asserts nothing.
+ * With --profile FILE it also records the page's CPU profile over the measured time into FILE (open it in
+ * Chromium's DevTools) and prints the functions with the most self time (build with `--minify false` for names).
+ * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
+ */
+import { spawn } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { preview } from 'vite';
+
+const WEB = fileURLToPath(new URL('..', import.meta.url));
+const OUT_DIR = fileURLToPath(new URL('../../dist-bench', import.meta.url));
+const DEVSERVER = fileURLToPath(new URL('../../devserver/server.mjs', import.meta.url));
+const CHROMIUM = process.env.QLM_CHROMIUM ?? '/usr/bin/chromium';
+const CARLOS = 'carlos.pereira@demo.quilmo.test';
+const MEASURE = 'qlm-feed-update';
+const RENDER_MEASURE = 'qlm-feed-render';
+const TARGET_P95_MS = 16;
+
+function arg(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? Number(process.argv[i + 1]) : fallback;
+}
+const SECONDS = arg('--seconds', 60);
+const AGENTS = arg('--agents', 200);
+const QUEUES = arg('--queues', 20);
+const WARM_UP_MS = 5_000;
+const PROFILE = process.argv.includes('--profile')
+  ? process.argv[process.argv.indexOf('--profile') + 1]
+  : null;
+
+/** Self time per function of a CPU profile, most first. */
+function topFunctions(profile, count) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  const deltas = profile.timeDeltas;
+  profile.samples.forEach((nodeId, i) => {
+    const { callFrame } = byId.get(nodeId);
+    const key = `${callFrame.functionName || '(anonymous)'} ${callFrame.url.split('/').pop()}:${callFrame.lineNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + (deltas[i] ?? 0) / 1000);
+  });
+  return [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, count);
+}
+
+async function startDevserver() {
+  const child = spawn(
+    process.execPath,
+    [DEVSERVER, '--port', '0', '--quiet', '--load-agents', String(AGENTS), '--load-queues', String(QUEUES)],
+    { stdio: ['ignore', 'pipe', 'inherit'] },
+  );
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /ouvindo em (http:\/\/[\d.]+:\d+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.once('exit', (code) => reject(new Error(`devserver exited with ${code}`)));
+  });
+  return { url, stop: () => child.kill('SIGTERM') };
+}
+
+async function call(url, method, body, token) {
+  const res = await fetch(url, {
+    method,
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!json.success) throw new Error(`${method} ${url}: ${JSON.stringify(json)}`);
+  return json.data;
+}
+
+let nextId = 1;
+const id = () => `bench${(nextId++).toString(36)}`;
+const card = (type, fields = {}) => ({
+  kind: 'leaf',
+  id: id(),
+  widget: { type, format: 'table', queues: [], title: '', ...fields },
+});
+const row = (children) => ({
+  kind: 'split',
+  id: id(),
+  dir: 'row',
+  sizes: children.map(() => 100 / children.length),
+  children,
+});
+
+/** Twelve cards of the call and agent widgets, three rows of four. */
+function benchModel() {
+  const root = {
+    kind: 'split',
+    id: id(),
+    dir: 'col',
+    sizes: [30, 35, 35],
+    children: [
+      row([
+        card('kpis', {
+          format: 'cards',
+          metrics: ['total', 'answered', 'abandoned', 'waiting', 'available', 'tme', 'tma', 'sl'],
+          rotate: false,
+        }),
+        card('hero', { format: 'cards', metric: 'waiting' }),
+        card('hero', { format: 'cards', metric: 'tme' }),
+        card('agents', { format: 'chart', title: 'Agentes por estado' }),
+      ]),
+      row([
+        card('queues', { format: 'both', chart: 'volume', sort: null }),
+        card('callers', { sort: { key: 'wait', dir: -1 } }),
+        card('agents', {
+          format: 'table',
+          columns: ['name', 'number', 'ext', 'queues', 'state', 'reason', 'time', 'connected'],
+          sort: null,
+        }),
+        card('agents', { format: 'cards', sort: null }),
+      ]),
+      row([
+        card('service', { format: 'chart' }),
+        card('hourly', { format: 'chart' }),
+        card('waitBands', { format: 'chart' }),
+        card('agentStats', { format: 'table', sort: { key: 'total', dir: -1 } }),
+      ]),
+    ],
+  };
+  const dash = { id: id(), name: 'Carga', root };
+  return { version: 1, dashboards: [dash], active: dash.id };
+}
+
+const percentile = (sorted, p) =>
+  sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function main() {
+  if (!existsSync(OUT_DIR)) throw new Error(`no bench build in ${OUT_DIR}: run scripts/bench-dashboards.sh`);
+  const dev = await startDevserver();
+  const server = await preview({
+    root: WEB,
+    build: { outDir: OUT_DIR },
+    preview: { port: 0, host: '127.0.0.1' },
+    logLevel: 'silent',
+  });
+  const base = server.resolvedUrls.local[0].replace(/\/$/, '');
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-features=LocalNetworkAccessChecks'],
+  });
+  try {
+    const session = await call(`${dev.url}/api/v1/auth/login`, 'POST', {
+      email: CARLOS,
+      password: 'Quilmo@2024',
+      client_type: 'desktop',
+    });
+    const model = benchModel();
+    await call(`${dev.url}/__control/supervisor/dashboards`, 'POST', { user: CARLOS, model });
+    const auth = {
+      state: {
+        tabOrder: [],
+        theme: 'light',
+        apiBaseUrl: dev.url,
+        accessToken: session.token,
+        refreshToken: session.refresh_token,
+        userName: session.identity.display_name,
+        userEmail: CARLOS,
+        sipExtension: '',
+        features: ['call_history', 'chat', 'contacts', 'supervisor', 'settings'],
+        tenantFeatures: ['reports', 'wfm'],
+        agentNumber: null,
+        coordinationWS: `${dev.url.replace('http', 'ws')}/ws`,
+      },
+      version: 2,
+    };
+    const dashboards = {
+      state: { byUser: { [`${dev.url}|${CARLOS}`.toLowerCase()]: model }, unsaved: {} },
+      version: 0,
+    };
+    const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.addInitScript(
+      ([a, d]) => {
+        localStorage.setItem('qev-uc-auth', a);
+        localStorage.setItem('quilmo-dashboards', d);
+      },
+      [JSON.stringify(auth), JSON.stringify(dashboards)],
+    );
+    await page.goto(`${base}/supervisor/dashboard`);
+    await page.waitForFunction(
+      () => document.querySelectorAll('[data-testid="dashboard-card"]').length === 12,
+      null,
+      {
+        timeout: 60_000,
+      },
+    );
+    // The crowd is on screen once a synthetic agent's name is.
+    await page.getByText('Lucas Almeida', { exact: true }).first().waitFor({ timeout: 60_000 });
+    await sleep(WARM_UP_MS);
+    await page.evaluate(() => performance.clearMeasures());
+    const cdp = PROFILE ? await page.context().newCDPSession(page) : null;
+    if (cdp) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 250 });
+      await cdp.send('Profiler.start');
+    }
+    const started = Date.now();
+    await sleep(SECONDS * 1000);
+    if (cdp) {
+      const { profile } = await cdp.send('Profiler.stop');
+      writeFileSync(PROFILE, JSON.stringify(profile));
+      console.log(`CPU profile written to ${PROFILE}; most self time (ms):`);
+      for (const [name, ms] of topFunctions(profile, 30))
+        console.log(`  ${ms.toFixed(0).padStart(7)}  ${name}`);
+    }
+    const { durations, renders, renderTimes } = await page.evaluate(
+      ([name, renderName]) => {
+        const list = performance.getEntriesByName(name, 'measure');
+        return {
+          durations: list.map((e) => e.duration),
+          renders: new Set(list.map((e) => e.startTime + e.duration)).size,
+          renderTimes: performance.getEntriesByName(renderName, 'measure').map((e) => e.duration),
+        };
+      },
+      [MEASURE, RENDER_MEASURE],
+    );
+    const elapsed = (Date.now() - started) / 1000;
+    const sorted = [...durations].sort((a, b) => a - b);
+    const renderSorted = [...renderTimes].sort((a, b) => a - b);
+    const fixed = (x) => (x == null ? null : Number(x.toFixed(2)));
+    const figures = {
+      agents: AGENTS,
+      queues: QUEUES,
+      cards: 12,
+      seconds: Math.round(elapsed),
+      frames: sorted.length,
+      renders,
+      median_ms: sorted.length ? Number(percentile(sorted, 50).toFixed(2)) : null,
+      p95_ms: sorted.length ? Number(percentile(sorted, 95).toFixed(2)) : null,
+      max_ms: sorted.length ? Number(sorted[sorted.length - 1].toFixed(2)) : null,
+      target_p95_ms: TARGET_P95_MS,
+      render_median_ms: fixed(renderSorted.length ? percentile(renderSorted, 50) : null),
+      render_p95_ms: fixed(renderSorted.length ? percentile(renderSorted, 95) : null),
+      page_errors: errors,
+    };
+    if (process.argv.includes('--json')) console.log(JSON.stringify(figures));
+    else {
+      console.log(
+        `Dashboards under load: ${AGENTS} agents, ${QUEUES} queues changing every second, 12 cards, ${figures.seconds} s`,
+      );
+      console.log(`  feed frames measured: ${figures.frames} (${renders} renders)`);
+      console.log(
+        `  frame arrival to end of its render: median ${figures.median_ms} ms, p95 ${figures.p95_ms} ms, max ${figures.max_ms} ms`,
+      );
+      console.log(
+        `  target: p95 under ${TARGET_P95_MS} ms: ${figures.p95_ms != null && figures.p95_ms < TARGET_P95_MS ? 'met' : 'not met'}`,
+      );
+      if (errors.length) console.log(`  page errors: ${errors.join(' | ')}`);
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+    dev.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
