@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { ANA, agentToken, control, DEVSERVER, signInSupervisor } from './supervisorSupport';
+import { ANA, control, openAgentApp, signInSupervisor } from './supervisorSupport';
 
 // The supervisor's actions on an agent from the dashboards, against the stand-in's agents' desk.
 test.beforeEach(async ({ request }) => {
@@ -14,11 +14,16 @@ async function openAgent(page: Page, name: string) {
   return dialog;
 }
 
-test('"Pausar" with a reason pauses the agent, as the agent\'s own session sees it', async ({
+test('"Pausar" with a reason shows "Em pausa" in the agent\'s own app', async ({
   page,
   request,
+  browser,
 }) => {
   await control(request, '/agent-desk/action', { agent_number: '2001', action: 'login' });
+  const agent = await openAgentApp(browser, request);
+  const panel = agent.page.getByRole('region', { name: 'Status na fila' });
+  await expect(panel.locator('[data-agent-title]')).toHaveText('Disponível');
+
   await signInSupervisor(page, request, '/supervisor/dashboard');
   const dialog = await openAgent(page, 'Ana Souza');
   await dialog.getByRole('button', { name: 'Pausar' }).click();
@@ -26,13 +31,11 @@ test('"Pausar" with a reason pauses the agent, as the agent\'s own session sees 
   await page.screenshot({ path: test.info().outputPath('pause-reasons.png') });
   await dialog.getByRole('button', { name: 'Café' }).click();
   await expect(dialog).toBeHidden();
-  const token = await agentToken(request, ANA);
-  const me = await (
-    await request.get(`${DEVSERVER}/api/v1/portal/agent/me`, {
-      headers: { Authorization: `Bearer ${token}` },
-    })
-  ).json();
-  expect(JSON.stringify(me.data)).toContain('Café');
+
+  await expect(panel.locator('[data-agent-title]')).toHaveText('Em pausa');
+  await expect(panel.locator('[data-agent-line]')).toContainText('Café');
+  await agent.page.screenshot({ path: test.info().outputPath('agent-app-paused.png') });
+  await agent.close();
 });
 
 test('"Sussurrar" on a talking agent calls the supervisor back, then the dialog closes', async ({

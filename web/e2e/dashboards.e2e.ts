@@ -129,3 +129,49 @@ test('a narrow window stacks the cards', async ({ page, request }) => {
   await expect(page.getByRole('separator')).toHaveCount(0);
   await page.screenshot({ path: test.info().outputPath('stacked.png') });
 });
+
+test('an edit whose last write is refused as the page is left is there on return and reaches the server', async ({
+  page,
+  request,
+}) => {
+  await page.clock.install();
+  await openDashboards(page, request);
+  await expect.poll(async () => (await serverWrites(request)).at(-1)?.tabs ?? 0, { timeout: 15_000 }).toBe(4);
+  // Time stands still from here: the save's wait after an edit never runs out, so the only write of the edit
+  // is the one made when the page goes.
+  await page.clock.pauseAt(Date.now() + 5_000);
+  await control(request, '/fault', {
+    path: '/api/v1/portal/supervisor/dashboards',
+    method: 'PUT',
+    status: 503,
+  });
+
+  await tab(page, 'Filas').dblclick();
+  const field = page.getByRole('textbox', { name: 'Nome do dashboard' });
+  await field.fill('Filas da manhã');
+  await field.press('Enter');
+  await expect(tab(page, 'Filas da manhã')).toBeVisible();
+
+  const nav = page.getByRole('navigation', { name: 'Navegação' });
+  await nav.getByRole('link', { name: 'Configurações' }).click();
+  await expect(page.getByRole('tablist', { name: 'Dashboards' })).toBeHidden();
+  const refused = async () =>
+    (
+      (
+        await (
+          await request.get(`${DEVSERVER}/__control/requests?path=/api/v1/portal/supervisor/dashboards`)
+        ).json()
+      ).data as { method: string; status: number }[]
+    ).filter((r) => r.method === 'PUT' && r.status === 503).length;
+  await expect.poll(refused).toBe(1);
+  const names = async () =>
+    ((await serverWrites(request)).at(-1)?.model?.dashboards ?? []).map((d) => d.name);
+  expect(await names()).not.toContain('Filas da manhã');
+
+  await nav.getByRole('link', { name: 'Dashboard' }).click();
+  await expect(tab(page, 'Filas da manhã')).toBeVisible();
+  await expect
+    .poll(names, { timeout: 15_000 })
+    .toEqual(['Visão geral', 'Wallboard', 'Filas da manhã', 'Agentes']);
+  await page.screenshot({ path: test.info().outputPath('refused-write-kept.png') });
+});

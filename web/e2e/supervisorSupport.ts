@@ -1,4 +1,4 @@
-import { expect, type APIRequestContext, type Page } from '@playwright/test';
+import { expect, test, type APIRequestContext, type Browser, type Page } from '@playwright/test';
 
 // Shared steps of the supervisor runs against the stand-in server.
 export const DEVSERVER = `http://127.0.0.1:${process.env.QLM_DEVSERVER_PORT ?? 4010}`;
@@ -56,4 +56,49 @@ export async function agentToken(request: APIRequestContext, email = ANA): Promi
   });
   expect(login.ok()).toBe(true);
   return (await login.json()).data.token;
+}
+
+const AGENT_FEATURES = ['softphone', 'call_history', 'chat', 'contacts', 'agent', 'settings'];
+
+/**
+ * The agent's own app in a browser context of its own, signed in over REST with its phone on the SIP
+ * server of the run (a registered phone keeps the queue login), open on the agent page.
+ */
+export async function openAgentApp(
+  browser: Browser,
+  request: APIRequestContext,
+  email = ANA,
+  extension = '1001',
+) {
+  const login = await request.post(`${DEVSERVER}/api/v1/auth/login`, {
+    data: { email, password: PASSWORD, client_type: 'desktop' },
+  });
+  expect(login.ok()).toBe(true);
+  const session = (await login.json()).data;
+  const record = {
+    state: {
+      theme: 'light',
+      apiBaseUrl: DEVSERVER,
+      accessToken: session.token,
+      refreshToken: session.refresh_token,
+      userName: session.identity.display_name,
+      userEmail: email,
+      sipExtension: extension,
+      sipServer: `ws://127.0.0.1:${process.env.QLM_SIP_WS_PORT ?? 28080}`,
+      features: AGENT_FEATURES,
+      tenantFeatures: ['reports'],
+      agentNumber: session.current_context.agent_number,
+      coordinationWS: `${DEVSERVER.replace('http', 'ws')}/ws`,
+    },
+    version: 2,
+  };
+  const context = await browser.newContext({
+    baseURL: test.info().project.use.baseURL,
+    viewport: { width: 1280, height: 800 },
+  });
+  const page = await context.newPage();
+  await page.addInitScript((text) => localStorage.setItem('qev-uc-auth', text), JSON.stringify(record));
+  await page.goto('/agent');
+  await expect(page.getByTestId('session-shell')).toBeVisible({ timeout: 20_000 });
+  return { page, close: () => context.close() };
 }
