@@ -259,6 +259,9 @@ async function main() {
         `  frame arrival to end of its render: median ${figures.median_ms} ms, p95 ${figures.p95_ms} ms, max ${figures.max_ms} ms`,
       );
       console.log(
+        `  of which the page's render and commit: median ${figures.render_median_ms} ms, p95 ${figures.render_p95_ms} ms`,
+      );
+      console.log(
         `  target: p95 under ${TARGET_P95_MS} ms: ${figures.p95_ms != null && figures.p95_ms < TARGET_P95_MS ? 'met' : 'not met'}`,
       );
       if (errors.length) console.log(`  page errors: ${errors.join(' | ')}`);
