@@ -27,13 +27,14 @@ test("today's schedule follows the clock; a moved boundary and pauses show; no s
   assert.equal(moved.next_event.kind, 'break_start');
   assert.ok(Date.parse(moved.next_event.at) - Date.parse(moved.server_time) <= 31_000);
 
-  await control(dev, '/config', { clock_skew_ms: -300_000 });
-  const skewed = (await get(token, '/today')).body.data;
-  assert.ok(Math.abs(Date.now() - 300_000 - Date.parse(skewed.server_time)) < 5_000);
-
+  // Before the clock moves back: shortly after midnight the server's day would be yesterday.
   const pauses = (await get(token, '/pauses')).body.data;
   assert.equal(pauses.length, 1);
   assert.equal(pauses[0].reason_name, 'Café');
+
+  await control(dev, '/config', { clock_skew_ms: -300_000 });
+  const skewed = (await get(token, '/today')).body.data;
+  assert.ok(Math.abs(Date.now() - 300_000 - Date.parse(skewed.server_time)) < 5_000);
 
   const carlos = await signIn(dev, CARLOS);
   const none = await get(carlos.token, '/today');

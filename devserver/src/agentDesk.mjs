@@ -27,6 +27,14 @@ const CHAT_QUEUES = {
 const DEFAULT_TEAM_TOKEN_TTL_MS = 60 * 60_000;
 
 /** The seeded agents: the app users who are agents and a few teammates who only sit in the queues. */
+/** Ana's coffee break of today: 95 minutes ago for 10, or, shortly after midnight, within today still. */
+function seededPause(now) {
+  const midnight = new Date(now).setHours(0, 0, 0, 0);
+  const start = Math.max(now - 95 * 60_000, midnight);
+  const end = start + Math.min(10 * 60_000, (now - start) / 2);
+  return { id: 'p-2001-0', reason_name: 'Café', started_at: new Date(start).toISOString(), ended_at: new Date(end).toISOString() };
+}
+
 function seedAgents(now) {
   const at = (minutes) => new Date(now - minutes * 60_000).toISOString();
   const agent = (fields) => ({
@@ -55,7 +63,7 @@ function seedAgents(now) {
       userEmail: 'ana.souza@demo.quilmo.test',
       queues: ['8001', '8002'],
       chat_queues: ['atendimento'],
-      pauses: [{ id: 'p-2001-0', reason_name: 'Café', started_at: at(95), ended_at: at(85) }],
+      pauses: [seededPause(now)],
     }),
     agent({ agent_number: '2003', name: 'Beatriz Lima', extension_number: '1003', userEmail: 'beatriz.lima@demo.quilmo.test', queues: ['8001'] }),
     agent({

@@ -94,7 +94,11 @@ test('a picture far up loads only when scrolled into view, once, and its viewer 
 
   await signInAgent(page, request);
   const view = await openWithCarlos(page);
-  await expect(view.locator('[data-msg-id]', { hasText: 'Depois da foto 30' })).toBeVisible();
+  // An exact match: "Depois da foto 3" beside a time such as 00:03 would contain the text too.
+  const last = view
+    .locator('[data-msg-id]')
+    .filter({ has: page.getByText('Depois da foto 30', { exact: true }) });
+  await expect(last).toBeVisible();
   await expect(view.getByTestId('attachment-image-placeholder')).toHaveCount(1);
   expect(await requestsTo(request, path)).toHaveLength(0);
 
@@ -105,7 +109,7 @@ test('a picture far up loads only when scrolled into view, once, and its viewer 
   await expect.poll(async () => (await requestsTo(request, path)).length).toBe(1);
 
   await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
-  await expect(view.locator('[data-msg-id]', { hasText: 'Depois da foto 30' })).toBeInViewport();
+  await expect(last).toBeInViewport();
   await picture.scrollIntoViewIfNeeded();
   await picture.click();
   const viewer = page.getByRole('dialog', { name: 'Foto' });
