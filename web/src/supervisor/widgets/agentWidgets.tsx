@@ -356,7 +356,7 @@ function AgentCardView({ row: r, widget, onAgent }: AgentCardProps) {
       onClick={onAgent ? open : undefined}
       onKeyDown={onAgent ? onKey : undefined}
       className={cn(
-        'relative overflow-hidden rounded-lg border border-line bg-surface-2 py-2 pl-3.5 pr-2.5 [content-visibility:auto] [contain-intrinsic-size:auto_96px]',
+        'relative overflow-hidden rounded-lg border border-line bg-surface-2 py-2 pl-3.5 pr-2.5',
         onAgent &&
           'cursor-pointer hover:ring-2 hover:ring-primary-400 focus:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
         r.live.kind === 'logged_out' && 'opacity-60',
