@@ -39,7 +39,10 @@ test('Enter sends, Shift+Enter breaks the line, and a refused send puts the text
   await box.pressSequentially('segunda linha');
   await box.press('Enter');
   await expect(bubble(page, 'primeira linha')).toContainText('segunda linha');
-  expect(await bubble(page, 'primeira linha').innerText()).toContain('primeira linha\nsegunda linha');
+  // Read again until it holds: the pending copy is swapped for the stored one while it is read.
+  await expect
+    .poll(() => bubble(page, 'primeira linha').innerText())
+    .toContain('primeira linha\nsegunda linha');
   await expect(box).toHaveValue('');
 
   const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
