@@ -11,13 +11,12 @@
  *     (rows whose content is rendered; the rest skip rendering; target bounded by the viewport).
  * Usage: node scripts/bench-chat.mjs [--openings 100] [--older 2000] [--json]
  */
-import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { preview } from 'vite';
+import { startDevserver } from './lib/devserver.mjs';
 
 const WEB = fileURLToPath(new URL('..', import.meta.url));
-const DEVSERVER = fileURLToPath(new URL('../../devserver/server.mjs', import.meta.url));
 const CHROMIUM = process.env.QLM_CHROMIUM ?? '/usr/bin/chromium';
 const ANA = 'ana.souza@demo.quilmo.test';
 
@@ -27,22 +26,6 @@ function arg(name, fallback) {
 }
 const OPENINGS = arg('--openings', 100);
 const OLDER = arg('--older', 2000);
-
-async function startDevserver() {
-  const child = spawn(process.execPath, [DEVSERVER, '--port', '0', '--quiet'], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /ouvindo em (http:\/\/[\d.]+:\d+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`devserver exited with ${code}`)));
-  });
-  return { url, stop: () => child.kill('SIGTERM') };
-}
 
 async function call(url, method, body, token) {
   const res = await fetch(url, {

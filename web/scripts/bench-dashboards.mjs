@@ -11,15 +11,14 @@
  * Chromium's DevTools) and prints the functions with the most self time (build with `--minify false` for names).
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
  */
-import { spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { preview } from 'vite';
+import { startDevserver } from './lib/devserver.mjs';
 
 const WEB = fileURLToPath(new URL('..', import.meta.url));
 const OUT_DIR = fileURLToPath(new URL('../../dist-bench', import.meta.url));
-const DEVSERVER = fileURLToPath(new URL('../../devserver/server.mjs', import.meta.url));
 const CHROMIUM = process.env.QLM_CHROMIUM ?? '/usr/bin/chromium';
 const CARLOS = 'carlos.pereira@demo.quilmo.test';
 const MEASURE = 'qlm-feed-update';
@@ -49,24 +48,6 @@ function topFunctions(profile, count) {
     self.set(key, (self.get(key) ?? 0) + (deltas[i] ?? 0) / 1000);
   });
   return [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, count);
-}
-
-async function startDevserver() {
-  const child = spawn(
-    process.execPath,
-    [DEVSERVER, '--port', '0', '--quiet', '--load-agents', String(AGENTS), '--load-queues', String(QUEUES)],
-    { stdio: ['ignore', 'pipe', 'inherit'] },
-  );
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /ouvindo em (http:\/\/[\d.]+:\d+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`devserver exited with ${code}`)));
-  });
-  return { url, stop: () => child.kill('SIGTERM') };
 }
 
 async function call(url, method, body, token) {
@@ -141,7 +122,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function main() {
   if (!existsSync(OUT_DIR)) throw new Error(`no bench build in ${OUT_DIR}: run scripts/bench-dashboards.sh`);
-  const dev = await startDevserver();
+  const dev = await startDevserver(['--load-agents', String(AGENTS), '--load-queues', String(QUEUES)]);
   const server = await preview({
     root: WEB,
     build: { outDir: OUT_DIR },

@@ -10,14 +10,13 @@
  * It also reports the time the page spent inside the client's message handler (its own dispatch work).
  * Usage: node scripts/bench-realtime.mjs [--events 10000] [--rate 2000] [--json]
  */
-import { spawn } from 'node:child_process';
 import { createServer as createNetServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { createServer as createViteServer } from 'vite';
+import { startDevserver } from './lib/devserver.mjs';
 
 const WEB = fileURLToPath(new URL('..', import.meta.url));
-const DEVSERVER = fileURLToPath(new URL('../../devserver/server.mjs', import.meta.url));
 const CHROMIUM = process.env.QLM_CHROMIUM ?? '/usr/bin/chromium';
 
 function arg(name, fallback) {
@@ -36,22 +35,6 @@ function freePort() {
       srv.close(() => resolve(port));
     });
   });
-}
-
-async function startDevserver() {
-  const child = spawn(process.execPath, [DEVSERVER, '--port', '0', '--quiet'], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /ouvindo em (http:\/\/[\d.]+:\d+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`devserver exited with ${code}`)));
-  });
-  return { url, hubUrl: `${url.replace(/^http/, 'ws')}/ws`, stop: () => child.kill('SIGTERM') };
 }
 
 async function post(url, body) {
