@@ -9,11 +9,11 @@
 import { spawn } from 'node:child_process';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { CdpPage, listPages, waitFor } from './lib/cdp.mjs';
+import { freePort } from './lib/host_e2e.mjs';
 
 const root = join(import.meta.dirname, '..');
 const [binary, floorBinary, treePss] = process.argv.slice(2);
@@ -30,13 +30,6 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
 };
-const freePort = () =>
-  new Promise((resolve) => {
-    const s = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
 const memoryOf = (pid) => JSON.parse(execFileSync('python3', [treePss, String(pid)], { encoding: 'utf8' }));
 
 // ---- sizes ----

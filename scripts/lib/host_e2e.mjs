@@ -1,9 +1,11 @@
 // What every end-to-end run of the real host needs: a throwaway home, the host started with the page hooks
 // and its DevTools endpoint, pages attached by path, and the pass/fail tally.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { CdpPage, listPages, waitFor } from './cdp.mjs';
 
 export { waitFor };
@@ -43,6 +45,38 @@ export function launch(program, args = [], env = process.env) {
 }
 
 /** The exit code of `proc`, or 'still running' if it has not ended within `ms`. */
+/** A TCP port nobody listens on at the moment of asking. */
+export const freePort = () =>
+  new Promise((resolve) => {
+    const s = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+
+/** Whether something accepts connections on `port` of this machine. */
+export const portOpen = (port) =>
+  new Promise((resolve) => {
+    const c = connect(port, '127.0.0.1');
+    c.once('connect', () => (c.destroy(), resolve(true)));
+    c.once('error', () => resolve(false));
+  });
+
+const run = promisify(execFile);
+
+/**
+ * A private X display with a window manager (openbox), once both answer; `env` carries DISPLAY and HOME.
+ * Answers the processes, to be ended last first.
+ */
+export async function startDesktop(display, env) {
+  const procs = [launch('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], env)];
+  const answers = (program, args) => () => run(program, args, { env }).then(() => true, () => null);
+  await waitFor(answers('xdpyinfo', []), 10000, 'the X display');
+  procs.push(launch('openbox', ['--sm-disable'], env));
+  await waitFor(answers('wmctrl', ['-m']), 10000, 'the window manager');
+  return procs;
+}
+
 export const exitCode = (proc, ms) => Promise.race([proc.exited, sleep(ms).then(() => 'still running')]);
 
 /**

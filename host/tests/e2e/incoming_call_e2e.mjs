@@ -8,7 +8,6 @@ import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
-import { connect, createServer as createTcpServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -16,7 +15,9 @@ import {
   checker,
   evaluateWithin,
   exitFromPage,
+  freePort,
   hostInstance,
+  portOpen,
   savePicture,
   sleep,
   typeInto,
@@ -41,20 +42,6 @@ if (!have('kamailio') || !existsSync(CHROMIUM)) {
 const ANA = { email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024' };
 const CALLER = { user: '1003', password: 'sip-1003-Pw8z', name: 'Beatriz Lima' };
 const { check, finish } = checker();
-
-const freePort = () =>
-  new Promise((resolve) => {
-    const s = createTcpServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-const portOpen = (port) =>
-  new Promise((resolve) => {
-    const c = connect(port, '127.0.0.1');
-    c.once('connect', () => (c.destroy(), resolve(true)));
-    c.once('error', () => resolve(false));
-  });
 
 async function startSip() {
   const runtime = mkdtempSync(join(tmpdir(), 'qlm-call-sip-'));

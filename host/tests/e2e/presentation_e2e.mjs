@@ -1,20 +1,18 @@
 // The dashboards' presentation mode against the real main window: "Tela cheia" makes the window full
 // screen and Escape gives it back. Runs the host on a private X display with a window manager, signed in as
 // the supervisor to the stand-in contact-centre server that this script starts.
-import { execFile } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import {
   anyPage,
   checker,
   hostInstance,
+  startDesktop,
   launch,
   waitFor,
 } from "../../../scripts/lib/host_e2e.mjs";
 import { standInOverTls } from "../../../scripts/lib/stand_in_tls.mjs";
 
-const run = promisify(execFile);
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), "test-artifacts");
 const { check, finish } = checker();
@@ -33,39 +31,13 @@ const host = hostInstance({
   },
 });
 const xEnv = { ...process.env, DISPLAY: display, HOME: host.home };
-const wm = (...args) => run("wmctrl", args, { env: xEnv });
 
 let first;
 let page;
 let server;
 const desktop = [];
 try {
-  desktop.push(
-    launch(
-      "Xvfb",
-      [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-      xEnv,
-    ),
-  );
-  await waitFor(
-    () =>
-      run("xdpyinfo", [], { env: xEnv }).then(
-        () => true,
-        () => null,
-      ),
-    10000,
-    "the X display",
-  );
-  desktop.push(launch("openbox", ["--sm-disable"], xEnv));
-  await waitFor(
-    () =>
-      wm("-m").then(
-        () => true,
-        () => null,
-      ),
-    10000,
-    "the window manager",
-  );
+  desktop.push(...(await startDesktop(display, xEnv)));
 
   server = await standInOverTls({ args: ["--quiet"] });
   const secure = server.url;

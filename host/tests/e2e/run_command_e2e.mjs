@@ -7,22 +7,13 @@
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
-import { checker, sleep, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { checker, freePort, sleep, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 
 const root = join(import.meta.dirname, '..', '..', '..');
 const artifacts = process.argv[2] ?? join(root, 'test-artifacts');
 mkdirSync(artifacts, { recursive: true });
 const { check, failures } = checker();
-
-const freePort = () =>
-  new Promise((resolve) => {
-    const s = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
 
 /** Every process below `pid`, with its command line. */
 function descendants(pid) {

@@ -8,7 +8,6 @@
 // QLM_TOUR_ONLY=/path,/other limits the tour to those pages (while a page is being built).
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -16,7 +15,9 @@ import {
   checker,
   evaluateWithin,
   exitFromPage,
+  freePort,
   hostInstance,
+  portOpen,
   savePicture,
   sleep,
   typeInto,
@@ -44,20 +45,6 @@ const only = (process.env.QLM_TOUR_ONLY ?? '').split(',').filter(Boolean);
 const pages = TOUR_PAGES.filter((p) => !only.length || only.includes(p.path));
 
 // ---- the SIP server (optional: without it the phone stays unregistered, which the pages must bear) ----
-
-const freePort = () =>
-  new Promise((resolve) => {
-    const s = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-const portOpen = (port) =>
-  new Promise((resolve) => {
-    const c = connect(port, '127.0.0.1');
-    c.once('connect', () => (c.destroy(), resolve(true)));
-    c.once('error', () => resolve(false));
-  });
 
 async function startSip() {
   if (spawnSync('bash', ['-c', 'command -v kamailio'], { stdio: 'ignore' }).status !== 0) return null;

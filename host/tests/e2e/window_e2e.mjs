@@ -10,6 +10,7 @@ import {
   anyPage,
   checker,
   hostInstance,
+  startDesktop,
   launch,
   waitFor,
 } from "../../../scripts/lib/host_e2e.mjs";
@@ -36,32 +37,7 @@ let page;
 let server;
 const desktop = [];
 try {
-  desktop.push(
-    launch(
-      "Xvfb",
-      [display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-      xEnv,
-    ),
-  );
-  await waitFor(
-    () =>
-      run("xdpyinfo", [], { env: xEnv }).then(
-        () => true,
-        () => null,
-      ),
-    10000,
-    "the X display",
-  );
-  desktop.push(launch("openbox", ["--sm-disable"], xEnv));
-  await waitFor(
-    () =>
-      wm("-m").then(
-        () => true,
-        () => null,
-      ),
-    10000,
-    "the window manager",
-  );
+  desktop.push(...(await startDesktop(display, xEnv)));
 
   server = createDevServer({ port: 0, quiet: true });
   const dev = await server.start();
