@@ -3,12 +3,13 @@
  * each with a call and a chat action, and the selected contact's side panel.
  */
 import { useEffect, useMemo, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { Filter, LayoutGrid, List, MessageSquare, Phone, SearchX, Users, X } from 'lucide-react';
+import { Filter, LayoutGrid, List, MessageSquare, Phone, SearchX, Users } from 'lucide-react';
 import { useNavigate, useOutletContext } from 'react-router';
 import { portalApi } from '../../auth/portalApi';
 import { Avatar } from '../../core/ui/Avatar';
 import { Button } from '../../core/ui/Button';
 import { EmptyState } from '../../core/ui/EmptyState';
+import { FilterInput } from '../../core/ui/FilterInput';
 import { IconButton } from '../../core/ui/IconButton';
 import { PresenceDot } from '../../core/ui/PresenceDot';
 import { cn } from '../../core/ui/cn';
@@ -281,19 +282,12 @@ export function ContactsPage() {
             title="Filtra a lista — a busca global fica na barra superior (Ctrl K)"
           >
             <Filter size={15} className="shrink-0 text-fg-3" aria-hidden="true" />
-            <input
-              type="text"
+            <FilterInput
               value={search}
-              onChange={(e) => setSearch(e.target.value)}
+              onChange={setSearch}
+              label="Filtrar contatos"
               placeholder="Filtrar contatos…"
-              aria-label="Filtrar contatos"
-              className="min-w-0 flex-1 bg-transparent text-[13px] text-fg outline-none placeholder:text-fg-3"
             />
-            {search !== '' && (
-              <IconButton size={24} title="Limpar" aria-label="Limpar" onClick={() => setSearch('')}>
-                <X size={14} aria-hidden="true" />
-              </IconButton>
-            )}
           </label>
           <select
             value={view.department}

@@ -14,7 +14,6 @@ import {
   Search,
   Trash2,
   WifiOff,
-  X,
 } from 'lucide-react';
 import { copyToClipboard } from '../../chat/page/conversationQuery';
 import { formatDuration } from '../../core/format/duration';
@@ -22,6 +21,7 @@ import { AnchoredMenu } from '../../core/ui/AnchoredMenu';
 import { Avatar } from '../../core/ui/Avatar';
 import { Button } from '../../core/ui/Button';
 import { EmptyState } from '../../core/ui/EmptyState';
+import { FilterInput } from '../../core/ui/FilterInput';
 import { IconButton } from '../../core/ui/IconButton';
 import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';
@@ -316,19 +316,12 @@ export function RecentCallsList({
       )}
     >
       <Search size={15} className="shrink-0 text-fg-3" aria-hidden="true" />
-      <input
-        type="text"
+      <FilterInput
         value={text}
-        onChange={(e) => setText(e.target.value)}
+        onChange={setText}
+        label="Buscar no histórico"
         placeholder="Buscar no histórico…"
-        aria-label="Buscar no histórico"
-        className="min-w-0 flex-1 bg-transparent text-[13px] text-fg outline-none placeholder:text-fg-3"
       />
-      {text !== '' && (
-        <IconButton size={24} title="Limpar" aria-label="Limpar" onClick={() => setText('')}>
-          <X size={14} aria-hidden="true" />
-        </IconButton>
-      )}
     </label>
   );
   const pills = (

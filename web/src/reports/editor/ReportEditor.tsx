@@ -1,26 +1,6 @@
 // The form in which a supervisor builds or changes a report. The page owns the draft: every edit here is
 // one step handed to `change`, which the page applies to a copy, and the form never calls the server.
-import {
-  ArrowDown,
-  ArrowUp,
-  Bot,
-  CalendarClock,
-  Check,
-  Coffee,
-  GripVertical,
-  Info,
-  Layers,
-  MessagesSquare,
-  PhoneCall,
-  PhoneOff,
-  Play,
-  Plus,
-  ScanSearch,
-  SmilePlus,
-  Users,
-  X,
-  type LucideIcon,
-} from 'lucide-react';
+import { ArrowDown, ArrowUp, Check, GripVertical, Info, Play, Plus, X } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { Button, FOCUS_RING } from '../../core/ui/Button';
 import { DateInput } from '../../core/ui/DateInput';
@@ -56,7 +36,6 @@ import {
   isWfmReportType,
   rowKeyColumns,
   type ReportType,
-  type ReportTypeIcon,
 } from '../model/types';
 import { sortedRows } from '../run/cells';
 import type { ReportResult } from '../run/run';
@@ -97,6 +76,7 @@ import {
 import { filterGroups, type SurveyOptionLists, type TanduOptionLists } from './filterGroups';
 import { HeaderPreview } from './HeaderPreview';
 import { useDragReorder } from './useDragReorder';
+import { TYPE_ICONS } from '../view/ReportFacts';
 
 export interface ReportEditorProps {
   draft: ReportDefinition;
@@ -127,19 +107,6 @@ export interface ReportEditorProps {
 /** Where the page moves the focus after a failed save check. */
 export const REPORT_NAME_INPUT_ID = 'rep-name';
 export const REPORT_NAME_MAX = 80;
-
-const TYPE_ICONS: Record<ReportTypeIcon, LucideIcon> = {
-  Layers,
-  Users,
-  PhoneCall,
-  Coffee,
-  ScanSearch,
-  MessagesSquare,
-  Bot,
-  SmilePlus,
-  CalendarClock,
-  PhoneOff,
-};
 
 const HOUR_FROM_OPTIONS: OptionList = Array.from({ length: 24 }, (_, h) => [String(h), `${pad2(h)}:00`]);
 const HOUR_TO_OPTIONS: OptionList = Array.from({ length: 24 }, (_, i) => [
