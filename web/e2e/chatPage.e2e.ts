@@ -65,9 +65,16 @@ test("a colleague's messages raise the chat badge live; a sent text shows at onc
   page,
   request,
 }) => {
+  // The colleague writes only once the page talks on the hub: a message before that is not live to it.
+  const hubTalking = new Promise<void>((resolve) =>
+    page.on('websocket', (ws) => {
+      if (ws.url().includes('/ws')) ws.on('framesent', () => resolve());
+    }),
+  );
   await signInAgent(page, request);
   const badge = page.locator('nav [data-nav-key="chat"]');
   await expect(badge).toContainText('3');
+  await hubTalking;
   const withCarlos = await conversationId(request, CARLOS, 'Ana Souza');
   await as(request, CARLOS, 'POST', `/conversations/${withCarlos}/messages`, {
     content: 'Ana, pode me ligar?',
