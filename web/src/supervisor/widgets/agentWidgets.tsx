@@ -1,5 +1,5 @@
 /** The agents of the chosen queues: their live state and their day. */
-import { memo, type KeyboardEvent, type ReactNode } from 'react';
+import { memo, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { MessagesSquare, Users } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -54,8 +54,10 @@ import {
   formatWidgetPercent,
   metricAllowed,
   sortRows,
+  textWidthEm,
 } from './formats';
 import type { WidgetProps } from './widgetProps';
+import { useRowWindow } from './rowWindow';
 import { ChartBox, ChartTableSplit, ServerUpdateNotice, SortableHeader, TodayLoading } from './shared';
 
 export interface AgentRow {
@@ -199,9 +201,13 @@ interface AgentTableRowProps {
   columns: ReturnType<typeof agentTableColumns>;
   widget: Widget;
   onAgent?: (n: string) => void;
+  /** Place in the whole list (header rows counted), told to assistive technology while rows are left out. */
+  rowIndex?: number;
+  /** A copy that only gives the columns their widths: no agent mark, never seen. */
+  sizer?: boolean;
 }
 
-function AgentTableRowView({ row: r, columns, widget, onAgent }: AgentTableRowProps) {
+function AgentTableRowView({ row: r, columns, widget, onAgent, rowIndex, sizer }: AgentTableRowProps) {
   const wfmRule = hasAlertRule(widget, 'wfmOut');
   const cell = (r: AgentRow, key: string): ReactNode => {
     switch (key) {
@@ -265,7 +271,11 @@ function AgentTableRowView({ row: r, columns, widget, onAgent }: AgentTableRowPr
     }
   };
   return (
-    <tr data-agent={r.number} className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}>
+    <tr
+      data-agent={sizer ? undefined : r.number}
+      aria-rowindex={rowIndex}
+      className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}
+    >
       {columns.map((c) => (
         <td
           key={c.key}
@@ -281,18 +291,155 @@ function AgentTableRowView({ row: r, columns, widget, onAgent }: AgentTableRowPr
 const AgentTableRow = memo(
   AgentTableRowView,
   (a, b) =>
-    a.sig === b.sig && a.widget === b.widget && a.onAgent === b.onAgent && sameList(a.columns, b.columns),
+    a.sig === b.sig &&
+    a.widget === b.widget &&
+    a.onAgent === b.onAgent &&
+    a.rowIndex === b.rowIndex &&
+    sameList(a.columns, b.columns),
 );
 
-export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
-  const rows = agentRows(widget, data);
+/** A table row's height (h-9) until one has been measured on screen. */
+const ROW_PX = 36;
+
+const rowTops = (count: number, rowPx: number) => Array.from({ length: count + 1 }, (_, i) => i * rowPx);
+
+/** A text's width in em in a proportional face, closer than a count of characters for telling names apart. */
+function proportionalEm(text: string): number {
+  let em = 0;
+  for (const ch of text) {
+    if ("iljtfrI.,:;!|' ()-".includes(ch)) em += 0.3;
+    else if ('mwMW'.includes(ch)) em += 0.85;
+    else if (ch >= 'A' && ch <= 'Z') em += 0.68;
+    else em += 0.56;
+  }
+  return em;
+}
+
+/**
+ * The rows to copy into the hidden sizing rows: per column, the three whose text looks widest. The table sizes
+ * its columns by what it holds, and a drawn window holds only some rows: without these, the columns would
+ * change width as the list scrolls or the feed moves agents in and out of the window.
+ */
+function widestRows<T>(
+  rows: readonly T[],
+  columnCount: number,
+  widthOf: (row: T, column: number) => number,
+): T[] {
+  const chosen = new Set<T>();
+  for (let c = 0; c < columnCount; c++) {
+    const best: Array<{ row: T; w: number }> = [];
+    for (const row of rows) {
+      const w = widthOf(row, c);
+      if (best.length === SIZER_ROWS && w <= best[SIZER_ROWS - 1].w) continue;
+      let at = best.length;
+      while (at > 0 && best[at - 1].w < w) at--;
+      best.splice(at, 0, { row, w });
+      if (best.length > SIZER_ROWS) best.pop();
+    }
+    for (const b of best) chosen.add(b.row);
+  }
+  return [...chosen];
+}
+
+const SIZER_ROWS = 3;
+
+/** Room an alert pill or a state pill takes beside its text, in em. */
+const PILL_EM = 2.4;
+
+function agentCellWidth(widget: Widget, r: AgentRow, key: string): number {
+  switch (key) {
+    case 'state':
+      return textWidthEm(AGENT_STATE_LEGEND[r.live.kind].label) + PILL_EM;
+    case 'name':
+      return proportionalEm(r.name) * 1.06;
+    case 'time':
+    case 'connected': {
+      const secs = r[key];
+      if (secs < 0) return 1;
+      const hit =
+        key === 'time'
+          ? evaluateAgentTimeAlerts(widget, r.live.kind, secs)
+          : evaluateAlerts(widget, 'connected', secs);
+      return textWidthEm(formatWidgetDuration(secs)) + (hit ? PILL_EM : 0);
+    }
+    case 'wfmOut':
+      return r.wfmOut < 0 ? 1 : textWidthEm(formatWidgetDuration(r.wfmOut)) + PILL_EM;
+    case 'wfmPct':
+      return r.wfmPct < 0 ? 1 : textWidthEm(`${r.wfmPct}%`) + PILL_EM;
+    case 'surveyNps':
+    case 'surveyAnswers':
+      return Number.isFinite(r[key]) ? textWidthEm(String(r[key])) + 1 + PILL_EM : 1;
+    default:
+      return proportionalEm(String((r as unknown as Record<string, unknown>)[key] ?? ''));
+  }
+}
+
+/** Empty space standing in for the rows left out above or below the drawn ones. */
+function SpacerBody({ height, span }: { height: number; span: number }) {
+  return (
+    <tbody aria-hidden="true">
+      <tr>
+        <td colSpan={span} style={{ height, padding: 0 }} />
+      </tr>
+    </tbody>
+  );
+}
+
+/** Keeps `px` at the height of the first element `selector` finds under `root` while the list is drawn in part. */
+function useRowHeight(
+  root: RefObject<HTMLElement | null>,
+  selector: string,
+  windowed: boolean,
+  px: number,
+  setPx: (px: number) => void,
+): void {
+  // Once per list: reading the layout after every commit would lay the page out again in the middle of it.
+  const measured = useRef(false);
+  useEffect(() => {
+    if (!windowed || measured.current) return;
+    const el = root.current?.querySelector(selector);
+    const h = el ? el.getBoundingClientRect().height : 0;
+    if (h <= 0) return;
+    measured.current = true;
+    if (Math.abs(h - px) > 0.01) setPx(h);
+  });
+}
+
+export function AgentTable(props: WidgetProps) {
+  const rows = agentRows(props.widget, props.data);
   if (rows.length === 0) return <NoAgentsNotice />;
+  return <AgentTableView {...props} rows={rows} />;
+}
+
+function AgentTableView({
+  widget,
+  data,
+  width,
+  height,
+  onChange,
+  onAgent,
+  rows,
+}: WidgetProps & { rows: AgentRow[] }) {
+  const tableRef = useRef<HTMLTableElement>(null);
+  const headRef = useRef<HTMLTableSectionElement>(null);
   const columns = agentTableColumns(widget, data);
   const sort = widget.sort ?? { key: 'state', dir: 1 as const };
   const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+  const [rowPx, setRowPx] = useState(ROW_PX);
+  const win = useRowWindow(headRef, rowTops(sorted.length, rowPx), height, `${width}x${height}`);
+  useRowHeight(tableRef, 'tr[data-agent]', win.windowed, rowPx, setRowPx);
+  const shown = win.windowed ? sorted.slice(win.start, win.end) : sorted;
+  const placeOf = new Map(shown.map((r, i) => [r, i]));
+  const sizers = win.windowed
+    ? widestRows(sorted, columns.length, (r, c) => agentCellWidth(widget, r, columns[c].key))
+    : [];
   return (
-    <table className="w-full border-separate border-spacing-0">
-      <thead>
+    <table
+      ref={tableRef}
+      className="w-full border-separate border-spacing-0"
+      aria-rowcount={win.windowed ? sorted.length + 1 : undefined}
+    >
+      <thead ref={headRef}>
         <tr>
           {columns.map((c) => (
             <SortableHeader
@@ -308,7 +455,8 @@ export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
           ))}
         </tr>
       </thead>
-      {(sort.key === 'state' ? stateRuns(sorted) : [{ kind: 'all', rows: sorted }]).map((run) => (
+      {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length} />}
+      {(sort.key === 'state' ? stateRuns(shown) : [{ kind: 'all', rows: shown }]).map((run) => (
         <tbody key={run.kind}>
           {run.rows.map((r) => (
             <AgentTableRow
@@ -318,10 +466,28 @@ export function AgentTable({ widget, data, onChange, onAgent }: WidgetProps) {
               columns={columns}
               widget={widget}
               onAgent={onAgent}
+              rowIndex={win.windowed ? win.start + placeOf.get(r)! + 2 : undefined}
             />
           ))}
         </tbody>
       ))}
+      {win.end < sorted.length && (
+        <SpacerBody height={(sorted.length - win.end) * rowPx} span={columns.length} />
+      )}
+      {sizers.length > 0 && (
+        <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
+          {sizers.map((r) => (
+            <AgentTableRow
+              key={r.number}
+              row={r}
+              sig={agentRowSignature(r)}
+              columns={columns}
+              widget={widget}
+              sizer
+            />
+          ))}
+        </tbody>
+      )}
     </table>
   );
 }
@@ -409,22 +575,92 @@ const AgentCard = memo(
   (a, b) => a.sig === b.sig && a.widget === b.widget && a.onAgent === b.onAgent,
 );
 
-function AgentCards({ widget, data, onAgent }: WidgetProps) {
-  const rows = agentRows(widget, data);
+// The card grid: its padding (p-3), its gap (gap-2.5), the narrowest card, and a card's height with and
+// without the schedule line until cards have been measured on screen.
+const GRID_PAD_PX = 12;
+const GRID_GAP_PX = 10;
+const CARD_MIN_PX = 176;
+const CARD_PX = { plain: 100, wfm: 118 };
+
+const hasWfmLine = (r: AgentRow) => r.wfmOut >= 0;
+
+function AgentCards(props: WidgetProps) {
+  const rows = agentRows(props.widget, props.data);
   if (rows.length === 0) return <NoAgentsNotice />;
+  return <AgentCardGrid {...props} rows={rows} />;
+}
+
+function AgentCardGrid({ widget, width, height, onAgent, rows }: WidgetProps & { rows: AgentRow[] }) {
+  const gridRef = useRef<HTMLDivElement>(null);
   const ordered = sortRows(rows, { key: 'state', dir: 1 }, (r) => r.state);
+  // A first guess from the card's width (a scrollbar's room taken off), corrected from the drawn grid.
+  const [perLine, setPerLine] = useState(() =>
+    Math.max(1, Math.floor((width - 16 - 2 * GRID_PAD_PX + GRID_GAP_PX) / (CARD_MIN_PX + GRID_GAP_PX))),
+  );
+  const [cardPx, setCardPx] = useState(CARD_PX);
+  const lines = Math.ceil(ordered.length / perLine);
+  const tops = [0];
+  for (let line = 0; line < lines; line++) {
+    const cards = ordered.slice(line * perLine, (line + 1) * perLine);
+    const h = cards.some(hasWfmLine) ? cardPx.wfm : cardPx.plain;
+    tops.push(tops[line] + h + GRID_GAP_PX);
+  }
+  const layoutKey = `${width}x${height}`;
+  const win = useRowWindow(gridRef, tops, height, layoutKey, 'top', GRID_PAD_PX);
+  const measured = useRef({ key: '', plain: false, wfm: false });
+  const shown = win.windowed ? ordered.slice(win.start * perLine, win.end * perLine) : ordered;
+
+  useEffect(() => {
+    const grid = gridRef.current;
+    if (!win.windowed || !grid) return;
+    // Measured once per card size: reading the layout after every commit would lay the page out again.
+    const done = measured.current;
+    if (done.key !== layoutKey) {
+      measured.current = { key: layoutKey, plain: false, wfm: false };
+      const columns = getComputedStyle(grid).gridTemplateColumns.split(' ').filter(Boolean).length;
+      if (columns > 0 && columns !== perLine) {
+        setPerLine(columns);
+        return;
+      }
+    }
+    if (done.plain && done.wfm) return;
+    // Cards stretch to their line's height: a line's first card tells the height of its kind of line.
+    const drawn = grid.querySelectorAll('[data-agent]');
+    const next = { ...cardPx };
+    for (let i = 0; i < shown.length; i += perLine) {
+      const kind = shown.slice(i, i + perLine).some(hasWfmLine) ? 'wfm' : 'plain';
+      if (measured.current[kind]) continue;
+      const h = drawn[i]?.getBoundingClientRect().height ?? 0;
+      if (h > 0) {
+        next[kind] = h;
+        measured.current[kind] = true;
+      }
+    }
+    if (Math.abs(next.plain - cardPx.plain) > 0.01 || Math.abs(next.wfm - cardPx.wfm) > 0.01) setCardPx(next);
+  }, [win.windowed, layoutKey, perLine, cardPx, shown]);
+
   return (
     <div
+      ref={gridRef}
       className="grid gap-2.5 p-3"
       style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(176px, 1fr))' }}
     >
-      {stateRuns(ordered).map((run) => (
+      {win.start > 0 && (
+        <div aria-hidden="true" style={{ gridColumn: '1 / -1', height: tops[win.start] - GRID_GAP_PX }} />
+      )}
+      {stateRuns(shown).map((run) => (
         <div key={run.kind} className="contents">
           {run.rows.map((r) => (
             <AgentCard key={r.number} row={r} sig={agentRowSignature(r)} widget={widget} onAgent={onAgent} />
           ))}
         </div>
       ))}
+      {win.end < lines && (
+        <div
+          aria-hidden="true"
+          style={{ gridColumn: '1 / -1', height: tops[lines] - tops[win.end] - GRID_GAP_PX }}
+        />
+      )}
     </div>
   );
 }
@@ -568,13 +804,23 @@ interface AgentStatsRowProps {
   columns: MetricDef[];
   widget: Widget;
   onAgent?: (n: string) => void;
+  rowIndex?: number;
+  sizer?: boolean;
 }
 
-function AgentStatsRowView({ row: r, values, columns, widget, onAgent }: AgentStatsRowProps) {
+function AgentStatsRowView({
+  row: r,
+  values,
+  columns,
+  widget,
+  onAgent,
+  rowIndex,
+  sizer,
+}: AgentStatsRowProps) {
   const number = String(r.agent.agent_number);
   const startsRun = (i: number) => i === 0 || columns[i - 1].cat !== columns[i].cat;
   return (
-    <tr data-agent={number}>
+    <tr data-agent={sizer ? undefined : number} aria-rowindex={rowIndex}>
       <td className={cn(TABLE_CELL_CLASS, 'text-left')}>
         <AgentNameButton name={r.agent.name} number={number} onAgent={onAgent} />{' '}
         <span className="font-mono text-[11px] text-fg-3">{number}</span>
@@ -627,12 +873,76 @@ function AgentStatsRowView({ row: r, values, columns, widget, onAgent }: AgentSt
 const AgentStatsRow = memo(
   AgentStatsRowView,
   (a, b) =>
-    a.sig === b.sig && a.widget === b.widget && a.onAgent === b.onAgent && sameList(a.columns, b.columns),
+    a.sig === b.sig &&
+    a.widget === b.widget &&
+    a.onAgent === b.onAgent &&
+    a.rowIndex === b.rowIndex &&
+    sameList(a.columns, b.columns),
 );
 
-function AgentStatsTable({ widget, data, onChange, onAgent, rows }: WidgetProps & { rows: AgentDayStats[] }) {
+function statCellWidth(widget: Widget, r: AgentDayStats, def: MetricDef | null, value: unknown): number {
+  if (!def) return proportionalEm(r.agent.name) + 0.3 + textWidthEm(String(r.agent.agent_number)) * 0.9;
+  if (def.kind === 'state') return textWidthEm(AGENT_STATE_LEGEND[r.live.kind].label) + PILL_EM;
+  if (def.kind === 'stamp') return 0;
+  const text = statText(def, value);
+  if (text == null) return 1;
+  const hit =
+    def.key === 'time'
+      ? evaluateAgentTimeAlerts(widget, r.live.kind, value as number)
+      : evaluateAlerts(widget, def.key, value as number);
+  return textWidthEm(text) + (hit ? PILL_EM : 0);
+}
+
+function AgentStatsTable({
+  widget,
+  data,
+  width,
+  height,
+  onChange,
+  onAgent,
+  rows,
+}: WidgetProps & { rows: AgentDayStats[] }) {
+  const tableRef = useRef<HTMLTableElement>(null);
+  const headRef = useRef<HTMLTableSectionElement>(null);
   const columns = agentStatColumns(widget, data, rows);
   const sorted = sortRows(rows, widget.sort, (r, key) => statValue(r, key, data));
+  const [rowPx, setRowPx] = useState(ROW_PX);
+  const win = useRowWindow(headRef, rowTops(sorted.length, rowPx), height, `${width}x${height}`);
+  useRowHeight(tableRef, 'tr[data-agent]', win.windowed, rowPx, setRowPx);
+  const shown = win.windowed ? sorted.slice(win.start, win.end) : sorted;
+  const valuesOf = new Map<AgentDayStats, unknown[]>();
+  const values = (r: AgentDayStats) => {
+    let v = valuesOf.get(r);
+    if (!v) {
+      v = columns.map((c) => statValue(r, c.key, data));
+      valuesOf.set(r, v);
+    }
+    return v;
+  };
+  const sizers = win.windowed
+    ? widestRows(sorted, columns.length + 1, (r, c) =>
+        c === 0
+          ? statCellWidth(widget, r, null, null)
+          : statCellWidth(widget, r, columns[c - 1], values(r)[c - 1]),
+      )
+    : [];
+  const rowOf = (r: AgentDayStats, rowIndex: number | undefined, sizer: boolean) => {
+    const v = values(r);
+    const sig = [r.agent.agent_number, r.agent.name, r.live.kind, r.firstLogin, ...v].join('|');
+    return (
+      <AgentStatsRow
+        key={String(r.agent.agent_number)}
+        row={r}
+        values={v}
+        sig={sig}
+        columns={columns}
+        widget={widget}
+        onAgent={sizer ? undefined : onAgent}
+        rowIndex={rowIndex}
+        sizer={sizer}
+      />
+    );
+  };
   const runs: Array<{ cat: string; span: number }> = [];
   for (const c of columns) {
     const last = runs[runs.length - 1];
@@ -641,8 +951,12 @@ function AgentStatsTable({ widget, data, onChange, onAgent, rows }: WidgetProps 
   }
   const startsRun = (i: number) => i === 0 || columns[i - 1].cat !== columns[i].cat;
   return (
-    <table className="w-full border-separate border-spacing-0">
-      <thead>
+    <table
+      ref={tableRef}
+      className="w-full border-separate border-spacing-0"
+      aria-rowcount={win.windowed ? sorted.length + 2 : undefined}
+    >
+      <thead ref={headRef}>
         <tr>
           <th className={TABLE_HEAD_CLASS} />
           {runs.map((run, i) => (
@@ -680,23 +994,16 @@ function AgentStatsTable({ widget, data, onChange, onAgent, rows }: WidgetProps 
           ))}
         </tr>
       </thead>
-      <tbody>
-        {sorted.map((r) => {
-          const values = columns.map((c) => statValue(r, c.key, data));
-          const sig = [r.agent.agent_number, r.agent.name, r.live.kind, r.firstLogin, ...values].join('|');
-          return (
-            <AgentStatsRow
-              key={String(r.agent.agent_number)}
-              row={r}
-              values={values}
-              sig={sig}
-              columns={columns}
-              widget={widget}
-              onAgent={onAgent}
-            />
-          );
-        })}
-      </tbody>
+      {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length + 1} />}
+      <tbody>{shown.map((r, i) => rowOf(r, win.windowed ? win.start + i + 3 : undefined, false))}</tbody>
+      {win.end < sorted.length && (
+        <SpacerBody height={(sorted.length - win.end) * rowPx} span={columns.length + 1} />
+      )}
+      {sizers.length > 0 && (
+        <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
+          {sizers.map((r) => rowOf(r, undefined, true))}
+        </tbody>
+      )}
     </table>
   );
 }
