@@ -8,19 +8,12 @@
 #ifdef __unix__
 #include <unistd.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-
-#include <QTimer>
-#include <QWebEngineView>
-#endif
 
 #include "app_config.h"
 #include "asset_table.h"
 #include "deep_link.h"
 #include "host_setup.h"
 #include "qt_app.h"
-#include "qt_window.h"
 #include "scheme_handler.h"
 #include "single_instance.h"
 
@@ -76,15 +69,7 @@ int run(int argc, char** argv) {
     });
 
     const qlm::WindowConfig mainConfig = qlm::mainWindowConfig();
-    qlm::QtWindow* mainWindow = app.createWindow(mainConfig, QStringLiteral("/"));
-#ifdef __GLIBC__
-    // The start passes buffers of megabytes (the embedded files, the engine's own). Once they are freed glibc
-    // keeps most of that memory in the heap for the rest of the run (20-25 MB here); the first page loaded,
-    // it is given back once. The first page's late work (fonts, the first screen) is done a second later.
-    QObject::connect(
-        mainWindow->view(), &QWebEngineView::loadFinished, mainWindow,
-        [mainWindow] { QTimer::singleShot(1000, mainWindow, [] { malloc_trim(0); }); }, Qt::SingleShotConnection);
-#endif
+    app.createWindow(mainConfig, QStringLiteral("/"));
 
     std::string error;
     if (!qlm::setupApp(app, error)) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -16,6 +17,10 @@
 #include "log.h"
 #include "qt_window.h"
 #include "scheme_handler.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace qlm {
 
@@ -103,6 +108,14 @@ QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
     w->view()->page()->scripts().insert(script);
     windows_[config.label] = w;
     debugLine("window created: " + config.label);
+#ifdef __GLIBC__
+    // Opening a window passes buffers of megabytes (the embedded files, the engine's own surfaces). Once they
+    // are freed glibc keeps most of that memory in the heap for the rest of the run (20-25 MB for the main
+    // window); it is given back once the window's page has loaded and done its first screen's work.
+    connect(
+        w->view(), &QWebEngineView::loadFinished, w, [w] { QTimer::singleShot(1000, w, [] { malloc_trim(0); }); },
+        Qt::SingleShotConnection);
+#endif
     connect(w, &QObject::destroyed, this, [this, label = config.label](QObject* gone) {
         debugLine("window destroyed: " + label);
         // A window destroyed on request gave up its label at once; a new one may hold it by now.
