@@ -105,8 +105,25 @@ export function widgetBotsTitle(widget: WidgetChoice, data: DashboardData): stri
 
 // ---- agents ----
 
+// The scope's agent list stays the same object until the scope is loaded again; each render asks for the
+// agents of the same queues many times over (every queue figure counts its agents' states).
+const agentsByQueues = new WeakMap<readonly ScopeAgent[], Map<string, ScopeAgent[]>>();
+
+/** The agents of any of the queues, in scope order. The list is shared: never change it. */
 export function agentsOfQueues(data: DashboardData, queueNumbers: readonly string[]): ScopeAgent[] {
-  return data.agents.filter((a) => (a.queues ?? []).some((q) => queueNumbers.includes(String(q))));
+  const agents = data.agents;
+  let byKey = agentsByQueues.get(agents);
+  if (!byKey) {
+    byKey = new Map();
+    agentsByQueues.set(agents, byKey);
+  }
+  const key = queueNumbers.join('\u0000');
+  let found = byKey.get(key);
+  if (!found) {
+    found = agents.filter((a) => (a.queues ?? []).some((q) => queueNumbers.includes(String(q))));
+    byKey.set(key, found);
+  }
+  return found;
 }
 
 export function agentsOfChatQueues(data: DashboardData, ids: readonly number[]): ScopeAgent[] {

@@ -1,5 +1,5 @@
 import { Sparkles } from 'lucide-react';
-import type { ComponentType } from 'react';
+import { memo, useCallback, useRef, type ComponentType } from 'react';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { useBenchCommit } from '../../core/bench/feedTiming';
 import { AgentStatsWidget, AgentsWidget } from './agentWidgets';
@@ -7,6 +7,7 @@ import { CallersWidget, KpisWidget, QueuesWidget } from './callWidgets';
 import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidgets';
 import { HeroWidget } from './heroWidgets';
 import { BotsWidget, ChatSessionsWidget, ChatsWidget, SurveysWidget, TanduWidget } from './omniWidgets';
+import type { DashboardData } from '../data/dashboardTypes';
 import type { WidgetProps } from './widgetProps';
 
 export const WIDGET_VIEWS: Record<string, ComponentType<WidgetProps>> = {
@@ -26,12 +27,60 @@ export const WIDGET_VIEWS: Record<string, ComponentType<WidgetProps>> = {
   surveys: SurveysWidget,
 };
 
+/** `data` as the view sees it: every field it reads, when drawing or later, goes into `read`. */
+function recordingReads(data: DashboardData, read: Set<string>): DashboardData {
+  return new Proxy(data, {
+    get(target, key, receiver) {
+      if (typeof key === 'string') read.add(key);
+      return Reflect.get(target, key, receiver) as unknown;
+    },
+    has(target, key) {
+      if (typeof key === 'string') read.add(key);
+      return Reflect.has(target, key);
+    },
+    ownKeys(target) {
+      for (const key of Object.keys(target)) read.add(key);
+      return Reflect.ownKeys(target);
+    },
+  });
+}
+
+interface ReadingViewProps extends WidgetProps {
+  View: ComponentType<WidgetProps>;
+  read: Set<string>;
+}
+
+/**
+ * The view drawn again only when its settings, its size or a field of the data record it has ever read
+ * changed. Each feed frame or clock second gives the page a new record, but most change a field or two (the
+ * agents' states, the queues' figures, the time): a card that never read them has nothing new to show.
+ */
+const ReadingView = memo(
+  function ReadingView({ View, read, data, ...props }: ReadingViewProps) {
+    return <View {...props} data={recordingReads(data, read)} />;
+  },
+  (a, b) =>
+    a.View === b.View &&
+    a.widget === b.widget &&
+    a.width === b.width &&
+    a.height === b.height &&
+    a.onChange === b.onChange &&
+    a.onAgent === b.onAgent &&
+    a.read === b.read &&
+    [...a.read].every((key) => a.data[key as keyof DashboardData] === b.data[key as keyof DashboardData]),
+);
+
 /**
  * A card's view by its widget type. A type saved by a newer version shows a notice and the record is left
  * as it is, so that version shows the card again with its settings.
  */
 export function WidgetBody(props: WidgetProps) {
   useBenchCommit();
+  const read = useRef(new Set<string>()).current;
+  // The frame makes a new edit callback at every draw; the view keeps one that calls the latest.
+  const onChangeRef = useRef(props.onChange);
+  onChangeRef.current = props.onChange;
+  const onChange = useCallback<WidgetProps['onChange']>((edit) => onChangeRef.current(edit), []);
   const View = Object.prototype.hasOwnProperty.call(WIDGET_VIEWS, props.widget.type)
     ? WIDGET_VIEWS[props.widget.type]
     : null;
@@ -46,5 +95,5 @@ export function WidgetBody(props: WidgetProps) {
       />
     );
   }
-  return <View {...props} />;
+  return <ReadingView {...props} View={View} read={read} onChange={onChange} />;
 }

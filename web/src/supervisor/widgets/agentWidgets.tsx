@@ -303,8 +303,13 @@ const ROW_PX = 36;
 
 const rowTops = (count: number, rowPx: number) => Array.from({ length: count + 1 }, (_, i) => i * rowPx);
 
+// Names and queue lists hardly change from one frame to the next: their widths are worked out once.
+const proportionalCache = new Map<string, number>();
+
 /** A text's width in em in a proportional face, closer than a count of characters for telling names apart. */
 function proportionalEm(text: string): number {
+  const known = proportionalCache.get(text);
+  if (known !== undefined) return known;
   let em = 0;
   for (const ch of text) {
     if ("iljtfrI.,:;!|' ()-".includes(ch)) em += 0.3;
@@ -312,8 +317,24 @@ function proportionalEm(text: string): number {
     else if (ch >= 'A' && ch <= 'Z') em += 0.68;
     else em += 0.56;
   }
+  if (proportionalCache.size > 5000) proportionalCache.clear();
+  proportionalCache.set(text, em);
   return em;
 }
+
+/** Width in em of a duration as hh:mm:ss (more hour digits past 99 hours), without formatting it. */
+function durationEm(secs: number): number {
+  const hours = Math.floor(secs / 3600);
+  return (Math.max(2, String(hours).length) + 4) * 0.62 + 0.68;
+}
+
+/** Width in em of a whole count with its thousands separators, without formatting it. */
+function countEm(value: number): number {
+  const digits = String(Math.round(Math.abs(value))).length;
+  return digits * 0.62 + Math.floor((digits - 1) / 3) * 0.34 + (value < 0 ? 0.62 : 0);
+}
+
+const hasRules = (widget: Widget) => Array.isArray(widget.alerts) && widget.alerts.length > 0;
 
 /**
  * The rows to copy into the hidden sizing rows: per column, the three whose text looks widest. The table sizes
@@ -357,13 +378,14 @@ function agentCellWidth(widget: Widget, r: AgentRow, key: string): number {
       const secs = r[key];
       if (secs < 0) return 1;
       const hit =
-        key === 'time'
+        hasRules(widget) &&
+        (key === 'time'
           ? evaluateAgentTimeAlerts(widget, r.live.kind, secs)
-          : evaluateAlerts(widget, 'connected', secs);
-      return textWidthEm(formatWidgetDuration(secs)) + (hit ? PILL_EM : 0);
+          : evaluateAlerts(widget, 'connected', secs));
+      return durationEm(secs) + (hit ? PILL_EM : 0);
     }
     case 'wfmOut':
-      return r.wfmOut < 0 ? 1 : textWidthEm(formatWidgetDuration(r.wfmOut)) + PILL_EM;
+      return r.wfmOut < 0 ? 1 : durationEm(r.wfmOut) + PILL_EM;
     case 'wfmPct':
       return r.wfmPct < 0 ? 1 : textWidthEm(`${r.wfmPct}%`) + PILL_EM;
     case 'surveyNps':
@@ -884,13 +906,19 @@ function statCellWidth(widget: Widget, r: AgentDayStats, def: MetricDef | null, 
   if (!def) return proportionalEm(r.agent.name) + 0.3 + textWidthEm(String(r.agent.agent_number)) * 0.9;
   if (def.kind === 'state') return textWidthEm(AGENT_STATE_LEGEND[r.live.kind].label) + PILL_EM;
   if (def.kind === 'stamp') return 0;
-  const text = statText(def, value);
-  if (text == null) return 1;
+  if (typeof value !== 'number' || !Number.isFinite(value) || (value < 0 && def.kind !== 'nps')) return 1;
   const hit =
-    def.key === 'time'
-      ? evaluateAgentTimeAlerts(widget, r.live.kind, value as number)
-      : evaluateAlerts(widget, def.key, value as number);
-  return textWidthEm(text) + (hit ? PILL_EM : 0);
+    hasRules(widget) &&
+    (def.key === 'time'
+      ? evaluateAgentTimeAlerts(widget, r.live.kind, value)
+      : evaluateAlerts(widget, def.key, value));
+  const em =
+    def.kind === 'duration'
+      ? durationEm(value)
+      : def.kind === 'percent' || def.kind === 'nps'
+        ? textWidthEm(statText(def, value) ?? '')
+        : countEm(value);
+  return em + (hit ? PILL_EM : 0);
 }
 
 function AgentStatsTable({

@@ -11,6 +11,7 @@ import { CallersWidget, KpisWidget, QueuesWidget } from './callWidgets';
 import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidgets';
 import { KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared';
 import type { WidgetProps } from './widgetProps';
+import { WIDGET_VIEWS, WidgetBody } from './WidgetBody';
 import { queueMetrics } from '../data/metrics';
 
 inTimeZone('America/Sao_Paulo');
@@ -435,5 +436,63 @@ describe('agents under a moving feed', () => {
     );
     touched.delete(undefined);
     expect([...touched]).toEqual(['3029']);
+  });
+});
+
+describe('a card under a feed that changes other fields', () => {
+  const base = dashboardFixture({
+    now: NOW,
+    states: { '2001': state('paused', 90, { pauseReason: 'Almoço' }) },
+  });
+  const caller = { position: 1, callerId: '11999990000', callerName: 'Cliente Novo', joinedAt: null };
+
+  it('is drawn again only for a field it has read, and follows a field it reads only later', () => {
+    let draws = 0;
+    // Reads the day's figures only once there are live ones.
+    function Probe({ data }: WidgetProps) {
+      draws += 1;
+      const name = data.callers['300']?.[0]?.callerName ?? 'ninguém';
+      return (
+        <p data-testid="probe">{data.live ? `${name} ${data.today ? 'com o dia' : 'sem o dia'}` : name}</p>
+      );
+    }
+    WIDGET_VIEWS.probe = Probe;
+    try {
+      const widget = { ...w('callers'), type: 'probe' } as unknown as Widget;
+      let data = base;
+      const { rerender } = render(
+        <WidgetBody widget={widget} data={data} width={800} height={300} onChange={vi.fn()} />,
+      );
+      const next = (fields: Partial<DashboardData>) => {
+        data = { ...data, ...fields };
+        rerender(<WidgetBody widget={widget} data={data} width={800} height={300} onChange={vi.fn()} />);
+      };
+      expect(draws).toBe(1);
+      next({ states: { '2001': state('available', 0) }, now: NOW + 1000 });
+      next({ today: { queues: [] } as unknown as DashboardData['today'] });
+      expect(draws).toBe(1);
+      next({ callers: { '300': [caller] } });
+      expect(draws).toBe(2);
+      expect(screen.getByTestId('probe')).toHaveTextContent('Cliente Novo');
+      next({ live: { '300': live({ waiting: 1 }) } });
+      expect(screen.getByTestId('probe')).toHaveTextContent('Cliente Novo com o dia');
+      next({ today: null });
+      expect(screen.getByTestId('probe')).toHaveTextContent('Cliente Novo sem o dia');
+    } finally {
+      delete WIDGET_VIEWS.probe;
+    }
+  });
+
+  it('a sort click after the frame handed a new edit callback goes to the new one', () => {
+    const widget = { ...w('agents'), columns: ['name', 'state'] } as Widget;
+    const first = vi.fn();
+    const latest = vi.fn();
+    const { rerender } = render(
+      <WidgetBody widget={widget} data={base} width={1000} height={400} onChange={first} />,
+    );
+    rerender(<WidgetBody widget={widget} data={base} width={1000} height={400} onChange={latest} />);
+    fireEvent.click(screen.getByRole('columnheader', { name: 'Nome' }));
+    expect(first).not.toHaveBeenCalled();
+    expect(latest).toHaveBeenCalledTimes(1);
   });
 });
