@@ -1,5 +1,5 @@
 import { Columns2, Rows2, Settings2, Trash2 } from 'lucide-react';
-import { memo, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { cn } from '../../core/ui/cn';
 import { IconButton } from '../../core/ui/IconButton';
 import {
@@ -51,8 +51,116 @@ function useBodySize() {
   return { ref, size };
 }
 
+const NO_FORMATS: readonly WidgetFormat[] = [];
+
+type CardAction =
+  | { kind: 'format'; format: WidgetFormat }
+  | { kind: 'configure' }
+  | { kind: 'split'; dir: 'row' | 'col' }
+  | { kind: 'remove' };
+
+interface CardToolsProps {
+  format: string | null;
+  formats: readonly WidgetFormat[];
+  configurable: boolean;
+  editing: boolean;
+  act: (action: CardAction) => void;
+}
+
+/**
+ * The header's buttons, drawn again only when what they offer changes: the page draws every card at each feed
+ * frame, and these icons are the same from one frame to the next.
+ */
+const CardTools = memo(function CardTools({ format, formats, configurable, editing, act }: CardToolsProps) {
+  return (
+    <div className="ml-auto flex shrink-0 items-center gap-0.5">
+      {formats.length > 1 && (
+        <div
+          role="radiogroup"
+          aria-label="Formato"
+          className="mr-1 flex items-center rounded-md bg-app p-0.5"
+        >
+          {formats.map((f) => {
+            const FormatIcon = WIDGET_FORMAT_ICONS[f];
+            const on = format === f;
+            return (
+              <button
+                key={f}
+                type="button"
+                role="radio"
+                aria-checked={on}
+                aria-label={WIDGET_FORMAT_LABELS[f]}
+                title={WIDGET_FORMAT_LABELS[f]}
+                onClick={() => !on && act({ kind: 'format', format: f })}
+                className={cn(
+                  'flex h-6 w-6 items-center justify-center rounded text-fg-3 transition-colors',
+                  on ? 'bg-surface text-primary-600 shadow-card dark:text-primary-300' : 'hover:text-fg',
+                )}
+              >
+                <FormatIcon size={13} aria-hidden="true" />
+              </button>
+            );
+          })}
+        </div>
+      )}
+      {configurable && (
+        <IconButton
+          size={26}
+          title="Configurar card"
+          aria-label="Configurar card"
+          onClick={() => act({ kind: 'configure' })}
+        >
+          <Settings2 size={14} />
+        </IconButton>
+      )}
+      {editing && (
+        <>
+          <IconButton
+            size={26}
+            title="Dividir lado a lado"
+            aria-label="Dividir lado a lado"
+            onClick={() => act({ kind: 'split', dir: 'row' })}
+          >
+            <Columns2 size={14} />
+          </IconButton>
+          <IconButton
+            size={26}
+            title="Dividir empilhado"
+            aria-label="Dividir empilhado"
+            onClick={() => act({ kind: 'split', dir: 'col' })}
+          >
+            <Rows2 size={14} />
+          </IconButton>
+          <IconButton
+            size={26}
+            tone="danger"
+            title="Remover card"
+            aria-label="Remover card"
+            onClick={() => act({ kind: 'remove' })}
+          >
+            <Trash2 size={14} />
+          </IconButton>
+        </>
+      )}
+    </div>
+  );
+});
+
 function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
   const { ref, size } = useBodySize();
+  // The page's callbacks are new at each of its draws; the buttons keep one function that uses the latest.
+  const latest = useRef({ ctx, leafId: leaf.id });
+  latest.current = { ctx, leafId: leaf.id };
+  const act = useCallback((action: CardAction) => {
+    const { ctx: c, leafId } = latest.current;
+    if (action.kind === 'format') {
+      c.changeWidget(leafId, (w) => {
+        w.format = action.format;
+      });
+    } else if (action.kind === 'configure') c.configure(leafId);
+    else if (action.kind === 'split') c.splitCard(leafId, action.dir);
+    else c.removeCard(leafId);
+  }, []);
   const widget = leaf.widget;
   const known = widget != null && isKnownWidgetType(widget.type);
   const Icon = widget ? widgetIconOf(widget.type) : GENERIC_CARD_ICON;
@@ -82,81 +190,13 @@ function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
           {title}
         </h2>
         {caption && <span className="min-w-0 truncate text-[12px] text-fg-3">· {caption}</span>}
-        <div className="ml-auto flex shrink-0 items-center gap-0.5">
-          {tools && known && formats.length > 1 && (
-            <div
-              role="radiogroup"
-              aria-label="Formato"
-              className="mr-1 flex items-center rounded-md bg-app p-0.5"
-            >
-              {formats.map((format) => {
-                const FormatIcon = WIDGET_FORMAT_ICONS[format];
-                const on = widget.format === format;
-                return (
-                  <button
-                    key={format}
-                    type="button"
-                    role="radio"
-                    aria-checked={on}
-                    aria-label={WIDGET_FORMAT_LABELS[format]}
-                    title={WIDGET_FORMAT_LABELS[format]}
-                    onClick={() =>
-                      !on &&
-                      ctx.changeWidget(leaf.id, (w) => {
-                        w.format = format;
-                      })
-                    }
-                    className={cn(
-                      'flex h-6 w-6 items-center justify-center rounded text-fg-3 transition-colors',
-                      on ? 'bg-surface text-primary-600 shadow-card dark:text-primary-300' : 'hover:text-fg',
-                    )}
-                  >
-                    <FormatIcon size={13} aria-hidden="true" />
-                  </button>
-                );
-              })}
-            </div>
-          )}
-          {tools && known && (
-            <IconButton
-              size={26}
-              title="Configurar card"
-              aria-label="Configurar card"
-              onClick={() => ctx.configure(leaf.id)}
-            >
-              <Settings2 size={14} />
-            </IconButton>
-          )}
-          {tools && ctx.editing && (
-            <>
-              <IconButton
-                size={26}
-                title="Dividir lado a lado"
-                aria-label="Dividir lado a lado"
-                onClick={() => ctx.splitCard(leaf.id, 'row')}
-              >
-                <Columns2 size={14} />
-              </IconButton>
-              <IconButton
-                size={26}
-                title="Dividir empilhado"
-                aria-label="Dividir empilhado"
-                onClick={() => ctx.splitCard(leaf.id, 'col')}
-              >
-                <Rows2 size={14} />
-              </IconButton>
-              <IconButton
-                size={26}
-                tone="danger"
-                title="Remover card"
-                aria-label="Remover card"
-                onClick={() => ctx.removeCard(leaf.id)}
-              >
-                <Trash2 size={14} />
-              </IconButton>
-            </>
-          )}
-        </div>
+        <CardTools
+          format={widget?.format ?? null}
+          formats={tools && known ? formats : NO_FORMATS}
+          configurable={tools && known}
+          editing={tools && ctx.editing}
+          act={act}
+        />
       </header>
       <div ref={ref} className="relative min-h-0 flex-1 overflow-auto [contain:strict]">
         {size.width > 0 &&

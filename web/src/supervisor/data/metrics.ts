@@ -184,9 +184,22 @@ export function countAgentStates(
   return counts;
 }
 
+// The same start times come back every clock second for every agent of every list.
+const parsedTimes = new Map<string, number>();
+
+function parseTime(time: string): number {
+  let ms = parsedTimes.get(time);
+  if (ms === undefined) {
+    if (parsedTimes.size > 20_000) parsedTimes.clear();
+    ms = Date.parse(time);
+    parsedTimes.set(time, ms);
+  }
+  return ms;
+}
+
 export function elapsedSeconds(time: string | null | undefined, now: number): number {
   if (!time) return -1;
-  const start = Date.parse(time);
+  const start = parseTime(time);
   if (!Number.isFinite(start)) return -1;
   return Math.max(0, Math.floor((now - start) / 1000));
 }
