@@ -27,27 +27,41 @@ export const WIDGET_VIEWS: Record<string, ComponentType<WidgetProps>> = {
   surveys: SurveysWidget,
 };
 
-/** `data` as the view sees it: every field it reads, when drawing or later, goes into `read`. */
-function recordingReads(data: DashboardData, read: Set<string>): DashboardData {
-  return new Proxy(data, {
-    get(target, key, receiver) {
-      if (typeof key === 'string') read.add(key);
-      return Reflect.get(target, key, receiver) as unknown;
+interface Reading {
+  /** The record the page handed last: a view drawn again by its own state reads this one, not an older one. */
+  latest: DashboardData;
+  /** Every field the view has read, when drawing or later. */
+  read: Set<string>;
+}
+
+/** `data` as the view sees it: the latest record, every field read going into `read`. */
+function recordingReads(reading: Reading): DashboardData {
+  const note = (key: string | symbol) => {
+    if (typeof key === 'string') reading.read.add(key);
+  };
+  return new Proxy(reading.latest, {
+    get(_target, key) {
+      note(key);
+      return Reflect.get(reading.latest, key) as unknown;
     },
-    has(target, key) {
-      if (typeof key === 'string') read.add(key);
-      return Reflect.has(target, key);
+    has(_target, key) {
+      note(key);
+      return Reflect.has(reading.latest, key);
     },
-    ownKeys(target) {
-      for (const key of Object.keys(target)) read.add(key);
-      return Reflect.ownKeys(target);
+    ownKeys() {
+      for (const key of Object.keys(reading.latest)) note(key);
+      return Reflect.ownKeys(reading.latest);
+    },
+    getOwnPropertyDescriptor(_target, key) {
+      note(key);
+      return Reflect.getOwnPropertyDescriptor(reading.latest, key);
     },
   });
 }
 
 interface ReadingViewProps extends WidgetProps {
   View: ComponentType<WidgetProps>;
-  read: Set<string>;
+  reading: Reading;
 }
 
 /**
@@ -56,8 +70,8 @@ interface ReadingViewProps extends WidgetProps {
  * agents' states, the queues' figures, the time): a card that never read them has nothing new to show.
  */
 const ReadingView = memo(
-  function ReadingView({ View, read, data, ...props }: ReadingViewProps) {
-    return <View {...props} data={recordingReads(data, read)} />;
+  function ReadingView({ View, reading, data: _data, ...props }: ReadingViewProps) {
+    return <View {...props} data={recordingReads(reading)} />;
   },
   (a, b) =>
     a.View === b.View &&
@@ -66,8 +80,10 @@ const ReadingView = memo(
     a.height === b.height &&
     a.onChange === b.onChange &&
     a.onAgent === b.onAgent &&
-    a.read === b.read &&
-    [...a.read].every((key) => a.data[key as keyof DashboardData] === b.data[key as keyof DashboardData]),
+    a.reading === b.reading &&
+    [...a.reading.read].every(
+      (key) => a.data[key as keyof DashboardData] === b.data[key as keyof DashboardData],
+    ),
 );
 
 /**
@@ -76,7 +92,9 @@ const ReadingView = memo(
  */
 export function WidgetBody(props: WidgetProps) {
   useBenchCommit();
-  const read = useRef(new Set<string>()).current;
+  const reading = useRef<Reading | null>(null);
+  if (!reading.current) reading.current = { latest: props.data, read: new Set() };
+  reading.current.latest = props.data;
   // The frame makes a new edit callback at every draw; the view keeps one that calls the latest.
   const onChangeRef = useRef(props.onChange);
   onChangeRef.current = props.onChange;
@@ -95,5 +113,5 @@ export function WidgetBody(props: WidgetProps) {
       />
     );
   }
-  return <ReadingView {...props} View={View} read={read} onChange={onChange} />;
+  return <ReadingView {...props} View={View} reading={reading.current} onChange={onChange} />;
 }

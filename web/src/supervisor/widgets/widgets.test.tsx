@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { inTimeZone } from '../../test/timeZone';
@@ -478,6 +478,34 @@ describe('a card under a feed that changes other fields', () => {
       expect(screen.getByTestId('probe')).toHaveTextContent('Cliente Novo com o dia');
       next({ today: null });
       expect(screen.getByTestId('probe')).toHaveTextContent('Cliente Novo sem o dia');
+    } finally {
+      delete WIDGET_VIEWS.probe;
+    }
+  });
+
+  it('drawn again by its own state, reads the latest record, not the one of its last draw', () => {
+    // Shows the day's figures only once opened, a field it had not read before.
+    function Probe({ data }: WidgetProps) {
+      const [open, setOpen] = useState(false);
+      return (
+        <button type="button" onClick={() => setOpen(true)}>
+          {data.callers['300']?.length ?? 0} {open ? (data.today ? 'com o dia' : 'sem o dia') : 'fechado'}
+        </button>
+      );
+    }
+    WIDGET_VIEWS.probe = Probe;
+    try {
+      const widget = { ...w('callers'), type: 'probe' } as unknown as Widget;
+      const props = { widget, width: 800, height: 300, onChange: vi.fn() };
+      const { rerender } = render(<WidgetBody {...props} data={base} />);
+      rerender(
+        <WidgetBody
+          {...props}
+          data={{ ...base, today: { queues: [] } as unknown as DashboardData['today'] }}
+        />,
+      );
+      fireEvent.click(screen.getByRole('button'));
+      expect(screen.getByRole('button')).toHaveTextContent('0 com o dia');
     } finally {
       delete WIDGET_VIEWS.probe;
     }
