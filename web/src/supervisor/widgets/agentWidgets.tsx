@@ -427,6 +427,17 @@ function useRowHeight(
   });
 }
 
+/** A long table drawn only near what is seen: its refs, the row height it measures and the rows to draw. */
+function useTableWindow<T>(sorted: T[], width: number, height: number) {
+  const tableRef = useRef<HTMLTableElement>(null);
+  const headRef = useRef<HTMLTableSectionElement>(null);
+  const [rowPx, setRowPx] = useState(ROW_PX);
+  const win = useRowWindow(headRef, rowTops(sorted.length, rowPx), height, `${width}x${height}`);
+  useRowHeight(tableRef, 'tr[data-agent]', win.windowed, rowPx, setRowPx);
+  const shown = win.windowed ? sorted.slice(win.start, win.end) : sorted;
+  return { tableRef, headRef, rowPx, win, shown };
+}
+
 export function AgentTable(props: WidgetProps) {
   const rows = agentRows(props.widget, props.data);
   if (rows.length === 0) return <NoAgentsNotice />;
@@ -442,15 +453,10 @@ function AgentTableView({
   onAgent,
   rows,
 }: WidgetProps & { rows: AgentRow[] }) {
-  const tableRef = useRef<HTMLTableElement>(null);
-  const headRef = useRef<HTMLTableSectionElement>(null);
   const columns = agentTableColumns(widget, data);
   const sort = widget.sort ?? { key: 'state', dir: 1 as const };
   const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
-  const [rowPx, setRowPx] = useState(ROW_PX);
-  const win = useRowWindow(headRef, rowTops(sorted.length, rowPx), height, `${width}x${height}`);
-  useRowHeight(tableRef, 'tr[data-agent]', win.windowed, rowPx, setRowPx);
-  const shown = win.windowed ? sorted.slice(win.start, win.end) : sorted;
+  const { tableRef, headRef, rowPx, win, shown } = useTableWindow(sorted, width, height);
   const placeOf = new Map(shown.map((r, i) => [r, i]));
   const sizers = win.windowed
     ? widestRows(sorted, columns.length, (r, c) => agentCellWidth(widget, r, columns[c].key))
@@ -930,14 +936,9 @@ function AgentStatsTable({
   onAgent,
   rows,
 }: WidgetProps & { rows: AgentDayStats[] }) {
-  const tableRef = useRef<HTMLTableElement>(null);
-  const headRef = useRef<HTMLTableSectionElement>(null);
   const columns = agentStatColumns(widget, data, rows);
   const sorted = sortRows(rows, widget.sort, (r, key) => statValue(r, key, data));
-  const [rowPx, setRowPx] = useState(ROW_PX);
-  const win = useRowWindow(headRef, rowTops(sorted.length, rowPx), height, `${width}x${height}`);
-  useRowHeight(tableRef, 'tr[data-agent]', win.windowed, rowPx, setRowPx);
-  const shown = win.windowed ? sorted.slice(win.start, win.end) : sorted;
+  const { tableRef, headRef, rowPx, win, shown } = useTableWindow(sorted, width, height);
   const valuesOf = new Map<AgentDayStats, unknown[]>();
   const values = (r: AgentDayStats) => {
     let v = valuesOf.get(r);
