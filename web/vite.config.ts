@@ -33,8 +33,9 @@ export default defineConfig({
         codeSplitting: false,
         // An all-ASCII script is kept by the engine one byte per character instead of two (every window,
         // the toasts included, holds its text) and is scanned faster; a handful of typographic characters
-        // would otherwise make the whole text two-byte.
-        minify: { compress: true, mangle: true, codegen: { asciiOnly: true } },
+        // would otherwise make the whole text two-byte. QLM_BENCH_NAMES keeps the functions' names, for the
+        // dashboards bench's CPU profile.
+        minify: { compress: true, mangle: !process.env.QLM_BENCH_NAMES, codegen: { asciiOnly: true } },
         // The host embeds exactly these names: one script, one style sheet, the logo.
         entryFileNames: 'assets/index-[hash].js',
         assetFileNames: (info) =>

@@ -8,8 +8,11 @@
  * `npx vite build --mode bench --outDir ../dist-bench`; scripts/bench-dashboards.sh does both).
  * Prints the count, median, p95 and max against the target (p95 under 16 ms). Not a test: it asserts nothing.
  * With --profile FILE it also records the page's CPU profile over the measured time into FILE (open it in
- * Chromium's DevTools) and prints the functions with the most self time (build with `--minify false` for names).
+ * Chromium's DevTools) and prints the functions with the most self time (build with QLM_BENCH_NAMES=1 in the
+ * environment to keep the functions' names). With --renders it prints, per commit of the measured time, how
+ * many components of each kind drew (read from React's commits through the developer-tools hook).
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
+ *   [--renders]
  */
 import { existsSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -33,9 +36,59 @@ const SECONDS = arg('--seconds', 60);
 const AGENTS = arg('--agents', 200);
 const QUEUES = arg('--queues', 20);
 const WARM_UP_MS = 5_000;
+const RENDERS = process.argv.includes('--renders');
 const PROFILE = process.argv.includes('--profile')
   ? process.argv[process.argv.indexOf('--profile') + 1]
   : null;
+
+/**
+ * Installed before the page's script: counts, per commit, the components that drew. React leaves a fiber's
+ * "performed work" flag set on subtrees it did not visit, so the flags are cleared after each commit.
+ */
+function countRenders() {
+  const counts = {};
+  let commits = 0;
+  let on = false;
+  const PERFORMED_WORK = 1;
+  const nameOf = (t) =>
+    t.displayName ||
+    t.name ||
+    t.render?.displayName ||
+    t.render?.name ||
+    t.type?.displayName ||
+    t.type?.name ||
+    '?';
+  const walk = (fiber, count) => {
+    for (let f = fiber; f; f = f.sibling) {
+      if (count && f.flags & PERFORMED_WORK && f.type && typeof f.type !== 'string') {
+        const name = nameOf(f.type);
+        counts[name] = (counts[name] ?? 0) + 1;
+      }
+      f.flags &= ~PERFORMED_WORK;
+      if (f.alternate) f.alternate.flags &= ~PERFORMED_WORK;
+      walk(f.child, count);
+    }
+  };
+  globalThis.__qlmRenders = {
+    start: () => {
+      on = true;
+    },
+    read: () => ({ counts, commits }),
+  };
+  globalThis.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    supportsFiber: true,
+    renderers: new Map(),
+    inject: () => 1,
+    checkDCE: () => {},
+    onScheduleFiberRoot: () => {},
+    onPostCommitFiberRoot: () => {},
+    onCommitFiberUnmount: () => {},
+    onCommitFiberRoot: (_id, root) => {
+      if (on) commits += 1;
+      walk(root.current.child, on);
+    },
+  };
+}
 
 /** Self time per function of a CPU profile, most first. */
 function topFunctions(profile, count) {
@@ -173,6 +226,7 @@ async function main() {
       },
       [JSON.stringify(auth), JSON.stringify(dashboards)],
     );
+    if (RENDERS) await page.addInitScript(countRenders);
     await page.goto(`${base}/supervisor/dashboard`);
     await page.waitForFunction(
       () => document.querySelectorAll('[data-testid="dashboard-card"]').length === 12,
@@ -191,8 +245,17 @@ async function main() {
       await cdp.send('Profiler.setSamplingInterval', { interval: 250 });
       await cdp.send('Profiler.start');
     }
+    if (RENDERS) await page.evaluate(() => globalThis.__qlmRenders.start());
     const started = Date.now();
     await sleep(SECONDS * 1000);
+    if (RENDERS) {
+      const { counts, commits } = await page.evaluate(() => globalThis.__qlmRenders.read());
+      console.log(`Components drawn per commit (${commits} commits):`);
+      for (const [name, n] of Object.entries(counts)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 40))
+        console.log(`  ${(n / Math.max(1, commits)).toFixed(1).padStart(7)}  ${name}`);
+    }
     if (cdp) {
       const { profile } = await cdp.send('Profiler.stop');
       writeFileSync(PROFILE, JSON.stringify(profile));

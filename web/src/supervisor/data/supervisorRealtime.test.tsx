@@ -5,6 +5,7 @@ import { CoordinationContext, type CoordinationContextValue } from '../../realti
 import { useSessionStore } from '../../session/sessionStore';
 import { SUPERVISOR_SCOPE_DEFAULTS, useSupervisorScopeStore } from './supervisorScopeStore';
 import {
+  FEED_BATCH_MS,
   parseBotStats,
   parseChatQueueStats,
   supervisorLiveCache,
@@ -51,19 +52,33 @@ function fakeHub(connected = true) {
     off: (key, cb) => handlers.get(key)?.delete(cb as (p: unknown) => void),
     sendCommand: async () => ({}),
   };
+  /** Delivers a frame without letting the hook's batch window pass. */
+  const send = (event: string, data?: unknown) => {
+    for (const cb of handlers.get(event) ?? []) cb(data === undefined ? { event } : { event, data });
+  };
+  const flush = () => act(() => vi.advanceTimersByTime(FEED_BATCH_MS));
   const emit = (event: string, data?: unknown) =>
     act(() => {
-      for (const cb of handlers.get(event) ?? []) cb(data === undefined ? { event } : { event, data });
+      send(event, data);
+      vi.advanceTimersByTime(FEED_BATCH_MS);
     });
   const count = () => [...handlers.values()].reduce((n, s) => n + s.size, 0);
-  return { value, emit, log, count };
+  return { value, emit, send, flush, log, count };
 }
 
 function mount(hub: ReturnType<typeof fakeHub>, token = 'tok-1') {
   const wrapper = ({ children }: { children: ReactNode }) => (
     <CoordinationContext.Provider value={hub.value}>{children}</CoordinationContext.Provider>
   );
-  return renderHook(({ t }) => useSupervisorRealtime(t), { wrapper, initialProps: { t: token } });
+  const renders = { count: 0 };
+  const view = renderHook(
+    ({ t }) => {
+      renders.count += 1;
+      return useSupervisorRealtime(t);
+    },
+    { wrapper, initialProps: { t: token } },
+  );
+  return { ...view, renders };
 }
 
 const agent = (agent_number: string, state: string, extra: Record<string, unknown> = {}) => ({
@@ -76,6 +91,7 @@ const agent = (agent_number: string, state: string, extra: Record<string, unknow
 const stats = (waiting: number) => ({ total: 1, answered: 1, abandoned: 0, waiting });
 
 beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
   toast.active = false;
   toast.shown = [];
   wfm.calls = [];
@@ -83,7 +99,10 @@ beforeEach(() => {
   useSupervisorScopeStore.setState({ ...SUPERVISOR_SCOPE_DEFAULTS, loading: false, wfmAlerts: true });
   useSupervisorAlertsStore.setState({ alerts: [] });
 });
-afterEach(() => vi.clearAllMocks());
+afterEach(() => {
+  vi.clearAllMocks();
+  vi.useRealTimers();
+});
 
 describe('parsers of chat-queue and bot statistics', () => {
   it('rounds and floors counts, and takes the key as id when none is given', () => {
@@ -176,6 +195,40 @@ describe('useSupervisorRealtime', () => {
     expect(Object.keys(result.current.states).sort()).toEqual(['2001', '2003']);
     hub.emit('supervisor.agent.state', agent('2003', 'logged_out'));
     expect(Object.keys(result.current.states)).toEqual(['2001']);
+  });
+
+  it('applies the frames of one burst together, in the order they came, in one render', () => {
+    const hub = fakeHub();
+    const view = mount(hub);
+    hub.emit('supervisor.snapshot', { agents: [agent('2001', 'available'), agent('2002', 'available')] });
+    const before = view.result.current;
+    const rendersBefore = view.renders.count;
+    vi.setSystemTime(Date.now() + 60_000);
+    act(() => {
+      hub.send('supervisor.agent.state', agent('2001', 'in_call'));
+      hub.send('supervisor.agent.state', agent('2002', 'paused'));
+      hub.send('supervisor.agent.state', agent('2001', 'ringing'));
+      hub.send('supervisor.queue.stats', { queues: { '300': stats(3) } });
+      hub.send('supervisor.agent.state', agent('2002', 'logged_out'));
+    });
+    expect(view.result.current.states).toBe(before.states);
+    hub.flush();
+    expect(view.renders.count).toBe(rendersBefore + 1);
+    expect(view.result.current.states).toEqual({ '2001': expect.objectContaining({ state: 'ringing' }) });
+    expect(view.result.current.stats?.['300'].waiting).toBe(3);
+    expect(view.result.current.changedAt).toBe(Date.now());
+    // The earlier record is left as it was: cards compare it with the new one.
+    expect(Object.keys(before.states)).toEqual(['2001', '2002']);
+    expect(before.states['2001']).toMatchObject({ state: 'available' });
+
+    // A snapshot inside a burst replaces what came before it and is changed by what follows.
+    act(() => {
+      hub.send('supervisor.agent.state', agent('2003', 'available'));
+      hub.send('supervisor.snapshot', { agents: [agent('2004', 'available')] });
+      hub.send('supervisor.agent.state', agent('2005', 'paused'));
+    });
+    hub.flush();
+    expect(Object.keys(view.result.current.states).sort()).toEqual(['2004', '2005']);
   });
 
   it('starts a later mount of the same user from the cache, and a new user from nothing', () => {

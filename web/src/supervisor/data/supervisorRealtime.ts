@@ -52,11 +52,22 @@ export interface SupervisorLiveMaps {
 
 export interface SupervisorLive extends SupervisorLiveMaps {
   surveyEvents: number;
+  /** When the maps last changed (Date.now()), 0 before the first frame of this mount. */
+  changedAt: number;
 }
 
 export const supervisorLiveCache = createSessionMemo<SupervisorLiveMaps>();
 
 export const SUPERVISOR_EVENTS = ['supervisor.*'];
+/**
+ * How long the first frame of a burst waits for the rest of it. The hub sends a busy second's changes as
+ * one frame per agent within a few milliseconds; applied one by one, each would cost the page a render and
+ * the later ones would wait behind the earlier renders.
+ */
+export const FEED_BATCH_MS = 4;
+
+/** One frame's change to the maps; `draft` lets the frames of one batch share one copy of the states. */
+type Change = (m: SupervisorLiveMaps, draft: { states: AgentLiveStateMap | null }) => SupervisorLiveMaps;
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -124,7 +135,8 @@ function initialMaps(): SupervisorLiveMaps {
 
 export function useSupervisorRealtime(token: string): SupervisorLive {
   const { connected, subscribe, unsubscribe, on, off } = useCoordination();
-  const [maps, setMaps] = useState<SupervisorLiveMaps>(initialMaps);
+  const [live, setLive] = useState(() => ({ maps: initialMaps(), changedAt: 0 }));
+  const maps = live.maps;
   const [surveyEvents, setSurveyEvents] = useState(0);
 
   useEffect(() => {
@@ -133,7 +145,22 @@ export function useSupervisorRealtime(token: string): SupervisorLive {
 
   useEffect(() => {
     if (!connected || !token) return;
-    const update = (change: (m: SupervisorLiveMaps) => SupervisorLiveMaps) => setMaps(change);
+    let pending: Change[] = [];
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const flush = () => {
+      timer = null;
+      const batch = pending;
+      pending = [];
+      const changedAt = Date.now();
+      setLive((l) => {
+        const draft: { states: AgentLiveStateMap | null } = { states: null };
+        return { maps: batch.reduce((m, change) => change(m, draft), l.maps), changedAt };
+      });
+    };
+    const update = (change: Change) => {
+      pending.push(change);
+      timer ??= setTimeout(flush, FEED_BATCH_MS);
+    };
     const countSurvey = () => setSurveyEvents((n) => n + 1);
 
     const handlers: Record<string, (payload: unknown) => void> = {
@@ -153,8 +180,9 @@ export function useSupervisorRealtime(token: string): SupervisorLive {
         const number = textOf(data.agent_number);
         if (!number) return;
         const live = parseAgentLiveState(data);
-        update((m) => {
-          const states = { ...m.states };
+        update((m, draft) => {
+          if (draft.states !== m.states) draft.states = { ...m.states };
+          const states = draft.states;
           if (live) states[number] = live;
           else delete states[number];
           return { ...m, states };
@@ -204,8 +232,9 @@ export function useSupervisorRealtime(token: string): SupervisorLive {
     return () => {
       for (const [event, handler] of Object.entries(handlers)) off(event, handler);
       unsubscribe(SUPERVISOR_EVENTS);
+      if (timer) clearTimeout(timer);
     };
   }, [connected, token, subscribe, unsubscribe, on, off]);
 
-  return { ...maps, surveyEvents };
+  return { ...maps, surveyEvents, changedAt: live.changedAt };
 }

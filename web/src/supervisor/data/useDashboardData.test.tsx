@@ -8,6 +8,7 @@ import { CoordinationContext, type CoordinationContextValue } from '../../realti
 import { wfmApi } from '../../agent/wfm/wfmApi';
 import { supervisorApi } from './supervisorApi';
 import { SUPERVISOR_SCOPE_DEFAULTS, type SupervisorScope } from './supervisorScopeStore';
+import { FEED_BATCH_MS } from './supervisorRealtime';
 import { useDashboardData } from './useDashboardData';
 
 type Method = 'today' | 'tanduToday' | 'chatsToday' | 'chatsActive' | 'botsToday' | 'surveysToday';
@@ -60,7 +61,8 @@ function hub() {
     off: (k, cb) => handlers.get(k)?.delete(cb as (p: unknown) => void),
     sendCommand: async () => ({}),
   };
-  const emit = (event: string) => act(() => handlers.get(event)?.forEach((cb) => cb({ event, data: {} })));
+  const emit = (event: string, data: unknown = {}) =>
+    act(() => handlers.get(event)?.forEach((cb) => cb({ event, data })));
   return { value, emit };
 }
 
@@ -167,6 +169,27 @@ describe('useDashboardData polls', () => {
     view.rerender({ s: { ...bareScope, surveys: true }, n: true });
     await advance(0);
     expect(calls.surveysToday).toBe(3);
+  });
+
+  it('moves its clock with each change of the feed, and by itself only a second after the last move', async () => {
+    const view = mount(bareScope);
+    await advance(0);
+    const start = view.result.current.now;
+    await advance(1_000);
+    expect(view.result.current.now).toBe(start + 1_000);
+    await advance(300);
+    view.emit('supervisor.agent.state', { agent_number: '2001', state: 'available', state_since: '' });
+    await advance(FEED_BATCH_MS);
+    const moved = start + 1_300 + FEED_BATCH_MS;
+    expect(view.result.current.now).toBe(moved);
+    expect(view.result.current.states['2001']).toBeDefined();
+    // The tick that was due 300 ms after the frame is not drawn: the frame's render already moved the clock.
+    await advance(999);
+    expect(view.result.current.now).toBe(moved);
+    await advance(1);
+    expect(view.result.current.now).toBe(moved + 1_000);
+    await advance(1_000);
+    expect(view.result.current.now).toBe(moved + 2_000);
   });
 
   it('reloads the surveys once, 2 s after the last event of a burst', async () => {

@@ -257,10 +257,13 @@ export function useDashboardData(scope: SupervisorScope, needsSurveys = false): 
     return () => poll.stop();
   }, [wfmAllowed]);
 
+  // The clock moves with every render the feed causes; its own tick comes only a second after the last one,
+  // so a busy feed never pays for a second render of the same moment.
+  const shownNow = Math.max(now, live.changedAt);
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1_000);
-    return () => clearInterval(timer);
-  }, []);
+    const timer = setTimeout(() => setNow(Date.now()), Math.max(0, shownNow + 1_000 - Date.now()));
+    return () => clearTimeout(timer);
+  }, [shownNow]);
 
   const queueNames = useMemo(() => {
     const names: Record<string, string> = {};
@@ -289,7 +292,7 @@ export function useDashboardData(scope: SupervisorScope, needsSurveys = false): 
   }, [wfm, wfmAllowed]);
 
   const data: DashboardData = {
-    now,
+    now: shownNow,
     queues: scope.queues,
     agents: scope.agents,
     queueNames,
