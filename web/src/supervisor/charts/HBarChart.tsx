@@ -1,10 +1,11 @@
-import { useState, type PointerEvent } from 'react';
+import { memo, useCallback, useRef, useState, type PointerEvent } from 'react';
 import { BarGradients, barFill } from './BarGradients';
 import { ChartGrid } from './ChartGrid';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
 import { clamp, fitLabel, roundedBarPath } from './geometry';
 import { niceTicks } from './scale';
+import { sameProps } from './sameProps';
 import type { BarRow, ChartFormat, ChartSeries } from './types';
 import { useSvgId } from './useSvgId';
 
@@ -39,8 +40,100 @@ export function barLayout(
 
 const rowTotal = (row: BarRow) => row.values.reduce((sum, v) => (v > 0 ? sum + v : sum), 0);
 
+const NO_COLORS: readonly string[] = [];
+
+interface HBarRowProps {
+  index: number;
+  y: number;
+  W: number;
+  rowH: number;
+  labelWidth: number;
+  thickness: number;
+  start: number;
+  area: number;
+  /** The scale's top value. */
+  top: number;
+  label: string;
+  values: readonly number[];
+  rowColors: readonly string[];
+  seriesColors: readonly string[];
+  /** Every colour with a gradient, in the gradients' order. */
+  colors: readonly string[];
+  gradientId: string;
+  dimmed: boolean;
+  total: number;
+  totalText: string;
+  onEnter: (e: PointerEvent, i: number) => void;
+}
+
+// Rows are built afresh at every feed frame, and most queues' bars stay the same from one frame to the next:
+// compared by what they draw, those rows are not drawn again.
+const HBarRow = memo(function HBarRow({
+  index,
+  y,
+  W,
+  rowH,
+  labelWidth,
+  thickness,
+  start,
+  area,
+  top,
+  label,
+  values,
+  rowColors,
+  seriesColors,
+  colors,
+  gradientId,
+  dimmed,
+  total,
+  totalText,
+  onEnter,
+}: HBarRowProps) {
+  const barY = y + (rowH - thickness) / 2;
+  const positive = values.map((v, j) => ({ v, j })).filter((s) => s.v > 0);
+  let x = start;
+  return (
+    <g
+      data-row={index}
+      opacity={dimmed ? 0.4 : 1}
+      style={{ transition: 'opacity 0.12s' }}
+      onPointerMove={(e) => onEnter(e, index)}
+    >
+      <rect x={0} y={y} width={W} height={rowH} fill="transparent" />
+      <text x={labelWidth} y={y + rowH / 2 + 4} textAnchor="end" fontSize={12} className="fill-fg-2">
+        {fitLabel(label, labelWidth, 12)}
+      </text>
+      {positive.map(({ v, j }, k) => {
+        const full = (v / top) * area;
+        const last = k === positive.length - 1;
+        const length = last ? full : full - 2;
+        const at = x;
+        x += full;
+        if (length <= 0.5) return null;
+        const color = rowColors[j] ?? seriesColors[j] ?? colors[0];
+        const fill = barFill(gradientId, colors, color);
+        return last ? (
+          <path key={j} d={roundedBarPath(at, barY, length, thickness, 'right')} fill={fill} />
+        ) : (
+          <rect key={j} x={at} y={barY} width={length} height={thickness} fill={fill} />
+        );
+      })}
+      <text
+        x={start + (total / top) * area + 6}
+        y={y + rowH / 2 + 4}
+        fontSize={11.5}
+        fontWeight={700}
+        className="fill-fg tabular-nums"
+      >
+        {totalText}
+      </text>
+    </g>
+  );
+}, sameProps);
+
+// Drawn at every feed frame by the queue cards; a frame that moves none of its bars draws nothing.
 /** Horizontal stacked bars, one row per entry; many rows make the chart taller than asked. */
-export function HBarChart({
+export const HBarChart = memo(function HBarChart({
   rows,
   series,
   width,
@@ -87,6 +180,10 @@ export function HBarChart({
       series.length > 1 ? `${totalLabel} ${fmt(totals[i])}` : row.note,
     );
   };
+  const enterRef = useRef(enter);
+  enterRef.current = enter;
+  const onEnter = useCallback((e: PointerEvent, i: number) => enterRef.current(e, i), []);
+  const seriesColors = series.map((s) => s.color);
   const leave = () => {
     setHover(-1);
     hide();
@@ -134,50 +231,30 @@ export function HBarChart({
           </text>
         </g>
       )}
-      {rows.map((row, i) => {
-        const y = topMargin + rowH * i;
-        const barY = y + (rowH - thickness) / 2;
-        const positive = row.values.map((v, j) => ({ v, j })).filter((s) => s.v > 0);
-        let x = start;
-        return (
-          <g
-            key={i}
-            data-row={i}
-            opacity={hover >= 0 && hover !== i ? 0.4 : 1}
-            style={{ transition: 'opacity 0.12s' }}
-            onPointerMove={(e) => enter(e, i)}
-          >
-            <rect x={0} y={y} width={W} height={rowH} fill="transparent" />
-            <text x={labelWidth} y={y + rowH / 2 + 4} textAnchor="end" fontSize={12} className="fill-fg-2">
-              {fitLabel(row.label, labelWidth, 12)}
-            </text>
-            {positive.map(({ v, j }, k) => {
-              const full = (v / scale.top) * area;
-              const last = k === positive.length - 1;
-              const length = last ? full : full - 2;
-              const at = x;
-              x += full;
-              if (length <= 0.5) return null;
-              const color = row.colors?.[j] ?? series[j]?.color ?? colors[0];
-              const fill = barFill(id, colors, color);
-              return last ? (
-                <path key={j} d={roundedBarPath(at, barY, length, thickness, 'right')} fill={fill} />
-              ) : (
-                <rect key={j} x={at} y={barY} width={length} height={thickness} fill={fill} />
-              );
-            })}
-            <text
-              x={xAt(totals[i]) + 6}
-              y={y + rowH / 2 + 4}
-              fontSize={11.5}
-              fontWeight={700}
-              className="fill-fg tabular-nums"
-            >
-              {fmt(totals[i])}
-            </text>
-          </g>
-        );
-      })}
+      {rows.map((row, i) => (
+        <HBarRow
+          key={i}
+          index={i}
+          y={topMargin + rowH * i}
+          W={W}
+          rowH={rowH}
+          labelWidth={labelWidth}
+          thickness={thickness}
+          start={start}
+          area={area}
+          top={scale.top}
+          label={row.label}
+          values={row.values}
+          rowColors={row.colors ?? NO_COLORS}
+          seriesColors={seriesColors}
+          colors={colors}
+          gradientId={id}
+          dimmed={hover >= 0 && hover !== i}
+          totalText={fmt(totals[i])}
+          total={totals[i]}
+          onEnter={onEnter}
+        />
+      ))}
     </svg>
   );
-}
+}, sameProps);

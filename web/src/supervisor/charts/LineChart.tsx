@@ -1,10 +1,11 @@
-import { useState, type PointerEvent } from 'react';
+import { memo, useState, type PointerEvent } from 'react';
 import { AreaLine } from './AreaLine';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
 import { labelEvery } from './geometry';
 import { ChartGrid, countAxis } from './ChartGrid';
 import type { ChartCategory, ChartFormat, ChartSeries } from './types';
+import { sameProps } from './sameProps';
 import { useSvgId } from './useSvgId';
 
 export interface LineChartProps {
@@ -18,8 +19,10 @@ export interface LineChartProps {
 const LEFT = 40;
 const TOP = 34;
 
+// The hourly chart is drawn at every feed frame (the hour in progress is read from the clock), its
+// categories built afresh with the same content for most of the hour.
 /** Lines over categories, one slot per category, the scale from 0. */
-export function LineChart({ cats, series, width, height, fmt }: LineChartProps) {
+export const LineChart = memo(function LineChart({ cats, series, width, height, fmt }: LineChartProps) {
   const id = useSvgId();
   const { show, hide } = useChartTooltip();
   const [hover, setHover] = useState(-1);
@@ -123,4 +126,4 @@ export function LineChart({ cats, series, width, height, fmt }: LineChartProps) 
       ))}
     </svg>
   );
-}
+}, sameProps);

@@ -1,5 +1,7 @@
+import { memo } from 'react';
 import { cn } from '../../core/ui/cn';
 import { useChartTooltip } from './chartTooltipStore';
+import { sameProps } from './sameProps';
 import type { ShareSegment } from './types';
 
 export interface ShareBarProps {
@@ -8,8 +10,10 @@ export interface ShareBarProps {
   className?: string;
 }
 
+// Callers build the segments afresh at every feed frame, and most bars' counts stay the same from one
+// frame to the next: compared by what they show, those bars are not drawn again.
 /** A bar split into the segments' shares of the total count. */
-export function ShareBar({ segments, title, className }: ShareBarProps) {
+export const ShareBar = memo(function ShareBar({ segments, title, className }: ShareBarProps) {
   const { show, hide } = useChartTooltip();
   const shown = segments.filter((s) => s.count > 0);
   const totalCount = shown.reduce((sum, s) => sum + s.count, 0);
@@ -46,4 +50,4 @@ export function ShareBar({ segments, title, className }: ShareBarProps) {
       )}
     </div>
   );
-}
+}, sameProps);

@@ -1,4 +1,6 @@
+import { memo } from 'react';
 import { AreaLine } from './AreaLine';
+import { sameProps } from './sameProps';
 import { useSvgId } from './useSvgId';
 
 export interface SparklineProps {
@@ -8,8 +10,9 @@ export interface SparklineProps {
   color: string;
 }
 
+// The heroes draw at every feed frame; their trend changes only when a sample is taken.
 /** A small trend line without axes; its last point is marked. */
-export function Sparkline({ values, width, height, color }: SparklineProps) {
+export const Sparkline = memo(function Sparkline({ values, width, height, color }: SparklineProps) {
   const id = useSvgId();
   const W = Math.max(60, width);
   const H = Math.max(24, height);
@@ -45,4 +48,4 @@ export function Sparkline({ values, width, height, color }: SparklineProps) {
       />
     </svg>
   );
-}
+}, sameProps);

@@ -11,6 +11,7 @@ import { HBarChart } from './HBarChart';
 import { LineChart } from './LineChart';
 import { monotonePath } from './monotonePath';
 import { niceTickStep, niceTicks } from './scale';
+import { sameData } from './sameProps';
 import { ShareBar } from './ShareBar';
 import { Sparkline } from './Sparkline';
 import type { ChartCategory } from './types';
@@ -355,5 +356,51 @@ describe('sparkline and share bar', () => {
     });
     fireEvent.pointerLeave(screen.getByRole('img'));
     expect(useChartTooltipStore.getState().tip).toBeNull();
+  });
+});
+
+describe('charts drawn again with rows built afresh', () => {
+  it.each([
+    [[{ a: 1, b: [1, NaN] }], [{ a: 1, b: [1, NaN] }], true],
+    [[{ a: 1, b: [1, 2] }], [{ a: 1, b: [1, 3] }], false],
+    [{ a: 1 }, { a: 1, b: undefined }, false],
+    [[1, 2], [1, 2, 3], false],
+    [{ f: fmt }, { f: (v: number) => String(v) }, false],
+    [{ el: <b /> }, { el: <b /> }, false],
+  ])('sameData(%j, %j) is %s', (a, b, same) => {
+    expect(sameData(a, b)).toBe(same);
+  });
+
+  it('moves the bar and total of the row whose value changed, and the tip and hover follow the new rows', () => {
+    const rows = (b: number) => [
+      { label: 'A', values: [10] },
+      { label: 'B', values: [b] },
+    ];
+    const chart = (b: number) => (
+      <HBarChart rows={rows(b)} series={ONE} width={400} height={200} fmt={fmt} max={20} />
+    );
+    const { container, rerender } = render(chart(5));
+    const row = (i: number) => container.querySelector(`[data-row="${i}"]`)!;
+    const barLength = (i: number) => /H([\d.]+)/.exec(row(i).querySelector('path')!.getAttribute('d')!)![1];
+    const before = barLength(1);
+    rerender(chart(15));
+    expect(barLength(1)).not.toBe(before);
+    expect(row(1).querySelectorAll('text')[1]).toHaveTextContent('15');
+    fireEvent.pointerMove(row(1), { clientX: 1, clientY: 1 });
+    expect(useChartTooltipStore.getState().tip).toMatchObject({ title: 'B', rows: [{ value: '15' }] });
+    expect(row(0)).toHaveAttribute('opacity', '0.4');
+    expect(row(1)).toHaveAttribute('opacity', '1');
+  });
+
+  it('redraws a share bar whose counts changed in a new segment list', () => {
+    const segments = (paused: number) => [
+      { key: 'in_call', label: 'Conversando', count: 3, color: 'blue' },
+      { key: 'paused', label: 'Em pausa', count: paused, color: 'orange' },
+    ];
+    const { container, rerender } = render(<ShareBar segments={segments(1)} title="Vendas" />);
+    rerender(<ShareBar segments={segments(2)} title="Vendas" />);
+    const parts = container.querySelectorAll<HTMLElement>('[data-segment]');
+    expect(Array.from(parts, (p) => p.style.flexGrow)).toEqual(['3', '2']);
+    expect(screen.getByRole('img')).toHaveAccessibleName('Conversando 3, Em pausa 2');
   });
 });

@@ -2,8 +2,10 @@ import { describe, expect, it } from 'vitest';
 import { inTimeZone } from '../../test/timeZone';
 import type { AgentLiveState, QueueStats } from '../../agent/session/liveState';
 import { dashboardFixture } from './dashboardFixture';
+import type { DashboardData } from './dashboardTypes';
 import {
   agentAdherence,
+  countAgentStates,
   agentDayStats,
   agentLiveOf,
   agentSurveyMetrics,
@@ -15,6 +17,7 @@ import {
   reportQueueExtras,
   surveyBreakdown,
   waitBandCounts,
+  widgetAgents,
   widgetQueueNumbers,
   widgetQueuesTitle,
 } from './metrics';
@@ -109,6 +112,56 @@ describe('queueMetrics', () => {
     const data = dashboardFixture({ states: { '2001': state('paused'), '2003': state('in_call') } });
     expect(queueMetrics(data, ['300'])).toMatchObject({ available: 0, busy: 1, paused: 1, loggedOut: 0 });
     expect(queueMetrics(data, ['302'])).toMatchObject({ loggedOut: 1 });
+  });
+});
+
+describe('figures kept between renders', () => {
+  // Each record a queue figure is made of, replaced alone after the figures of the earlier data were asked.
+  const before = dashboardFixture({
+    today: { queues: [todayRow({ total: 10 })], report_queues: [todayRow({ transferred: 1 })] },
+    live: { '300': liveStats({ waiting: 1 }) },
+    states: { '2003': state('available') },
+    surveys: { queues: [{ queue_number: '300', nps_answers: 4 }] },
+  });
+  it.each([
+    ['the day', { today: { ...before.today, queues: [todayRow({ total: 12 })] } }, 'total', 12],
+    ['the live figures', { live: { '300': liveStats({ waiting: 3 }) } }, 'waiting', 3],
+    ['the states', { states: { '2003': state('paused') } }, 'paused', 1],
+    [
+      'the scope agents',
+      {
+        agents: [
+          ...before.agents,
+          { agent_number: '2009', name: 'Nova', extension_number: '1009', queues: ['300'] },
+        ],
+      },
+      'loggedOut',
+      2,
+    ],
+    ['the surveys', { surveys: { queues: [{ queue_number: '300', nps_answers: 9 }] } }, 'surveyAnswers', 9],
+  ] as const)('are made again when %s change', (_label, change, key, expected) => {
+    const first = queueMetrics(before, ['300']);
+    expect(queueMetrics(before, ['300'])).toBe(first);
+    const after = { ...before, ...change } as DashboardData;
+    expect(queueMetrics(after, ['300'])[key]).toBe(expected);
+    expect(queueMetrics(before, ['300'])).toEqual(first);
+  });
+
+  it('counts the agents of a card again when only the states change', () => {
+    const choice = { queues: ['300'] };
+    const agents = widgetAgents(choice, before);
+    expect(widgetAgents(choice, before)).toBe(agents);
+    expect(countAgentStates(before, agents).available).toBe(1);
+    const after = { ...before, states: { '2001': state('available'), '2003': state('available') } };
+    expect(countAgentStates(after, widgetAgents(choice, after)).available).toBe(2);
+    const more = {
+      ...after,
+      agents: [
+        ...after.agents,
+        { agent_number: '2009', name: 'Nova', extension_number: '1009', queues: ['300'] },
+      ],
+    };
+    expect(widgetAgents(choice, more).map((a) => a.agent_number)).toEqual(['2001', '2003', '2009']);
   });
 });
 

@@ -130,14 +130,29 @@ export function agentsOfChatQueues(data: DashboardData, ids: readonly number[]):
   return data.agents.filter((a) => (a.chat_queues ?? []).some((q) => ids.includes(q)));
 }
 
+const agentsByChoice = new WeakMap<readonly ScopeAgent[], Map<string, ScopeAgent[]>>();
+
+/** The agents of the card's queues and chat queues, in scope order. The list is shared: never change it. */
 export function widgetAgents(widget: WidgetChoice, data: DashboardData): ScopeAgent[] {
   const queues = widgetQueueNumbers(widget, data);
   const chats = data.chatEnabled ? widgetChatQueueIds(widget, data) : [];
-  return data.agents.filter(
-    (a) =>
-      (a.queues ?? []).some((q) => queues.includes(String(q))) ||
-      (a.chat_queues ?? []).some((q) => chats.includes(q)),
-  );
+  const agents = data.agents;
+  let byKey = agentsByChoice.get(agents);
+  if (!byKey) {
+    byKey = new Map();
+    agentsByChoice.set(agents, byKey);
+  }
+  const key = `${queues.join('\u0000')}\u0001${chats.join('\u0000')}`;
+  let found = byKey.get(key);
+  if (!found) {
+    found = agents.filter(
+      (a) =>
+        (a.queues ?? []).some((q) => queues.includes(String(q))) ||
+        (a.chat_queues ?? []).some((q) => chats.includes(q)),
+    );
+    byKey.set(key, found);
+  }
+  return found;
 }
 
 export type AgentKind = 'available' | 'ringing' | 'in_call' | 'paused' | 'logged_out';
@@ -169,10 +184,27 @@ export function agentLiveOf(data: DashboardData, agent: ScopeAgent): AgentLiveSu
   };
 }
 
+// The lists come from the caches above, so one list is counted once per change of the states, however many
+// cards and rows ask.
+const stateCounts = new WeakMap<
+  readonly ScopeAgent[],
+  { states: DashboardData['states']; counts: Record<AgentKind, number> }
+>();
+
+/** How many of the agents are in each state. The record is shared: never change it. */
 export function countAgentStates(
   data: DashboardData,
   agents: readonly ScopeAgent[],
 ): Record<AgentKind, number> {
+  const states = data.states;
+  const known = stateCounts.get(agents);
+  if (known && known.states === states) return known.counts;
+  const counts = tallyAgentStates(data, agents);
+  stateCounts.set(agents, { states, counts });
+  return counts;
+}
+
+function tallyAgentStates(data: DashboardData, agents: readonly ScopeAgent[]): Record<AgentKind, number> {
   const counts: Record<AgentKind, number> = {
     available: 0,
     ringing: 0,
@@ -316,7 +348,43 @@ export function reportQueueExtras(data: DashboardData, queueNumbers: readonly st
   return out;
 }
 
+// Every card and row showing queue figures asks for the same queue sets at each render; the figures only
+// change with the records they are made of, so each set is computed once per change of any of them.
+interface QueueFigureCache {
+  today: DashboardData['today'];
+  live: DashboardData['live'];
+  states: DashboardData['states'];
+  agents: DashboardData['agents'];
+  surveys: DashboardData['surveys'];
+  bySet: Map<string, QueueMetrics>;
+}
+let queueFigures: QueueFigureCache | null = null;
+
+/** The figures of a set of queues. The record is shared: never change it. */
 export function queueMetrics(data: DashboardData, queueNumbers: readonly string[]): QueueMetrics {
+  const { today, live, states, agents, surveys } = data;
+  let cache = queueFigures;
+  if (
+    !cache ||
+    cache.today !== today ||
+    cache.live !== live ||
+    cache.states !== states ||
+    cache.agents !== agents ||
+    cache.surveys !== surveys
+  ) {
+    cache = { today, live, states, agents, surveys, bySet: new Map() };
+    queueFigures = cache;
+  }
+  const key = queueNumbers.join('\u0000');
+  let figures = cache.bySet.get(key);
+  if (!figures) {
+    figures = computeQueueMetrics(data, queueNumbers);
+    cache.bySet.set(key, figures);
+  }
+  return figures;
+}
+
+function computeQueueMetrics(data: DashboardData, queueNumbers: readonly string[]): QueueMetrics {
   const today = data.today;
   const rows = rowsOf(today?.queues).filter((r) => queueNumbers.includes(text(r.queue_number)));
   const p = {

@@ -1,7 +1,8 @@
 /** The call queues live: key figures as tiles, each queue as a row, bar or card, and the calls waiting. */
-import { useEffect, useState } from 'react';
+import { memo, useEffect, useState } from 'react';
 import { ChevronLeft, ChevronRight, PhoneIncoming } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
+import { useSessionStore } from '../../session/sessionStore';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { IconButton } from '../../core/ui/IconButton';
 import { evaluateAlerts, hasAlertRule, strongestAlert, type AlertHit } from '../alerts/alertRules';
@@ -120,31 +121,31 @@ export function KpisWidget({ widget, data, width, height }: WidgetProps) {
   );
 }
 
-function MetricCell({
-  widget,
-  k,
-  value,
-  goal,
-  bold,
-}: {
+interface MetricCellProps {
   widget: Widget;
   k: string;
   value: number;
   goal: number;
   bold?: boolean;
-}) {
+  /** Alerted cells take their colours from the theme when drawn, so a theme change must draw them again. */
+  theme: string;
+}
+
+const METRIC_CELL_CLASSES = [false, true].map((mono) =>
+  [false, true].map((bold) =>
+    cn(TABLE_CELL_CLASS, 'text-center', mono && 'font-mono', bold && 'font-semibold'),
+  ),
+);
+const metricCellClass = (mono: boolean, bold: boolean) => METRIC_CELL_CLASSES[+mono][+bold];
+
+// Most queue figures stay the same from one feed second to the next; a cell draws only when what it shows
+// can differ (its value, the card's rules, the goal, the theme).
+const MetricCell = memo(function MetricCell({ widget, k, value, goal, bold }: MetricCellProps) {
   const hit = evaluateAlerts(widget, k, value);
   const def = CALL_KPI_BY_KEY[k];
   const text = formatCallMetric(k, value);
   return (
-    <td
-      className={cn(
-        TABLE_CELL_CLASS,
-        'text-center',
-        def.kind === 'duration' && 'font-mono',
-        bold && 'font-semibold',
-      )}
-    >
+    <td className={metricCellClass(def.kind === 'duration', bold === true)}>
       {hit ? (
         <AlertPill hit={hit}>{text}</AlertPill>
       ) : k === 'sl' && Number.isFinite(value) ? (
@@ -154,39 +155,96 @@ function MetricCell({
       )}
     </td>
   );
-}
+});
 
-interface QueueRow {
-  q: string;
+const NAME_CELL_CLASS = cn(TABLE_CELL_CLASS, 'text-left');
+
+const sameKeys = (a: readonly string[], b: readonly string[]) =>
+  a === b || (a.length === b.length && a.every((k, i) => k === b[i]));
+
+const figureOf = (m: QueueMetrics, k: string) => (m as unknown as Record<string, number>)[k];
+
+const QueueNameCell = memo(function QueueNameCell({ q, name }: { q: string; name: string }) {
+  return (
+    <td className={NAME_CELL_CLASS}>
+      <span className="font-semibold">{name}</span>{' '}
+      <span className="font-mono text-[11px] text-fg-3">{q}</span>
+    </td>
+  );
+});
+
+interface QueueTableRowProps {
+  widget: Widget;
+  columns: readonly string[];
+  /** The queue's number, or null for the row of all the card's queues. */
+  q: string | null;
   name: string;
   m: QueueMetrics;
+  goal: number;
+  theme: string;
 }
 
-export function QueueTable({ widget, data, onChange }: Pick<WidgetProps, 'widget' | 'data' | 'onChange'>) {
-  const set = widgetQueueNumbers(widget, data);
-  const columns = queueTableColumns(widget, data);
-  const goal = slaGoal(data);
-  const rows: QueueRow[] = set.map((q) => ({ q, name: queueName(data, q), m: queueMetrics(data, [q]) }));
-  const sorted = sortRows(rows, widget.sort, (r, key) =>
-    key === 'name' ? r.name : (r.m as unknown as Record<string, number>)[key],
-  );
-  const total = set.length > 1 ? queueMetrics(data, set) : null;
-  const cells = (m: QueueMetrics, queueRow: boolean) =>
-    columns.map((k) => {
-      const value = (m as unknown as Record<string, number>)[k];
-      return (
-        <MetricCell
-          key={k}
-          widget={widget}
-          k={k}
-          value={value}
-          goal={goal}
-          bold={queueRow && k === 'waiting' && value > 0}
-        />
-      );
-    });
+function sameQueueRow(a: QueueTableRowProps, b: QueueTableRowProps): boolean {
   return (
-    <table className="w-full border-separate border-spacing-0">
+    a.widget === b.widget &&
+    a.q === b.q &&
+    a.name === b.name &&
+    a.goal === b.goal &&
+    a.theme === b.theme &&
+    sameKeys(a.columns, b.columns) &&
+    (a.m === b.m || a.columns.every((k) => Object.is(figureOf(a.m, k), figureOf(b.m, k))))
+  );
+}
+
+const QueueTableRow = memo(function QueueTableRow({
+  widget,
+  columns,
+  q,
+  name,
+  m,
+  goal,
+  theme,
+}: QueueTableRowProps) {
+  const cells = columns.map((k) => {
+    const value = figureOf(m, k);
+    return (
+      <MetricCell
+        key={k}
+        widget={widget}
+        k={k}
+        value={value}
+        goal={goal}
+        bold={q != null && k === 'waiting' && value > 0}
+        theme={theme}
+      />
+    );
+  });
+  if (q == null) {
+    return (
+      <tr className="bg-selected font-semibold" data-row="total">
+        <td className={NAME_CELL_CLASS}>{name}</td>
+        {cells}
+      </tr>
+    );
+  }
+  return (
+    <tr data-row={q}>
+      <QueueNameCell q={q} name={name} />
+      {cells}
+    </tr>
+  );
+}, sameQueueRow);
+
+interface QueueTableHeadProps {
+  widget: Widget;
+  columns: readonly string[];
+  onChange: WidgetProps['onChange'];
+}
+
+// The headers change only with the card's sort, columns or edit callback, not with the feed.
+const QueueTableHead = memo(
+  function QueueTableHead({ widget, columns, onChange }: QueueTableHeadProps) {
+    return (
       <thead>
         <tr>
           <SortableHeader
@@ -209,21 +267,33 @@ export function QueueTable({ widget, data, onChange }: Pick<WidgetProps, 'widget
           ))}
         </tr>
       </thead>
+    );
+  },
+  (a, b) => a.widget === b.widget && a.onChange === b.onChange && sameKeys(a.columns, b.columns),
+);
+
+interface QueueRow {
+  q: string;
+  name: string;
+  m: QueueMetrics;
+}
+
+export function QueueTable({ widget, data, onChange }: Pick<WidgetProps, 'widget' | 'data' | 'onChange'>) {
+  const theme = useSessionStore((s) => s.theme);
+  const set = widgetQueueNumbers(widget, data);
+  const columns = queueTableColumns(widget, data);
+  const goal = slaGoal(data);
+  const rows: QueueRow[] = set.map((q) => ({ q, name: queueName(data, q), m: queueMetrics(data, [q]) }));
+  const sorted = sortRows(rows, widget.sort, (r, key) => (key === 'name' ? r.name : figureOf(r.m, key)));
+  const total = set.length > 1 ? queueMetrics(data, set) : null;
+  const row = { widget, columns, goal, theme };
+  return (
+    <table className="w-full border-separate border-spacing-0">
+      <QueueTableHead widget={widget} columns={columns} onChange={onChange} />
       <tbody>
-        {total && (
-          <tr className="bg-selected font-semibold" data-row="total">
-            <td className={cn(TABLE_CELL_CLASS, 'text-left')}>Todas as filas</td>
-            {cells(total, false)}
-          </tr>
-        )}
+        {total && <QueueTableRow {...row} q={null} name="Todas as filas" m={total} />}
         {sorted.map((r) => (
-          <tr key={r.q} data-row={r.q}>
-            <td className={cn(TABLE_CELL_CLASS, 'text-left')}>
-              <span className="font-semibold">{r.name}</span>{' '}
-              <span className="font-mono text-[11px] text-fg-3">{r.q}</span>
-            </td>
-            {cells(r.m, true)}
-          </tr>
+          <QueueTableRow key={r.q} {...row} q={r.q} name={r.name} m={r.m} />
         ))}
       </tbody>
     </table>
@@ -430,17 +500,14 @@ export function waitingCallerRows(widget: Widget, data: DashboardData): WaitingC
   return rows;
 }
 
-export function CallersWidget({ widget, data, onChange }: WidgetProps) {
-  if (!data.callersSupported) return <ServerUpdateNotice />;
-  const target = data.sla?.answer_target_sec;
-  const redLimit =
-    !hasAlertRule(widget, 'wait') && typeof target === 'number' && Number.isFinite(target) ? target : null;
-  const rows = waitingCallerRows(widget, data);
-  if (rows.length === 0) {
-    return <EmptyState compact icon={PhoneIncoming} title="Nenhuma chamada esperando" className="h-full" />;
-  }
-  const sort = widget.sort ?? { key: 'wait', dir: -1 as const };
-  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+interface CallersHeadProps {
+  widget: Widget;
+  onChange: WidgetProps['onChange'];
+  redLimit: number | null;
+}
+
+// The waits tick every second; the headers change only with the card's sort, its rules or the answer target.
+const CallersHead = memo(function CallersHead({ widget, onChange, redLimit }: CallersHeadProps) {
   const head = (label: string, key: string, left: boolean, dir: 1 | -1, title?: string) => (
     <SortableHeader
       label={label}
@@ -453,38 +520,88 @@ export function CallersWidget({ widget, data, onChange }: WidgetProps) {
     />
   );
   return (
+    <thead>
+      <tr>
+        {head('Fila', 'queue', true, 1)}
+        {head('Posição', 'position', false, 1)}
+        {head('Número', 'caller', true, 1)}
+        {head('Nome', 'name', true, 1)}
+        {head(
+          'Tempo na fila',
+          'wait',
+          false,
+          -1,
+          redLimit != null ? `Prazo de atendimento: ${redLimit} s` : undefined,
+        )}
+      </tr>
+    </thead>
+  );
+});
+
+interface CallerCellsProps {
+  widget: Widget;
+  queue: string;
+  position: number;
+  caller: string;
+  name: string;
+  /** Alerted cells take their colours from the theme when drawn. */
+  theme: string;
+}
+
+const QUEUE_CELL_CLASS = cn(TABLE_CELL_CLASS, 'text-left font-semibold');
+const POSITION_CELL_CLASS = cn(TABLE_CELL_CLASS, 'text-center');
+const CALLER_CELL_CLASS = cn(TABLE_CELL_CLASS, 'text-left font-mono');
+const CALLER_NAME_CLASS = cn(TABLE_CELL_CLASS, 'text-left');
+const NO_CALLER_NAME_CLASS = cn(TABLE_CELL_CLASS, 'text-left', 'text-fg-3');
+const WAIT_CELL_CLASS = cn(TABLE_CELL_CLASS, 'text-center font-mono font-semibold');
+
+// Only the wait moves every second; a caller's other cells draw when they change.
+const CallerCells = memo(function CallerCells({ widget, queue, position, caller, name }: CallerCellsProps) {
+  const positionHit = evaluateAlerts(widget, 'position', position);
+  return (
+    <>
+      <td className={QUEUE_CELL_CLASS}>{queue}</td>
+      <td className={POSITION_CELL_CLASS}>
+        {positionHit ? <AlertPill hit={positionHit}>{`${position}º`}</AlertPill> : `${position}º`}
+      </td>
+      <td className={CALLER_CELL_CLASS}>{caller || '—'}</td>
+      <td className={name ? CALLER_NAME_CLASS : NO_CALLER_NAME_CLASS}>{name || '—'}</td>
+    </>
+  );
+});
+
+export function CallersWidget({ widget, data, onChange }: WidgetProps) {
+  const theme = useSessionStore((s) => s.theme);
+  if (!data.callersSupported) return <ServerUpdateNotice />;
+  const target = data.sla?.answer_target_sec;
+  const redLimit =
+    !hasAlertRule(widget, 'wait') && typeof target === 'number' && Number.isFinite(target) ? target : null;
+  const rows = waitingCallerRows(widget, data);
+  if (rows.length === 0) {
+    return <EmptyState compact icon={PhoneIncoming} title="Nenhuma chamada esperando" className="h-full" />;
+  }
+  const sort = widget.sort ?? { key: 'wait', dir: -1 as const };
+  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+  return (
     <table className="w-full border-separate border-spacing-0">
-      <thead>
-        <tr>
-          {head('Fila', 'queue', true, 1)}
-          {head('Posição', 'position', false, 1)}
-          {head('Número', 'caller', true, 1)}
-          {head('Nome', 'name', true, 1)}
-          {head(
-            'Tempo na fila',
-            'wait',
-            false,
-            -1,
-            redLimit != null ? `Prazo de atendimento: ${redLimit} s` : undefined,
-          )}
-        </tr>
-      </thead>
+      <CallersHead widget={widget} onChange={onChange} redLimit={redLimit} />
       <tbody>
         {sorted.map((r) => {
-          const positionHit = evaluateAlerts(widget, 'position', r.position);
           const waitHit = r.wait >= 0 ? evaluateAlerts(widget, 'wait', r.wait) : null;
           const waitText = r.wait < 0 ? '—' : formatWidgetDuration(r.wait);
           const late = redLimit != null && r.wait > redLimit;
           return (
             <tr key={r.key} data-caller={r.caller}>
-              <td className={cn(TABLE_CELL_CLASS, 'text-left font-semibold')}>{r.queue}</td>
-              <td className={cn(TABLE_CELL_CLASS, 'text-center')}>
-                {positionHit ? <AlertPill hit={positionHit}>{`${r.position}º`}</AlertPill> : `${r.position}º`}
-              </td>
-              <td className={cn(TABLE_CELL_CLASS, 'text-left font-mono')}>{r.caller || '—'}</td>
-              <td className={cn(TABLE_CELL_CLASS, 'text-left', !r.name && 'text-fg-3')}>{r.name || '—'}</td>
+              <CallerCells
+                widget={widget}
+                queue={r.queue}
+                position={r.position}
+                caller={r.caller}
+                name={r.name}
+                theme={theme}
+              />
               <td
-                className={cn(TABLE_CELL_CLASS, 'text-center font-mono font-semibold')}
+                className={WAIT_CELL_CLASS}
                 data-late={late ? 'true' : undefined}
                 style={late && !waitHit ? { color: 'var(--viz-critical)' } : undefined}
               >
