@@ -1,5 +1,15 @@
 /** The agents of the chosen queues: their live state and their day. */
-import { memo, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+import {
+  createContext,
+  memo,
+  useContext,
+  useEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+  type RefObject,
+} from 'react';
 import { MessagesSquare, Users } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -41,6 +51,8 @@ import {
 } from '../data/metrics';
 import { agentChatStats } from '../data/omniMetrics';
 import type { Widget } from '../model/dashboardModel';
+import type { ScopeAgent } from '../data/supervisorScopeStore';
+import type { AgentLiveState } from '../../agent/session/liveState';
 import { AgentStatePill } from './AgentStatePill';
 import {
   AGENT_STATE_LEGEND,
@@ -68,8 +80,9 @@ export interface AgentRow {
   queues: string;
   state: number;
   reason: string;
-  time: number;
-  connected: number;
+  /** Start of the state and of the session; null when logged out. The seconds since are the clock's. */
+  since: string | null;
+  loggedInAt: string | null;
   chats: string;
   wfmExpected: string;
   wfmOut: number;
@@ -77,44 +90,184 @@ export interface AgentRow {
   wfmPct: number;
   surveyNps: number;
   surveyAnswers: number;
+  /** Everything the row shows but its times, as one text. */
+  sig: string;
 }
 
 export const AGENT_CHAT_STAT_KEYS = ['chatsAnswered', 'chatFirstReply', 'chatsOpen'];
 const rank = (kind: AgentKind) => AGENT_STATE_ORDER.indexOf(kind);
 
-export function agentRows(widget: Widget, data: DashboardData): AgentRow[] {
-  return widgetAgents(widget, data).map((agent) => {
-    const live = agentLiveOf(data, agent);
-    const number = String(agent.agent_number);
-    const state = data.states[number];
-    const adherence = agentAdherence(data, number);
-    const survey = agentSurveyMetrics(data, number);
-    const out = live.kind === 'logged_out';
-    return {
-      live,
-      name: agent.name,
-      number,
-      ext: live.ext,
-      queues: (agent.queues ?? []).map((q) => data.queueNames[String(q)] || String(q)).join(', '),
-      state: rank(live.kind),
-      reason: live.kind === 'paused' ? live.reason : '',
-      time: out ? -1 : elapsedSeconds(live.since, data.now),
-      connected: out ? -1 : elapsedSeconds(live.loggedInAt, data.now),
-      chats:
-        !out && typeof state?.chatsCapacity === 'number'
-          ? `${state.chatsActive ?? 0}/${state.chatsCapacity}`
-          : '',
-      wfmExpected: adherence.expected,
-      wfmOut: adherence.outSecs,
-      wfmIn: adherence.inAdherence,
-      wfmPct: adherence.pct,
-      surveyNps: survey.nps,
-      surveyAnswers: survey.npsAnswers,
-    };
-  });
+/** Seconds in the state (`time`) or since logging in (`connected`) at `now`; -1 when logged out. */
+export function rowSeconds(r: AgentRow, key: 'time' | 'connected', now: number): number {
+  return elapsedSeconds(key === 'time' ? r.since : r.loggedInAt, now);
 }
 
-export function AgentNameButton({
+/** A row's value for sorting: its times taken at `now`. */
+const rowValue = (r: AgentRow, key: string, now: number): unknown =>
+  key === 'time' || key === 'connected'
+    ? rowSeconds(r, key, now)
+    : (r as unknown as Record<string, unknown>)[key];
+
+/** What a row was built from: while these stay, the row (and its signature) is the same object. */
+interface RowSource {
+  state: AgentLiveState | undefined;
+  queueNames: DashboardData['queueNames'];
+  wfm: DashboardData['wfmAgents'][string] | undefined;
+  surveys: DashboardData['surveys'];
+  now: number;
+  row: AgentRow;
+}
+
+// Keyed by the scope's agent objects, which stay the same until the scope is loaded again. A frame moves a few
+// agents; the others keep their rows.
+const rowSources = new WeakMap<ScopeAgent, RowSource>();
+
+function buildAgentRow(data: DashboardData, agent: ScopeAgent): AgentRow {
+  const live = agentLiveOf(data, agent);
+  const number = String(agent.agent_number);
+  const state = data.states[number];
+  const adherence = agentAdherence(data, number);
+  const survey = agentSurveyMetrics(data, number);
+  const out = live.kind === 'logged_out';
+  const row: AgentRow = {
+    live,
+    name: agent.name,
+    number,
+    ext: live.ext,
+    queues: (agent.queues ?? []).map((q) => data.queueNames[String(q)] || String(q)).join(', '),
+    state: rank(live.kind),
+    reason: live.kind === 'paused' ? live.reason : '',
+    since: out ? null : live.since,
+    loggedInAt: out ? null : live.loggedInAt,
+    chats:
+      !out && typeof state?.chatsCapacity === 'number'
+        ? `${state.chatsActive ?? 0}/${state.chatsCapacity}`
+        : '',
+    wfmExpected: adherence.expected,
+    wfmOut: adherence.outSecs,
+    wfmIn: adherence.inAdherence,
+    wfmPct: adherence.pct,
+    surveyNps: survey.nps,
+    surveyAnswers: survey.npsAnswers,
+    sig: '',
+  };
+  row.sig = agentRowSignature(row);
+  return row;
+}
+
+/** The rows of one list of agents, as last built: the table and the cards of the same queues share them. */
+interface RowList {
+  states: DashboardData['states'];
+  queueNames: DashboardData['queueNames'];
+  wfmAgents: DashboardData['wfmAgents'];
+  surveys: DashboardData['surveys'];
+  now: number;
+  rows: AgentRow[];
+}
+
+const rowLists = new WeakMap<readonly ScopeAgent[], RowList>();
+
+export function agentRows(widget: Widget, data: DashboardData): AgentRow[] {
+  const agents = widgetAgents(widget, data);
+  const { states, queueNames, wfmAgents, surveys, now } = data;
+  const list = rowLists.get(agents);
+  if (
+    list &&
+    list.states === states &&
+    list.queueNames === queueNames &&
+    list.wfmAgents === wfmAgents &&
+    list.surveys === surveys &&
+    list.now === now
+  )
+    return list.rows;
+  const rows = agents.map((agent) => {
+    const number = String(agent.agent_number);
+    const state = states[number];
+    const wfm = wfmAgents[number];
+    const known = rowSources.get(agent);
+    if (
+      known &&
+      known.state === state &&
+      known.queueNames === queueNames &&
+      known.wfm === wfm &&
+      known.surveys === surveys &&
+      // Only time out of the schedule depends on the clock.
+      (known.row.wfmOut < 0 || known.now === now)
+    )
+      return known.row;
+    const row = buildAgentRow(data, agent);
+    rowSources.set(agent, { state, queueNames, wfm, surveys, now, row });
+    return row;
+  });
+  rowLists.set(agents, { states, queueNames, wfmAgents, surveys, now, rows });
+  return rows;
+}
+
+const sortedLists = new WeakMap<readonly AgentRow[], Map<string, AgentRow[]>>();
+
+/** `rows` in the order of `sort`, once per list and order (the times in them taken at `now`). */
+function sortedAgentRows(
+  rows: readonly AgentRow[],
+  sort: { key: string; dir: 1 | -1 },
+  now: number,
+): AgentRow[] {
+  const timed = sort.key === 'time' || sort.key === 'connected';
+  const key = `${sort.key}|${sort.dir}${timed ? `|${now}` : ''}`;
+  let byKey = sortedLists.get(rows);
+  if (!byKey) {
+    byKey = new Map();
+    sortedLists.set(rows, byKey);
+  }
+  let sorted = byKey.get(key);
+  if (!sorted) {
+    sorted = sortRows(rows, sort, (r, k) => rowValue(r, k, now));
+    byKey.set(key, sorted);
+  }
+  return sorted;
+}
+
+/**
+ * The clock of the agent lists: rows are drawn again when what they show changes, and the times in them,
+ * which change every second, are small parts that read the clock from here.
+ */
+const ListClock = createContext(0);
+
+/** Seconds since `since` at the list's clock, as hh:mm:ss, with the card's rule as a pill when one holds. */
+function AgentSeconds({
+  since,
+  kind,
+  metric,
+  widget,
+}: {
+  since: string | null;
+  kind: AgentKind;
+  metric: 'time' | 'connected';
+  widget: Widget;
+}) {
+  const secs = elapsedSeconds(since, useContext(ListClock));
+  if (secs < 0) return <span className={dim}>—</span>;
+  const hit =
+    metric === 'time'
+      ? evaluateAgentTimeAlerts(widget, kind, secs)
+      : evaluateAlerts(widget, 'connected', secs);
+  const text = formatWidgetDuration(secs);
+  return hit ? <AlertPill hit={hit}>{text}</AlertPill> : text;
+}
+
+/** A card's time in its state, without rules on it. */
+function AgentElapsed({ since }: { since: string | null }) {
+  const secs = elapsedSeconds(since, useContext(ListClock));
+  return secs < 0 ? '—' : formatWidgetDuration(secs);
+}
+
+const hasTimeRule = (widget: Widget) =>
+  Array.isArray(widget.alerts) &&
+  widget.alerts.some((r) => {
+    const metric = (r as { metric?: unknown } | null)?.metric;
+    return typeof metric === 'string' && (metric === 'time' || metric.startsWith('time:'));
+  });
+
+export const AgentNameButton = memo(function AgentNameButton({
   name,
   number,
   onAgent,
@@ -144,7 +297,7 @@ export function AgentNameButton({
       {children}
     </button>
   );
-}
+});
 
 export function NoAgentsNotice() {
   return <EmptyState compact icon={Users} title="Nenhum agente nas filas escolhidas" className="h-full" />;
@@ -161,10 +314,21 @@ export function stateSegments(counts: Record<AgentKind, number>): ShareSegment[]
 
 const dim = 'text-fg-3';
 
+const tableColumns = new WeakMap<
+  Widget,
+  { surveys: boolean; columns: Array<(typeof AGENT_COLUMNS)[number]> }
+>();
+
+/** The table's columns; the same list while the card and the survey switch stay, so rows compare it at once. */
 export function agentTableColumns(widget: Widget, data: DashboardData) {
+  const surveys = !!data.surveysEnabled;
+  const known = tableColumns.get(widget);
+  if (known && known.surveys === surveys) return known.columns;
   const chosen =
     Array.isArray(widget.columns) && widget.columns.length ? widget.columns : DEFAULT_AGENT_COLUMNS;
-  return AGENT_COLUMNS.filter((c) => chosen.includes(c.key) && (!c.survey || data.surveysEnabled));
+  const columns = AGENT_COLUMNS.filter((c) => chosen.includes(c.key) && (!c.survey || surveys));
+  tableColumns.set(widget, { surveys, columns });
+  return columns;
 }
 
 /**
@@ -173,12 +337,45 @@ export function agentTableColumns(widget: Widget, data: DashboardData) {
  */
 export function agentRowSignature(r: AgentRow): string {
   let sig: string = r.live.kind;
-  for (const [key, value] of Object.entries(r)) if (key !== 'live') sig += `|${String(value)}`;
+  for (const [key, value] of Object.entries(r))
+    if (key !== 'live' && key !== 'sig') sig += `|${String(value)}`;
   return sig;
 }
 
 const sameList = <T,>(a: readonly T[], b: readonly T[]) =>
-  a.length === b.length && a.every((x, i) => x === b[i]);
+  a === b || (a.length === b.length && a.every((x, i) => x === b[i]));
+
+// A table cell's classes come in a few mixes that every row of every frame asks for again: each is merged once.
+const cellClasses: string[] = [];
+
+function cellClass(slot: number, merge: () => string): string {
+  let found = cellClasses[slot];
+  if (found === undefined) {
+    found = merge();
+    cellClasses[slot] = found;
+  }
+  return found;
+}
+
+const BORDER = 'border-l border-line';
+
+const liveCellClass = (left?: boolean, mono?: boolean) =>
+  cellClass((left ? 1 : 0) | (mono ? 2 : 0), () =>
+    cn(TABLE_CELL_CLASS, left ? 'text-left' : 'text-center', mono && 'font-mono'),
+  );
+
+const statLeftCellClass = (border: boolean) =>
+  cellClass(4 | (border ? 1 : 0), () => cn(TABLE_CELL_CLASS, 'text-left', border && BORDER));
+
+const stampCellClass = (border: boolean, empty: boolean) =>
+  cellClass(8 | (border ? 1 : 0) | (empty ? 2 : 0), () =>
+    cn(TABLE_CELL_CLASS, 'text-center font-mono', border && BORDER, empty && dim),
+  );
+
+const statCellClass = (border: boolean, mono: boolean, dimmed: boolean) =>
+  cellClass(16 | (border ? 1 : 0) | (mono ? 2 : 0) | (dimmed ? 4 : 0), () =>
+    cn(TABLE_CELL_CLASS, 'text-center', border && BORDER, mono && 'font-mono', dimmed && dim),
+  );
 
 /**
  * Sorted rows cut where the state changes. Each state's rows get a container of their own: an agent whose
@@ -197,7 +394,6 @@ function stateRuns(sorted: AgentRow[]): Array<{ kind: string; rows: AgentRow[] }
 
 interface AgentTableRowProps {
   row: AgentRow;
-  sig: string;
   columns: ReturnType<typeof agentTableColumns>;
   widget: Widget;
   onAgent?: (n: string) => void;
@@ -208,6 +404,21 @@ interface AgentTableRowProps {
 }
 
 function AgentTableRowView({ row: r, columns, widget, onAgent, rowIndex, sizer }: AgentTableRowProps) {
+  return (
+    <tr
+      data-agent={sizer ? undefined : r.number}
+      aria-rowindex={rowIndex}
+      className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}
+    >
+      <AgentTableCells row={r} columns={columns} widget={widget} onAgent={onAgent} />
+    </tr>
+  );
+}
+
+type AgentTableCellsProps = Omit<AgentTableRowProps, 'rowIndex' | 'sizer'>;
+
+/** A row's cells, apart from the row: an agent moving above it changes its place, not what it shows. */
+function AgentTableCellsView({ row: r, columns, widget, onAgent }: AgentTableCellsProps) {
   const wfmRule = hasAlertRule(widget, 'wfmOut');
   const cell = (r: AgentRow, key: string): ReactNode => {
     switch (key) {
@@ -220,16 +431,15 @@ function AgentTableRowView({ row: r, columns, widget, onAgent, rowIndex, sizer }
           </span>
         );
       case 'time':
-      case 'connected': {
-        const secs = r[key];
-        if (secs < 0) return <span className={dim}>—</span>;
-        const hit =
-          key === 'time'
-            ? evaluateAgentTimeAlerts(widget, r.live.kind, secs)
-            : evaluateAlerts(widget, 'connected', secs);
-        const text = formatWidgetDuration(secs);
-        return hit ? <AlertPill hit={hit}>{text}</AlertPill> : text;
-      }
+      case 'connected':
+        return (
+          <AgentSeconds
+            since={key === 'time' ? r.since : r.loggedInAt}
+            kind={r.live.kind}
+            metric={key}
+            widget={widget}
+          />
+        );
       case 'wfmOut': {
         if (r.wfmOut < 0)
           return (
@@ -270,32 +480,24 @@ function AgentTableRowView({ row: r, columns, widget, onAgent, rowIndex, sizer }
       }
     }
   };
-  return (
-    <tr
-      data-agent={sizer ? undefined : r.number}
-      aria-rowindex={rowIndex}
-      className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}
-    >
-      {columns.map((c) => (
-        <td
-          key={c.key}
-          className={cn(TABLE_CELL_CLASS, c.left ? 'text-left' : 'text-center', c.mono && 'font-mono')}
-        >
-          {cell(r, c.key)}
-        </td>
-      ))}
-    </tr>
-  );
+  return columns.map((c) => (
+    <td key={c.key} className={liveCellClass(c.left, c.mono)}>
+      {cell(r, c.key)}
+    </td>
+  ));
 }
+
+const sameCells = (a: AgentTableCellsProps, b: AgentTableCellsProps) =>
+  (a.row === b.row || a.row.sig === b.row.sig) &&
+  a.widget === b.widget &&
+  a.onAgent === b.onAgent &&
+  sameList(a.columns, b.columns);
+
+const AgentTableCells = memo(AgentTableCellsView, sameCells);
 
 const AgentTableRow = memo(
   AgentTableRowView,
-  (a, b) =>
-    a.sig === b.sig &&
-    a.widget === b.widget &&
-    a.onAgent === b.onAgent &&
-    a.rowIndex === b.rowIndex &&
-    sameList(a.columns, b.columns),
+  (a, b) => sameCells(a, b) && a.rowIndex === b.rowIndex && a.sizer === b.sizer,
 );
 
 /** A table row's height (h-9) until one has been measured on screen. */
@@ -344,20 +546,28 @@ const hasRules = (widget: Widget) => Array.isArray(widget.alerts) && widget.aler
 function widestRows<T>(
   rows: readonly T[],
   columnCount: number,
-  widthOf: (row: T, column: number) => number,
+  widthsOf: (row: T, widths: number[]) => void,
 ): T[] {
+  // Each row's widths once, then the widest per column: asking per cell would look each row up per column.
+  const all = new Float64Array(rows.length * columnCount);
+  const widths: number[] = new Array<number>(columnCount).fill(0);
+  rows.forEach((row, i) => {
+    widthsOf(row, widths);
+    for (let c = 0; c < columnCount; c++) all[i * columnCount + c] = widths[c];
+  });
   const chosen = new Set<T>();
+  const best: number[] = [];
   for (let c = 0; c < columnCount; c++) {
-    const best: Array<{ row: T; w: number }> = [];
-    for (const row of rows) {
-      const w = widthOf(row, c);
-      if (best.length === SIZER_ROWS && w <= best[SIZER_ROWS - 1].w) continue;
+    best.length = 0;
+    for (let i = 0; i < rows.length; i++) {
+      const w = all[i * columnCount + c];
+      if (best.length === SIZER_ROWS && w <= all[best[SIZER_ROWS - 1] * columnCount + c]) continue;
       let at = best.length;
-      while (at > 0 && best[at - 1].w < w) at--;
-      best.splice(at, 0, { row, w });
+      while (at > 0 && all[best[at - 1] * columnCount + c] < w) at--;
+      best.splice(at, 0, i);
       if (best.length > SIZER_ROWS) best.pop();
     }
-    for (const b of best) chosen.add(b.row);
+    for (const i of best) chosen.add(rows[i]);
   }
   return [...chosen];
 }
@@ -367,7 +577,25 @@ const SIZER_ROWS = 3;
 /** Room an alert pill or a state pill takes beside its text, in em. */
 const PILL_EM = 2.4;
 
-function agentCellWidth(widget: Widget, r: AgentRow, key: string): number {
+// A row stays the same object while its agent does not change; of its widths only the times move.
+const rowWidths = new WeakMap<AgentRow, Map<string, number>>();
+
+function agentCellWidth(widget: Widget, r: AgentRow, key: string, now: number): number {
+  if (key === 'time' || key === 'connected') return rowCellWidth(widget, r, key, now);
+  let known = rowWidths.get(r);
+  if (!known) {
+    known = new Map();
+    rowWidths.set(r, known);
+  }
+  let em = known.get(key);
+  if (em === undefined) {
+    em = rowCellWidth(widget, r, key, now);
+    known.set(key, em);
+  }
+  return em;
+}
+
+function rowCellWidth(widget: Widget, r: AgentRow, key: string, now: number): number {
   switch (key) {
     case 'state':
       return textWidthEm(AGENT_STATE_LEGEND[r.live.kind].label) + PILL_EM;
@@ -375,7 +603,7 @@ function agentCellWidth(widget: Widget, r: AgentRow, key: string): number {
       return proportionalEm(r.name) * 1.06;
     case 'time':
     case 'connected': {
-      const secs = r[key];
+      const secs = rowSeconds(r, key, now);
       if (secs < 0) return 1;
       const hit =
         hasRules(widget) &&
@@ -455,81 +683,92 @@ function AgentTableView({
 }: WidgetProps & { rows: AgentRow[] }) {
   const columns = agentTableColumns(widget, data);
   const sort = widget.sort ?? { key: 'state', dir: 1 as const };
-  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
+  const now = data.now;
+  const sorted = sortedAgentRows(rows, sort, now);
   const { tableRef, headRef, rowPx, win, shown } = useTableWindow(sorted, width, height);
   const placeOf = new Map(shown.map((r, i) => [r, i]));
   const sizers = win.windowed
-    ? widestRows(sorted, columns.length, (r, c) => agentCellWidth(widget, r, columns[c].key))
+    ? widestRows(sorted, columns.length, (r, widths) => {
+        for (let c = 0; c < columns.length; c++) widths[c] = agentCellWidth(widget, r, columns[c].key, now);
+      })
     : [];
   return (
-    <table
-      ref={tableRef}
-      className="w-full border-separate border-spacing-0"
-      aria-rowcount={win.windowed ? sorted.length + 1 : undefined}
-    >
-      <thead ref={headRef}>
-        <tr>
-          {columns.map((c) => (
-            <SortableHeader
-              key={c.key}
-              label={c.label}
-              title={c.title}
-              colKey={c.key}
-              left={c.left}
-              defaultDir={c.left ? 1 : -1}
-              widget={widget}
-              onChange={onChange}
-            />
-          ))}
-        </tr>
-      </thead>
-      {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length} />}
-      {(sort.key === 'state' ? stateRuns(shown) : [{ kind: 'all', rows: shown }]).map((run) => (
-        <tbody key={run.kind}>
-          {run.rows.map((r) => (
-            <AgentTableRow
-              key={r.number}
-              row={r}
-              sig={agentRowSignature(r)}
-              columns={columns}
-              widget={widget}
-              onAgent={onAgent}
-              rowIndex={win.windowed ? win.start + placeOf.get(r)! + 2 : undefined}
-            />
-          ))}
-        </tbody>
-      ))}
-      {win.end < sorted.length && (
-        <SpacerBody height={(sorted.length - win.end) * rowPx} span={columns.length} />
-      )}
-      {sizers.length > 0 && (
-        <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
-          {sizers.map((r) => (
-            <AgentTableRow
-              key={r.number}
-              row={r}
-              sig={agentRowSignature(r)}
-              columns={columns}
-              widget={widget}
-              sizer
-            />
-          ))}
-        </tbody>
-      )}
-    </table>
+    <ListClock value={now}>
+      <table
+        ref={tableRef}
+        className="w-full border-separate border-spacing-0"
+        aria-rowcount={win.windowed ? sorted.length + 1 : undefined}
+      >
+        <thead ref={headRef}>
+          <tr>
+            {columns.map((c) => (
+              <SortableHeader
+                key={c.key}
+                label={c.label}
+                title={c.title}
+                colKey={c.key}
+                left={c.left}
+                defaultDir={c.left ? 1 : -1}
+                widget={widget}
+                onChange={onChange}
+              />
+            ))}
+          </tr>
+        </thead>
+        {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length} />}
+        {(sort.key === 'state' ? stateRuns(shown) : [{ kind: 'all', rows: shown }]).map((run) => (
+          <tbody key={run.kind}>
+            {run.rows.map((r) => (
+              <AgentTableRow
+                key={r.number}
+                row={r}
+                columns={columns}
+                widget={widget}
+                onAgent={onAgent}
+                rowIndex={win.windowed ? win.start + placeOf.get(r)! + 2 : undefined}
+              />
+            ))}
+          </tbody>
+        ))}
+        {win.end < sorted.length && (
+          <SpacerBody height={(sorted.length - win.end) * rowPx} span={columns.length} />
+        )}
+        {sizers.length > 0 && (
+          <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
+            {sizers.map((r) => (
+              <AgentTableRow key={r.number} row={r} columns={columns} widget={widget} sizer />
+            ))}
+          </tbody>
+        )}
+      </table>
+    </ListClock>
   );
 }
 
 interface AgentCardProps {
   row: AgentRow;
-  sig: string;
   widget: Widget;
   onAgent?: (n: string) => void;
 }
 
-function AgentCardView({ row: r, widget, onAgent }: AgentCardProps) {
+function AgentCardView(props: AgentCardProps) {
+  return hasTimeRule(props.widget) ? (
+    <ClockedAgentCard {...props} />
+  ) : (
+    <AgentCardBody {...props} time={null} />
+  );
+}
+
+/** A rule on the time colours the whole card: the card follows the clock. */
+function ClockedAgentCard(props: AgentCardProps) {
+  const now = useContext(ListClock);
+  return <AgentCardBody {...props} time={rowSeconds(props.row, 'time', now)} />;
+}
+
+/** `time`: the seconds in the state when a rule reads them; null leaves the clock to the time text alone. */
+function AgentCardBody({ row: r, widget, onAgent, time }: AgentCardProps & { time: number | null }) {
   const wfmRule = hasAlertRule(widget, 'wfmOut');
-  const timeHit = r.time >= 0 ? evaluateAgentTimeAlerts(widget, r.live.kind, r.time) : null;
+  const timeHit = time != null && time >= 0 ? evaluateAgentTimeAlerts(widget, r.live.kind, time) : null;
   const wfmHit = r.wfmOut >= 0 ? evaluateAlerts(widget, 'wfmOut', r.wfmOut) : null;
   const hit: AlertHit | null = strongestAlert([timeHit, wfmHit]);
   const Icon = hit?.color.Icon;
@@ -577,7 +816,7 @@ function AgentCardView({ row: r, widget, onAgent }: AgentCardProps) {
           className={cn('font-mono text-[12.5px]', hit && 'font-semibold')}
           style={hit ? { color: alertInk(hit) } : undefined}
         >
-          {r.time < 0 ? '—' : formatWidgetDuration(r.time)}
+          {time == null ? <AgentElapsed since={r.since} /> : time < 0 ? '—' : formatWidgetDuration(time)}
         </span>
       </div>
       <div className="mt-1 truncate text-[11.5px] text-fg-2">
@@ -600,7 +839,7 @@ function AgentCardView({ row: r, widget, onAgent }: AgentCardProps) {
 
 const AgentCard = memo(
   AgentCardView,
-  (a, b) => a.sig === b.sig && a.widget === b.widget && a.onAgent === b.onAgent,
+  (a, b) => (a.row === b.row || a.row.sig === b.row.sig) && a.widget === b.widget && a.onAgent === b.onAgent,
 );
 
 // The card grid: its padding (p-3), its gap (gap-2.5), the narrowest card, and a card's height with and
@@ -618,9 +857,9 @@ function AgentCards(props: WidgetProps) {
   return <AgentCardGrid {...props} rows={rows} />;
 }
 
-function AgentCardGrid({ widget, width, height, onAgent, rows }: WidgetProps & { rows: AgentRow[] }) {
+function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetProps & { rows: AgentRow[] }) {
   const gridRef = useRef<HTMLDivElement>(null);
-  const ordered = sortRows(rows, { key: 'state', dir: 1 }, (r) => r.state);
+  const ordered = sortedAgentRows(rows, { key: 'state', dir: 1 }, data.now);
   // A first guess from the card's width (a scrollbar's room taken off), corrected from the drawn grid.
   const [perLine, setPerLine] = useState(() =>
     Math.max(1, Math.floor((width - 16 - 2 * GRID_PAD_PX + GRID_GAP_PX) / (CARD_MIN_PX + GRID_GAP_PX))),
@@ -668,30 +907,88 @@ function AgentCardGrid({ widget, width, height, onAgent, rows }: WidgetProps & {
   }, [win.windowed, layoutKey, perLine, cardPx, shown]);
 
   return (
-    <div
-      ref={gridRef}
-      className="grid gap-2.5 p-3"
-      style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(176px, 1fr))' }}
-    >
-      {win.start > 0 && (
-        <div aria-hidden="true" style={{ gridColumn: '1 / -1', height: tops[win.start] - GRID_GAP_PX }} />
-      )}
-      {stateRuns(shown).map((run) => (
-        <div key={run.kind} className="contents">
-          {run.rows.map((r) => (
-            <AgentCard key={r.number} row={r} sig={agentRowSignature(r)} widget={widget} onAgent={onAgent} />
-          ))}
-        </div>
-      ))}
-      {win.end < lines && (
-        <div
-          aria-hidden="true"
-          style={{ gridColumn: '1 / -1', height: tops[lines] - tops[win.end] - GRID_GAP_PX }}
-        />
-      )}
-    </div>
+    <ListClock value={data.now}>
+      <div
+        ref={gridRef}
+        className="grid gap-2.5 p-3"
+        style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(176px, 1fr))' }}
+      >
+        {win.start > 0 && (
+          <div aria-hidden="true" style={{ gridColumn: '1 / -1', height: tops[win.start] - GRID_GAP_PX }} />
+        )}
+        {stateRuns(shown).map((run) => (
+          <div key={run.kind} className="contents">
+            {run.rows.map((r) => (
+              <AgentCard key={r.number} row={r} widget={widget} onAgent={onAgent} />
+            ))}
+          </div>
+        ))}
+        {win.end < lines && (
+          <div
+            aria-hidden="true"
+            style={{ gridColumn: '1 / -1', height: tops[lines] - tops[win.end] - GRID_GAP_PX }}
+          />
+        )}
+      </div>
+    </ListClock>
   );
 }
+
+type StateCounts = Record<AgentKind, number>;
+
+const sameCounts = (a: StateCounts, b: StateCounts) => AGENT_STATE_ORDER.every((k) => a[k] === b[k]);
+
+const StateLegend = memo(
+  function StateLegend({ counts }: { counts: StateCounts }) {
+    return (
+      <div className="flex flex-wrap gap-x-4 gap-y-1 text-[12px]" data-testid="agent-state-legend">
+        {AGENT_STATE_ORDER.map((kind) => (
+          <span key={kind} className="inline-flex items-center gap-1.5" data-state={kind}>
+            <span
+              aria-hidden="true"
+              className="h-2.5 w-2.5 rounded-sm"
+              style={{ background: AGENT_STATE_LEGEND[kind].color }}
+            />
+            {AGENT_STATE_LEGEND[kind].label} <b data-count>{counts[kind]}</b>
+          </span>
+        ))}
+      </div>
+    );
+  },
+  (a, b) => sameCounts(a.counts, b.counts),
+);
+
+interface StateLineProps {
+  name: string;
+  title: string;
+  chat: boolean;
+  counts: StateCounts;
+  agents: number;
+}
+
+/** One queue's line of the chart: its name, its bar and how many agents it has. */
+const StateLine = memo(
+  function StateLine({ name, title, chat, counts, agents }: StateLineProps) {
+    return (
+      <div className="contents">
+        <span className="flex items-center gap-1 truncate text-[12px]" title={title}>
+          {chat && <MessagesSquare size={13} aria-hidden="true" />}
+          <span className="truncate">{name}</span>
+        </span>
+        <ShareBar segments={stateSegments(counts)} title={title} />
+        <span className="text-[11.5px] text-fg-3">
+          {agents} {agents === 1 ? 'agente' : 'agentes'}
+        </span>
+      </div>
+    );
+  },
+  (a, b) =>
+    a.name === b.name &&
+    a.title === b.title &&
+    a.chat === b.chat &&
+    a.agents === b.agents &&
+    sameCounts(a.counts, b.counts),
+);
 
 function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>) {
   const counts = countAgentStates(data, widgetAgents(widget, data));
@@ -721,18 +1018,7 @@ function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>)
       : [];
   return (
     <div className="flex flex-col gap-3 p-3">
-      <div className="flex flex-wrap gap-x-4 gap-y-1 text-[12px]" data-testid="agent-state-legend">
-        {AGENT_STATE_ORDER.map((kind) => (
-          <span key={kind} className="inline-flex items-center gap-1.5" data-state={kind}>
-            <span
-              aria-hidden="true"
-              className="h-2.5 w-2.5 rounded-sm"
-              style={{ background: AGENT_STATE_LEGEND[kind].color }}
-            />
-            {AGENT_STATE_LEGEND[kind].label} <b data-count>{counts[kind]}</b>
-          </span>
-        ))}
-      </div>
+      <StateLegend counts={counts} />
       <ShareBar segments={stateSegments(counts)} title="Todos os agentes" className="h-[22px]" />
       {lines.length > 0 && (
         <div
@@ -740,16 +1026,14 @@ function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>)
           style={{ gridTemplateColumns: 'minmax(0, 160px) 1fr auto' }}
         >
           {lines.map((line) => (
-            <div key={line.key} className="contents">
-              <span className="flex items-center gap-1 truncate text-[12px]" title={line.title}>
-                {line.chat && <MessagesSquare size={13} aria-hidden="true" />}
-                <span className="truncate">{line.name}</span>
-              </span>
-              <ShareBar segments={stateSegments(countAgentStates(data, line.agents))} title={line.title} />
-              <span className="text-[11.5px] text-fg-3">
-                {line.agents.length} {line.agents.length === 1 ? 'agente' : 'agentes'}
-              </span>
-            </div>
+            <StateLine
+              key={line.key}
+              name={line.name}
+              title={line.title}
+              chat={line.chat}
+              counts={countAgentStates(data, line.agents)}
+              agents={line.agents.length}
+            />
           ))}
         </div>
       )}
@@ -804,7 +1088,18 @@ function statValue(row: AgentDayStats, key: string, data: DashboardData): unknow
   }
 }
 
+const statColumnLists = new WeakMap<Widget, MetricDef[]>();
+
 export function agentStatColumns(widget: Widget, data: DashboardData, rows: AgentDayStats[]): MetricDef[] {
+  const columns = statColumnsOf(widget, data, rows);
+  // The card's last list while it holds the same columns, so that every row compares it at once.
+  const known = statColumnLists.get(widget);
+  if (known && sameList(known, columns)) return known;
+  statColumnLists.set(widget, columns);
+  return columns;
+}
+
+function statColumnsOf(widget: Widget, data: DashboardData, rows: AgentDayStats[]): MetricDef[] {
   const pauseData = rows.some((r) => r.pauseSec != null);
   const keys =
     Array.isArray(widget.columns) && widget.columns.length ? widget.columns : DEFAULT_AGENT_STAT_COLUMNS;
@@ -849,15 +1144,15 @@ function AgentStatsRowView({
   const startsRun = (i: number) => i === 0 || columns[i - 1].cat !== columns[i].cat;
   return (
     <tr data-agent={sizer ? undefined : number} aria-rowindex={rowIndex}>
-      <td className={cn(TABLE_CELL_CLASS, 'text-left')}>
+      <td className={statLeftCellClass(false)}>
         <AgentNameButton name={r.agent.name} number={number} onAgent={onAgent} />{' '}
         <span className="font-mono text-[11px] text-fg-3">{number}</span>
       </td>
       {columns.map((c, i) => {
-        const border = startsRun(i) && 'border-l border-line';
+        const border = startsRun(i);
         if (c.kind === 'state') {
           return (
-            <td key={c.key} className={cn(TABLE_CELL_CLASS, 'text-left', border)}>
+            <td key={c.key} className={statLeftCellClass(border)}>
               <AgentStatePill kind={r.live.kind} />
             </td>
           );
@@ -865,37 +1160,61 @@ function AgentStatsRowView({
         if (c.kind === 'stamp') {
           const stamp = r.firstLogin ? r.firstLogin.slice(11, 19) : '';
           return (
-            <td key={c.key} className={cn(TABLE_CELL_CLASS, 'text-center font-mono', border, !stamp && dim)}>
+            <td key={c.key} className={stampCellClass(border, !stamp)}>
               {stamp || '—'}
             </td>
           );
         }
-        const value = values[i];
-        const text = statText(c, value);
-        const hit =
-          text == null
-            ? null
-            : c.key === 'time'
-              ? evaluateAgentTimeAlerts(widget, r.live.kind, value as number)
-              : evaluateAlerts(widget, c.key, value as number);
-        const dimmed = text == null || (value === 0 && c.kind !== 'nps');
-        return (
-          <td
-            key={c.key}
-            className={cn(
-              TABLE_CELL_CLASS,
-              'text-center',
-              border,
-              c.kind === 'duration' && 'font-mono',
-              dimmed && dim,
-            )}
-          >
-            {hit && text ? <AlertPill hit={hit}>{text}</AlertPill> : (text ?? '—')}
-          </td>
-        );
+        if (c.key === 'time') {
+          return (
+            <StatTimeCell
+              key={c.key}
+              def={c}
+              since={r.live.since}
+              kind={r.live.kind}
+              widget={widget}
+              border={border}
+            />
+          );
+        }
+        return statCell(c, values[i], r.live.kind, widget, border);
       })}
     </tr>
   );
+}
+
+function statCell(def: MetricDef, value: unknown, kind: AgentKind, widget: Widget, border: boolean) {
+  const text = statText(def, value);
+  const hit =
+    text == null
+      ? null
+      : def.key === 'time'
+        ? evaluateAgentTimeAlerts(widget, kind, value as number)
+        : evaluateAlerts(widget, def.key, value as number);
+  const dimmed = text == null || (value === 0 && def.kind !== 'nps');
+  return (
+    <td key={def.key} className={statCellClass(border, def.kind === 'duration', dimmed)}>
+      {hit && text ? <AlertPill hit={hit}>{text}</AlertPill> : (text ?? '—')}
+    </td>
+  );
+}
+
+/** The time in the state, read from the list's clock so that the row around it is not drawn every second. */
+function StatTimeCell({
+  def,
+  since,
+  kind,
+  widget,
+  border,
+}: {
+  def: MetricDef;
+  since: string | null;
+  kind: AgentKind;
+  widget: Widget;
+  border: boolean;
+}) {
+  const now = useContext(ListClock);
+  return statCell(def, kind === 'logged_out' ? -1 : elapsedSeconds(since, now), kind, widget, border);
 }
 
 const AgentStatsRow = memo(
@@ -908,8 +1227,17 @@ const AgentStatsRow = memo(
     sameList(a.columns, b.columns),
 );
 
+const nameCellWidths = new WeakMap<AgentDayStats['agent'], number>();
+
 function statCellWidth(widget: Widget, r: AgentDayStats, def: MetricDef | null, value: unknown): number {
-  if (!def) return proportionalEm(r.agent.name) + 0.3 + textWidthEm(String(r.agent.agent_number)) * 0.9;
+  if (!def) {
+    let em = nameCellWidths.get(r.agent);
+    if (em === undefined) {
+      em = proportionalEm(r.agent.name) + 0.3 + textWidthEm(String(r.agent.agent_number)) * 0.9;
+      nameCellWidths.set(r.agent, em);
+    }
+    return em;
+  }
   if (def.kind === 'state') return textWidthEm(AGENT_STATE_LEGEND[r.live.kind].label) + PILL_EM;
   if (def.kind === 'stamp') return 0;
   if (typeof value !== 'number' || !Number.isFinite(value) || (value < 0 && def.kind !== 'nps')) return 1;
@@ -949,15 +1277,17 @@ function AgentStatsTable({
     return v;
   };
   const sizers = win.windowed
-    ? widestRows(sorted, columns.length + 1, (r, c) =>
-        c === 0
-          ? statCellWidth(widget, r, null, null)
-          : statCellWidth(widget, r, columns[c - 1], values(r)[c - 1]),
-      )
+    ? widestRows(sorted, columns.length + 1, (r, widths) => {
+        const v = values(r);
+        widths[0] = statCellWidth(widget, r, null, null);
+        for (let c = 0; c < columns.length; c++) widths[c + 1] = statCellWidth(widget, r, columns[c], v[c]);
+      })
     : [];
   const rowOf = (r: AgentDayStats, rowIndex: number | undefined, sizer: boolean) => {
     const v = values(r);
-    const sig = [r.agent.agent_number, r.agent.name, r.live.kind, r.firstLogin, ...v].join('|');
+    // The time in the state is left out: its cell reads the clock itself.
+    let sig = `${r.agent.agent_number}|${r.agent.name}|${r.live.kind}|${r.live.since}|${r.firstLogin}`;
+    for (let i = 0; i < v.length; i++) if (columns[i].key !== 'time') sig += `|${String(v[i])}`;
     return (
       <AgentStatsRow
         key={String(r.agent.agent_number)}
@@ -980,60 +1310,62 @@ function AgentStatsTable({
   }
   const startsRun = (i: number) => i === 0 || columns[i - 1].cat !== columns[i].cat;
   return (
-    <table
-      ref={tableRef}
-      className="w-full border-separate border-spacing-0"
-      aria-rowcount={win.windowed ? sorted.length + 2 : undefined}
-    >
-      <thead ref={headRef}>
-        <tr>
-          <th className={TABLE_HEAD_CLASS} />
-          {runs.map((run, i) => (
-            <th
-              key={`${run.cat}-${i}`}
-              colSpan={run.span}
-              className={cn(TABLE_HEAD_CLASS, 'border-l border-line text-center')}
-            >
-              {run.cat}
-            </th>
-          ))}
-        </tr>
-        <tr>
-          <SortableHeader
-            label="Agente"
-            colKey="name"
-            left
-            defaultDir={1}
-            widget={widget}
-            onChange={onChange}
-            className="top-8"
-          />
-          {columns.map((c, i) => (
+    <ListClock value={data.now}>
+      <table
+        ref={tableRef}
+        className="w-full border-separate border-spacing-0"
+        aria-rowcount={win.windowed ? sorted.length + 2 : undefined}
+      >
+        <thead ref={headRef}>
+          <tr>
+            <th className={TABLE_HEAD_CLASS} />
+            {runs.map((run, i) => (
+              <th
+                key={`${run.cat}-${i}`}
+                colSpan={run.span}
+                className={cn(TABLE_HEAD_CLASS, 'border-l border-line text-center')}
+              >
+                {run.cat}
+              </th>
+            ))}
+          </tr>
+          <tr>
             <SortableHeader
-              key={c.key}
-              label={c.label}
-              title={c.long}
-              colKey={c.key}
-              left={c.kind === 'state'}
-              defaultDir={c.kind === 'state' || c.kind === 'stamp' ? 1 : -1}
+              label="Agente"
+              colKey="name"
+              left
+              defaultDir={1}
               widget={widget}
               onChange={onChange}
-              className={cn('top-8', startsRun(i) && 'border-l border-line')}
+              className="top-8"
             />
-          ))}
-        </tr>
-      </thead>
-      {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length + 1} />}
-      <tbody>{shown.map((r, i) => rowOf(r, win.windowed ? win.start + i + 3 : undefined, false))}</tbody>
-      {win.end < sorted.length && (
-        <SpacerBody height={(sorted.length - win.end) * rowPx} span={columns.length + 1} />
-      )}
-      {sizers.length > 0 && (
-        <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
-          {sizers.map((r) => rowOf(r, undefined, true))}
-        </tbody>
-      )}
-    </table>
+            {columns.map((c, i) => (
+              <SortableHeader
+                key={c.key}
+                label={c.label}
+                title={c.long}
+                colKey={c.key}
+                left={c.kind === 'state'}
+                defaultDir={c.kind === 'state' || c.kind === 'stamp' ? 1 : -1}
+                widget={widget}
+                onChange={onChange}
+                className={cn('top-8', startsRun(i) && 'border-l border-line')}
+              />
+            ))}
+          </tr>
+        </thead>
+        {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length + 1} />}
+        <tbody>{shown.map((r, i) => rowOf(r, win.windowed ? win.start + i + 3 : undefined, false))}</tbody>
+        {win.end < sorted.length && (
+          <SpacerBody height={(sorted.length - win.end) * rowPx} span={columns.length + 1} />
+        )}
+        {sizers.length > 0 && (
+          <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
+            {sizers.map((r) => rowOf(r, undefined, true))}
+          </tbody>
+        )}
+      </table>
+    </ListClock>
   );
 }
 

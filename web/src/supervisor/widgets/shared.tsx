@@ -1,5 +1,5 @@
 /** Pieces every widget table, tile grid and split view of the dashboards shares. */
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { LoaderCircle, ServerCog } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -30,7 +30,7 @@ export function nextSort(widget: Widget, colKey: string, defaultDir: 1 | -1): Wi
   return null;
 }
 
-export function SortableHeader({
+function SortableHeaderView({
   label,
   colKey,
   left = false,
@@ -64,6 +64,24 @@ export function SortableHeader({
     </th>
   );
 }
+
+/** The column's place in the card's sort: its direction, or 0 when the sort is on another column. */
+const sortMark = (widget: Widget, colKey: string) =>
+  widget.sort != null && widget.sort.key === colKey ? (widget.sort.dir === 1 ? 1 : -1) : 0;
+
+/** A table's head is drawn again only when its own sort mark changes, not with every frame of the feed. */
+export const SortableHeader = memo(
+  SortableHeaderView,
+  (a, b) =>
+    a.label === b.label &&
+    a.colKey === b.colKey &&
+    a.left === b.left &&
+    a.onChange === b.onChange &&
+    a.defaultDir === b.defaultDir &&
+    a.title === b.title &&
+    a.className === b.className &&
+    sortMark(a.widget, a.colKey) === sortMark(b.widget, b.colKey),
+);
 
 export function TodayLoading() {
   return (

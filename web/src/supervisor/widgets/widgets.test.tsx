@@ -524,3 +524,84 @@ describe('a card under a feed that changes other fields', () => {
     expect(latest).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('agent lists as the clock and the feed move', () => {
+  const states = {
+    '2001': state('paused', 90, { pauseReason: 'Almoço' }),
+    '2003': state('available', 30),
+  };
+  const first = dashboardFixture({ now: NOW, states });
+  // The clock alone, then one agent changed in place and the queues renamed.
+  const later = { ...first, now: NOW + 15_000 };
+  const changed = {
+    ...later,
+    states: { ...states, '2001': state('paused', 105, { pauseReason: 'Café' }) },
+    queueNames: { '300': 'Suporte N1', '301': 'Vendas' },
+  };
+  const alerts = [rule('time:available', 'gt', 40)];
+
+  it.each(['table', 'cards'])(
+    'as %s: times follow the clock, a rule on the time starts to hold, a changed agent is drawn again',
+    (format) => {
+      const widget = w('agents', { format, alerts, columns: ['name', 'queues', 'reason', 'time'] });
+      const props = { widget, width: 1000, height: 400, onChange: vi.fn() };
+      const { container, rerender } = render(<AgentsWidget {...props} data={first} />);
+      const agent = (n: string) => container.querySelector(`[data-agent="${n}"]`) as HTMLElement;
+      const alerted = (n: string) =>
+        format === 'table' ? !!agent(n).querySelector('[data-alert]') : agent(n).hasAttribute('title');
+      expect(agent('2003')).toHaveTextContent('00:00:30');
+      expect(alerted('2003')).toBe(false);
+
+      rerender(<AgentsWidget {...props} data={later} />);
+      expect(agent('2003')).toHaveTextContent('00:00:45');
+      expect(agent('2001')).toHaveTextContent('00:01:45');
+      expect(alerted('2003')).toBe(true);
+
+      rerender(<AgentsWidget {...props} data={changed} />);
+      expect(agent('2001')).toHaveTextContent('Café');
+      expect(agent('2003')).toHaveTextContent('Suporte N1');
+    },
+  );
+
+  it('the day table: the time follows the clock and a changed figure is drawn again', () => {
+    const today = (answered: number) => ({
+      generated_at: new Date(NOW).toISOString(),
+      report_agents: [{ agent_number: '2003', answered }],
+    });
+    const widget = w('agentStats', { alerts, columns: ['answered', 'time'] });
+    const props = { widget, width: 1000, height: 400, onChange: vi.fn() };
+    const { container, rerender } = render(
+      <AgentStatsWidget {...props} data={{ ...first, today: today(3) }} />,
+    );
+    const beatriz = () => container.querySelector('tr[data-agent="2003"]') as HTMLElement;
+    expect(beatriz()).toHaveTextContent('00:00:30');
+    rerender(<AgentStatsWidget {...props} data={{ ...later, today: today(3) }} />);
+    expect(beatriz()).toHaveTextContent('00:00:45');
+    expect(beatriz().querySelector('[data-alert]')).not.toBeNull();
+    rerender(<AgentStatsWidget {...props} data={{ ...later, today: today(4) }} />);
+    expect(within(beatriz()).getAllByRole('cell')[1]).toHaveTextContent('4');
+  });
+
+  it('a column head follows a change of the card’s sort', () => {
+    const onChange = vi.fn();
+    const head = (sort: Widget['sort']) => (
+      <table>
+        <thead>
+          <tr>
+            <SortableHeader
+              label="Recebidas"
+              colKey="total"
+              widget={w('queues', { sort })}
+              onChange={onChange}
+            />
+          </tr>
+        </thead>
+      </table>
+    );
+    const { rerender } = render(head({ key: 'total', dir: 1 }));
+    rerender(head({ key: 'total', dir: -1 }));
+    expect(screen.getByRole('columnheader')).toHaveAttribute('aria-sort', 'descending');
+    rerender(head({ key: 'tme', dir: -1 }));
+    expect(screen.getByRole('columnheader')).not.toHaveAttribute('aria-sort');
+  });
+});
