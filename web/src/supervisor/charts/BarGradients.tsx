@@ -1,3 +1,6 @@
+import { memo } from 'react';
+import { sameProps } from './sameProps';
+
 export type GradientDirection = 'up' | 'right' | 'down' | 'left';
 
 const VECTORS: Record<GradientDirection, [number, number, number, number]> = {
@@ -7,8 +10,9 @@ const VECTORS: Record<GradientDirection, [number, number, number, number]> = {
   left: [1, 0, 0, 0],
 };
 
+// The charts under the live feed draw at every frame; the gradients change only with the colours.
 /** One gradient per colour, lighter at the bar's base and full at its tip. */
-export function BarGradients({
+export const BarGradients = memo(function BarGradients({
   id,
   colors,
   dir,
@@ -28,7 +32,7 @@ export function BarGradients({
       ))}
     </defs>
   );
-}
+}, sameProps);
 
 /** The fill reference of `color`'s gradient; the first gradient for a colour that is not in the list. */
 export function barFill(id: string, colors: readonly string[], color: string): string {

@@ -1,3 +1,5 @@
+import { memo } from 'react';
+import { sameData } from './sameProps';
 import { niceTicks } from './scale';
 
 export interface ChartGridProps {
@@ -14,8 +16,30 @@ export interface ChartGridProps {
   vertical?: boolean;
 }
 
+// The position function is made afresh at every draw of its chart; what the grid draws depends only on
+// where each tick stands.
+function sameGrid(a: ChartGridProps, b: ChartGridProps): boolean {
+  return (
+    a.from === b.from &&
+    a.to === b.to &&
+    a.labelAt === b.labelAt &&
+    a.fmt === b.fmt &&
+    a.vertical === b.vertical &&
+    sameData(a.ticks, b.ticks) &&
+    a.ticks.every((t) => Object.is(a.at(t), b.at(t)))
+  );
+}
+
 /** The value grid every chart of the kit draws: a line and a label per tick, the zero line stronger. */
-export function ChartGrid({ ticks, at, from, to, labelAt, fmt, vertical = false }: ChartGridProps) {
+export const ChartGrid = memo(function ChartGrid({
+  ticks,
+  at,
+  from,
+  to,
+  labelAt,
+  fmt,
+  vertical = false,
+}: ChartGridProps) {
   return (
     <>
       {ticks.map((t, i) => {
@@ -45,7 +69,7 @@ export function ChartGrid({ ticks, at, from, to, labelAt, fmt, vertical = false 
       })}
     </>
   );
-}
+}, sameGrid);
 
 /** The count axis of the line and column charts: from 0, whole steps, at least up to 1. */
 export const countAxis = (largest: number) => niceTicks(Math.max(1, largest), 4, true);

@@ -1,8 +1,11 @@
+import { memo } from 'react';
+import { sameProps } from './sameProps';
 import { LEGEND_FONT, legendLabelWidth } from './geometry';
 import type { ChartSeries } from './types';
 
+// The charts under the live feed draw at every frame; the legend changes only with the series.
 /** The series from left to right along the top of the plot. */
-export function ChartLegend({
+export const ChartLegend = memo(function ChartLegend({
   series,
   x0,
   marker,
@@ -33,4 +36,4 @@ export function ChartLegend({
       ))}
     </g>
   );
-}
+}, sameProps);

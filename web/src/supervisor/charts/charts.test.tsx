@@ -392,6 +392,28 @@ describe('charts drawn again with rows built afresh', () => {
     expect(row(1)).toHaveAttribute('opacity', '1');
   });
 
+  it('moves the grid with a wider chart though its ticks stay the same', () => {
+    const chart = (width: number) => (
+      <HBarChart
+        rows={[{ label: 'A', values: [10] }]}
+        series={ONE}
+        width={width}
+        height={200}
+        fmt={fmt}
+        max={20}
+      />
+    );
+    const { container, rerender } = render(chart(400));
+    const lines = () =>
+      Array.from(container.querySelectorAll('[data-tick] line'), (l) => l.getAttribute('x1'));
+    const ticks = () =>
+      Array.from(container.querySelectorAll('[data-tick]'), (g) => g.getAttribute('data-tick'));
+    const [narrowTicks, narrow] = [ticks(), lines()];
+    rerender(chart(600));
+    expect(ticks()).toEqual(narrowTicks);
+    expect(lines()).not.toEqual(narrow);
+  });
+
   it('redraws a share bar whose counts changed in a new segment list', () => {
     const segments = (paused: number) => [
       { key: 'in_call', label: 'Conversando', count: 3, color: 'blue' },
