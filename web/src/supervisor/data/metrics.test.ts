@@ -147,6 +147,35 @@ describe('figures kept between renders', () => {
     expect(queueMetrics(before, ['300'])).toEqual(first);
   });
 
+  it('moves the running pause and login with the clock over the same day figures, and follows a new state', () => {
+    const data = dashboardFixture({
+      now: Date.parse('2026-12-15T14:20:00Z'),
+      states: { '2001': state('available'), '2003': state('paused', '2026-12-15T14:19:00Z') },
+      today: {
+        generated_at: '2026-12-15T14:18:30Z',
+        report_agents: [
+          { agent_number: '2001', talk_total: 600, pause_sec: 0, logged: 3600, still_logged: true },
+          { agent_number: '2003', talk_total: 600, pause_sec: 100, logged: 3600, still_logged: false },
+        ],
+      },
+    });
+    const figures = (d: DashboardData) =>
+      agentDayStats(d, ['300']).map((r) => [r.logged, r.pauseSec, Math.round(r.occupancy * 10)]);
+    expect(figures(data)).toEqual([
+      [3690, 0, 163],
+      [3600, 160, 174],
+    ]);
+    expect(figures({ ...data, now: data.now + 10_000 })).toEqual([
+      [3700, 0, 162],
+      [3600, 170, 175],
+    ]);
+    const back = { ...data, states: { ...data.states, '2003': state('available') } };
+    expect(figures({ ...back, now: data.now + 10_000 })).toEqual([
+      [3700, 0, 162],
+      [3600, 100, 171],
+    ]);
+  });
+
   it('counts the agents of a card again when only the states change', () => {
     const choice = { queues: ['300'] };
     const agents = widgetAgents(choice, before);

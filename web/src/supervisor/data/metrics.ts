@@ -569,20 +569,68 @@ function cappedPercent(value: number | null, base: number): number {
   return Math.min(100, (value * 100) / base);
 }
 
+interface DayStatsEntry {
+  /** The row as of the day's figures, before the running pause or login is added. */
+  base: AgentDayStats;
+  /** When the pause running now started, for an agent whose pause time runs on. */
+  pausedSince: string | null | undefined;
+  /** The agent is still logged in by the report and online: its login time runs on. */
+  loggedRuns: boolean;
+}
+
+interface DayStatsCache {
+  today: DashboardData['today'];
+  states: DashboardData['states'];
+  entries: DayStatsEntry[];
+}
+
+// The table draws at every clock second, but only the running pauses and logins move with the clock: the
+// rest is made once per change of the day's figures, the states or the agents (the list is kept per agent
+// list and queue set, see `agentsOfQueues`).
+const dayStatsByAgents = new WeakMap<readonly ScopeAgent[], DayStatsCache>();
+
 export function agentDayStats(data: DashboardData, queueNumbers: readonly string[]): AgentDayStats[] {
+  const { today, states, now } = data;
+  const agents = agentsOfQueues(data, queueNumbers);
+  let cache = dayStatsByAgents.get(agents);
+  if (!cache || cache.today !== today || cache.states !== states) {
+    cache = dayStatsEntries(data, agents);
+    dayStatsByAgents.set(agents, cache);
+  }
+  // The clock offset to the server may move between two frames of the same day's figures.
+  const G = serverTimeToLocalIso(today?.generated_at);
+  const gMs = G ? Date.parse(G) : NaN;
+  const runningSince = (t: string | null) => {
+    if (!Number.isFinite(gMs)) return 0;
+    const tMs = t ? parseTime(t) : NaN;
+    const from = Number.isFinite(tMs) ? Math.max(tMs, gMs) : gMs;
+    return Math.max(0, Math.floor((now - from) / 1000));
+  };
+  return cache.entries.map(({ base, pausedSince, loggedRuns }) => {
+    const pauseRun = pausedSince !== undefined ? runningSince(pausedSince) : 0;
+    const loggedRun = loggedRuns ? runningSince(null) : 0;
+    if (pauseRun === 0 && loggedRun === 0) return base;
+    const pauseSec = base.pauseSec == null ? null : base.pauseSec + pauseRun;
+    return withTimes(base, pauseSec, base.logged + loggedRun);
+  });
+}
+
+function withTimes(row: AgentDayStats, pauseSec: number | null, logged: number): AgentDayStats {
+  return {
+    ...row,
+    pauseSec,
+    logged,
+    occupancy: pauseSec == null ? NaN : cappedPercent(row.talk, logged - pauseSec),
+    pausePct: pauseSec == null ? NaN : cappedPercent(pauseSec, logged),
+  };
+}
+
+function dayStatsEntries(data: DashboardData, agents: readonly ScopeAgent[]): DayStatsCache {
   const today = data.today;
   const R = Array.isArray(today?.report_agents);
   const polledRows = rowsOf(today?.agents);
   const reportRows = rowsOf(today?.report_agents);
   const anyPolledPause = polledRows.some((r) => 'pause_sec' in r);
-  const G = serverTimeToLocalIso(today?.generated_at);
-  const gMs = G ? Date.parse(G) : NaN;
-  const runningSince = (t: string | null) => {
-    if (!Number.isFinite(gMs)) return 0;
-    const tMs = t ? Date.parse(t) : NaN;
-    const from = Number.isFinite(tMs) ? Math.max(tMs, gMs) : gMs;
-    return Math.max(0, Math.floor((data.now - from) / 1000));
-  };
 
   // By agent number, the first row of each winning, as a search from the top would find it.
   const byNumber = (rows: typeof polledRows) => {
@@ -596,7 +644,7 @@ export function agentDayStats(data: DashboardData, queueNumbers: readonly string
   const polledOf = byNumber(polledRows);
   const reportOf = byNumber(reportRows);
 
-  return agentsOfQueues(data, queueNumbers).map((agent) => {
+  const entries = agents.map((agent): DayStatsEntry => {
     const number = String(agent.agent_number);
     const polled = polledOf.get(number);
     const report = reportOf.get(number);
@@ -610,41 +658,52 @@ export function agentDayStats(data: DashboardData, queueNumbers: readonly string
     const total = answered + noAnswer + (Number.isNaN(canceled) ? 0 : canceled);
     const talk = R ? count('talk_total') : orZero(polled?.total_talk_sec);
 
-    let pauseSec: number | null = R ? count('pause_sec') : anyPolledPause ? orZero(polled?.pause_sec) : null;
-    if (pauseSec != null && live.kind === 'paused') pauseSec += runningSince(live.since);
+    const pauseSec: number | null = R
+      ? count('pause_sec')
+      : anyPolledPause
+        ? orZero(polled?.pause_sec)
+        : null;
     const pauses: number | null = R ? count('pauses') : anyPolledPause ? orZero(polled?.pause_count) : null;
-
-    let logged = value('logged');
-    if (R && report?.still_logged === true && live.kind !== 'logged_out') logged += runningSince(null);
+    const logged = value('logged');
     const tma = R ? value('tma') : orZero(polled?.answered) > 0 ? finiteOrNaN(polled?.avg_talk_sec) : NaN;
 
-    return {
-      agent,
-      live,
-      total,
-      answered,
-      missed: total - answered,
-      talk,
-      tma,
-      pauses,
+    const base = withTimes(
+      {
+        agent,
+        live,
+        total,
+        answered,
+        missed: total - answered,
+        talk,
+        tma,
+        pauses,
+        pauseSec,
+        noAnswer,
+        canceled,
+        answerRate: cappedPercent(answered, total),
+        transferred: count('transferred'),
+        directIn: count('direct_in'),
+        directOut: count('direct_out'),
+        directInternal: count('direct_internal'),
+        directTalk: count('direct_talk'),
+        ringAvg: value('ring_avg'),
+        ringMax: value('ring_max'),
+        logged,
+        firstLogin: R && typeof report?.first_login === 'string' ? report.first_login : null,
+        occupancy: NaN,
+        pausePct: NaN,
+        idlePct: value('idle_pct'),
+      },
       pauseSec,
-      noAnswer,
-      canceled,
-      answerRate: cappedPercent(answered, total),
-      transferred: count('transferred'),
-      directIn: count('direct_in'),
-      directOut: count('direct_out'),
-      directInternal: count('direct_internal'),
-      directTalk: count('direct_talk'),
-      ringAvg: value('ring_avg'),
-      ringMax: value('ring_max'),
       logged,
-      firstLogin: R && typeof report?.first_login === 'string' ? report.first_login : null,
-      occupancy: pauseSec == null ? NaN : cappedPercent(talk, logged - pauseSec),
-      pausePct: pauseSec == null ? NaN : cappedPercent(pauseSec, logged),
-      idlePct: value('idle_pct'),
+    );
+    return {
+      base,
+      pausedSince: pauseSec != null && live.kind === 'paused' ? live.since : undefined,
+      loggedRuns: R && report?.still_logged === true && live.kind !== 'logged_out',
     };
   });
+  return { today, states: data.states, entries };
 }
 
 // ---- surveys ----
