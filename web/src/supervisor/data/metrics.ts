@@ -570,6 +570,8 @@ function cappedPercent(value: number | null, base: number): number {
 }
 
 interface DayStatsEntry {
+  /** The agent's live state the row was made from. */
+  state: DashboardData['states'][string] | undefined;
   /** The row as of the day's figures, before the running pause or login is added. */
   base: AgentDayStats;
   /** When the pause running now started, for an agent whose pause time runs on. */
@@ -580,21 +582,26 @@ interface DayStatsEntry {
 
 interface DayStatsCache {
   today: DashboardData['today'];
-  states: DashboardData['states'];
-  entries: DayStatsEntry[];
+  R: boolean;
+  anyPolledPause: boolean;
+  polledOf: Map<string, Row>;
+  reportOf: Map<string, Row>;
+  /** One per agent of the list, in its order. */
+  entries: Array<DayStatsEntry | undefined>;
 }
 
-// The table draws at every clock second, but only the running pauses and logins move with the clock: the
-// rest is made once per change of the day's figures, the states or the agents (the list is kept per agent
-// list and queue set, see `agentsOfQueues`).
+// The table draws at every feed frame, but a frame moves a few agents and the clock: a row is made again
+// when the day's figures or its agent's state change (the feed keeps the state record of an agent it did
+// not move), and only the running pauses and logins move with the clock. Kept per agent list and queue
+// set (see `agentsOfQueues`).
 const dayStatsByAgents = new WeakMap<readonly ScopeAgent[], DayStatsCache>();
 
 export function agentDayStats(data: DashboardData, queueNumbers: readonly string[]): AgentDayStats[] {
   const { today, states, now } = data;
   const agents = agentsOfQueues(data, queueNumbers);
   let cache = dayStatsByAgents.get(agents);
-  if (!cache || cache.today !== today || cache.states !== states) {
-    cache = dayStatsEntries(data, agents);
+  if (!cache || cache.today !== today) {
+    cache = dayStatsCache(today);
     dayStatsByAgents.set(agents, cache);
   }
   // The clock offset to the server may move between two frames of the same day's figures.
@@ -606,7 +613,15 @@ export function agentDayStats(data: DashboardData, queueNumbers: readonly string
     const from = Number.isFinite(tMs) ? Math.max(tMs, gMs) : gMs;
     return Math.max(0, Math.floor((now - from) / 1000));
   };
-  return cache.entries.map(({ base, pausedSince, loggedRuns }) => {
+  const { entries } = cache;
+  return agents.map((agent, i) => {
+    const state = states[String(agent.agent_number)];
+    let entry = entries[i];
+    if (!entry || entry.state !== state) {
+      entry = dayStatsEntry(cache, data, agent, state);
+      entries[i] = entry;
+    }
+    const { base, pausedSince, loggedRuns } = entry;
     const pauseRun = pausedSince !== undefined ? runningSince(pausedSince) : 0;
     const loggedRun = loggedRuns ? runningSince(null) : 0;
     if (pauseRun === 0 && loggedRun === 0) return base;
@@ -625,85 +640,88 @@ function withTimes(row: AgentDayStats, pauseSec: number | null, logged: number):
   };
 }
 
-function dayStatsEntries(data: DashboardData, agents: readonly ScopeAgent[]): DayStatsCache {
-  const today = data.today;
-  const R = Array.isArray(today?.report_agents);
+function dayStatsCache(today: DashboardData['today']): DayStatsCache {
   const polledRows = rowsOf(today?.agents);
-  const reportRows = rowsOf(today?.report_agents);
-  const anyPolledPause = polledRows.some((r) => 'pause_sec' in r);
-
   // By agent number, the first row of each winning, as a search from the top would find it.
-  const byNumber = (rows: typeof polledRows) => {
-    const map = new Map<string, (typeof rows)[number]>();
+  const byNumber = (rows: Row[]) => {
+    const map = new Map<string, Row>();
     for (const r of rows) {
       const key = text(r.agent_number);
       if (!map.has(key)) map.set(key, r);
     }
     return map;
   };
-  const polledOf = byNumber(polledRows);
-  const reportOf = byNumber(reportRows);
+  return {
+    today,
+    R: Array.isArray(today?.report_agents),
+    anyPolledPause: polledRows.some((r) => 'pause_sec' in r),
+    polledOf: byNumber(polledRows),
+    reportOf: byNumber(rowsOf(today?.report_agents)),
+    entries: [],
+  };
+}
 
-  const entries = agents.map((agent): DayStatsEntry => {
-    const number = String(agent.agent_number);
-    const polled = polledOf.get(number);
-    const report = reportOf.get(number);
-    const value = (field: string) => (R ? finiteOrNaN(report?.[field]) : NaN);
-    const count = (field: string) => (R ? orZero(report?.[field]) : NaN);
-    const live = agentLiveOf(data, agent);
+function dayStatsEntry(
+  cache: DayStatsCache,
+  data: DashboardData,
+  agent: ScopeAgent,
+  state: DashboardData['states'][string] | undefined,
+): DayStatsEntry {
+  const { R, anyPolledPause } = cache;
+  const number = String(agent.agent_number);
+  const polled = cache.polledOf.get(number);
+  const report = cache.reportOf.get(number);
+  const value = (field: string) => (R ? finiteOrNaN(report?.[field]) : NaN);
+  const count = (field: string) => (R ? orZero(report?.[field]) : NaN);
+  const live = agentLiveOf(data, agent);
 
-    const answered = R ? count('answered') : orZero(polled?.answered);
-    const noAnswer = R ? count('no_answer') : orZero(polled?.missed);
-    const canceled = count('canceled');
-    const total = answered + noAnswer + (Number.isNaN(canceled) ? 0 : canceled);
-    const talk = R ? count('talk_total') : orZero(polled?.total_talk_sec);
+  const answered = R ? count('answered') : orZero(polled?.answered);
+  const noAnswer = R ? count('no_answer') : orZero(polled?.missed);
+  const canceled = count('canceled');
+  const total = answered + noAnswer + (Number.isNaN(canceled) ? 0 : canceled);
+  const talk = R ? count('talk_total') : orZero(polled?.total_talk_sec);
 
-    const pauseSec: number | null = R
-      ? count('pause_sec')
-      : anyPolledPause
-        ? orZero(polled?.pause_sec)
-        : null;
-    const pauses: number | null = R ? count('pauses') : anyPolledPause ? orZero(polled?.pause_count) : null;
-    const logged = value('logged');
-    const tma = R ? value('tma') : orZero(polled?.answered) > 0 ? finiteOrNaN(polled?.avg_talk_sec) : NaN;
+  const pauseSec: number | null = R ? count('pause_sec') : anyPolledPause ? orZero(polled?.pause_sec) : null;
+  const pauses: number | null = R ? count('pauses') : anyPolledPause ? orZero(polled?.pause_count) : null;
+  const logged = value('logged');
+  const tma = R ? value('tma') : orZero(polled?.answered) > 0 ? finiteOrNaN(polled?.avg_talk_sec) : NaN;
 
-    const base = withTimes(
-      {
-        agent,
-        live,
-        total,
-        answered,
-        missed: total - answered,
-        talk,
-        tma,
-        pauses,
-        pauseSec,
-        noAnswer,
-        canceled,
-        answerRate: cappedPercent(answered, total),
-        transferred: count('transferred'),
-        directIn: count('direct_in'),
-        directOut: count('direct_out'),
-        directInternal: count('direct_internal'),
-        directTalk: count('direct_talk'),
-        ringAvg: value('ring_avg'),
-        ringMax: value('ring_max'),
-        logged,
-        firstLogin: R && typeof report?.first_login === 'string' ? report.first_login : null,
-        occupancy: NaN,
-        pausePct: NaN,
-        idlePct: value('idle_pct'),
-      },
+  const base = withTimes(
+    {
+      agent,
+      live,
+      total,
+      answered,
+      missed: total - answered,
+      talk,
+      tma,
+      pauses,
       pauseSec,
+      noAnswer,
+      canceled,
+      answerRate: cappedPercent(answered, total),
+      transferred: count('transferred'),
+      directIn: count('direct_in'),
+      directOut: count('direct_out'),
+      directInternal: count('direct_internal'),
+      directTalk: count('direct_talk'),
+      ringAvg: value('ring_avg'),
+      ringMax: value('ring_max'),
       logged,
-    );
-    return {
-      base,
-      pausedSince: pauseSec != null && live.kind === 'paused' ? live.since : undefined,
-      loggedRuns: R && report?.still_logged === true && live.kind !== 'logged_out',
-    };
-  });
-  return { today, states: data.states, entries };
+      firstLogin: R && typeof report?.first_login === 'string' ? report.first_login : null,
+      occupancy: NaN,
+      pausePct: NaN,
+      idlePct: value('idle_pct'),
+    },
+    pauseSec,
+    logged,
+  );
+  return {
+    state,
+    base,
+    pausedSince: pauseSec != null && live.kind === 'paused' ? live.since : undefined,
+    loggedRuns: R && report?.still_logged === true && live.kind !== 'logged_out',
+  };
 }
 
 // ---- surveys ----
