@@ -527,12 +527,19 @@ function proportionalEm(text: string): number {
 /** Width in em of a duration as hh:mm:ss (more hour digits past 99 hours), without formatting it. */
 function durationEm(secs: number): number {
   const hours = Math.floor(secs / 3600);
-  return (Math.max(2, String(hours).length) + 4) * 0.62 + 0.68;
+  return (Math.max(2, digitCount(hours)) + 4) * 0.62 + 0.68;
+}
+
+/** Digits of a whole number of 0 or more, as `String(n).length` counts them. */
+function digitCount(n: number): number {
+  let digits = 1;
+  for (let v = n; v >= 10; v = Math.floor(v / 10)) digits += 1;
+  return digits;
 }
 
 /** Width in em of a whole count with its thousands separators, without formatting it. */
 function countEm(value: number): number {
-  const digits = String(Math.round(Math.abs(value))).length;
+  const digits = digitCount(Math.round(Math.abs(value)));
   return digits * 0.62 + Math.floor((digits - 1) / 3) * 0.34 + (value < 0 ? 0.62 : 0);
 }
 
@@ -548,27 +555,35 @@ function widestRows<T>(
   columnCount: number,
   widthsOf: (row: T, widths: number[]) => void,
 ): T[] {
-  // Each row's widths once, then the widest per column: asking per cell would look each row up per column.
-  const all = new Float64Array(rows.length * columnCount);
+  // One pass over the rows, each column keeping its widest so far (widest first, earlier rows first among
+  // equals): asking per cell and column would go through the rows once per column.
+  const topWidth = new Float64Array(columnCount * SIZER_ROWS);
+  const topRow = new Int32Array(columnCount * SIZER_ROWS);
+  const kept = new Int32Array(columnCount);
   const widths: number[] = new Array<number>(columnCount).fill(0);
-  rows.forEach((row, i) => {
-    widthsOf(row, widths);
-    for (let c = 0; c < columnCount; c++) all[i * columnCount + c] = widths[c];
-  });
-  const chosen = new Set<T>();
-  const best: number[] = [];
-  for (let c = 0; c < columnCount; c++) {
-    best.length = 0;
-    for (let i = 0; i < rows.length; i++) {
-      const w = all[i * columnCount + c];
-      if (best.length === SIZER_ROWS && w <= all[best[SIZER_ROWS - 1] * columnCount + c]) continue;
-      let at = best.length;
-      while (at > 0 && all[best[at - 1] * columnCount + c] < w) at--;
-      best.splice(at, 0, i);
-      if (best.length > SIZER_ROWS) best.pop();
+  for (let i = 0; i < rows.length; i++) {
+    widthsOf(rows[i], widths);
+    for (let c = 0; c < columnCount; c++) {
+      const w = widths[c];
+      const base = c * SIZER_ROWS;
+      const n = kept[c];
+      if (n === SIZER_ROWS && w <= topWidth[base + n - 1]) continue;
+      let at = n;
+      while (at > 0 && topWidth[base + at - 1] < w) at--;
+      for (let j = Math.min(n, SIZER_ROWS - 1); j > at; j--) {
+        topWidth[base + j] = topWidth[base + j - 1];
+        topRow[base + j] = topRow[base + j - 1];
+      }
+      if (at < SIZER_ROWS) {
+        topWidth[base + at] = w;
+        topRow[base + at] = i;
+      }
+      if (n < SIZER_ROWS) kept[c] = n + 1;
     }
-    for (const i of best) chosen.add(rows[i]);
   }
+  const chosen = new Set<T>();
+  for (let c = 0; c < columnCount; c++)
+    for (let k = 0; k < kept[c]; k++) chosen.add(rows[topRow[c * SIZER_ROWS + k]]);
   return [...chosen];
 }
 
@@ -577,28 +592,37 @@ const SIZER_ROWS = 3;
 /** Room an alert pill or a state pill takes beside its text, in em. */
 const PILL_EM = 2.4;
 
-// A row stays the same object while its agent does not change; of its widths only the times move.
-const rowWidths = new WeakMap<AgentRow, Map<string, number>>();
+const statePillEms = new Map<AgentKind, number>();
 
-function agentCellWidth(widget: Widget, r: AgentRow, key: string, now: number): number {
-  if (key === 'time' || key === 'connected') return rowCellWidth(widget, r, key, now);
-  let known = rowWidths.get(r);
-  if (!known) {
-    known = new Map();
-    rowWidths.set(r, known);
-  }
-  let em = known.get(key);
+/** Width in em of a state's pill. */
+function statePillEm(kind: AgentKind): number {
+  let em = statePillEms.get(kind);
   if (em === undefined) {
-    em = rowCellWidth(widget, r, key, now);
-    known.set(key, em);
+    em = textWidthEm(AGENT_STATE_LEGEND[kind].label) + PILL_EM;
+    statePillEms.set(kind, em);
   }
+  return em;
+}
+
+// A row stays the same object while its agent does not change; of its widths only the times move.
+const rowWidths = new WeakMap<AgentRow, { columns: readonly { key: string }[]; em: Float64Array }>();
+
+/** The row's widths in the columns but the two times, which come from the clock. */
+function fixedWidths(widget: Widget, r: AgentRow, columns: readonly { key: string }[]): Float64Array {
+  const known = rowWidths.get(r);
+  if (known && known.columns === columns) return known.em;
+  const em = new Float64Array(columns.length);
+  columns.forEach((c, i) => {
+    if (c.key !== 'time' && c.key !== 'connected') em[i] = rowCellWidth(widget, r, c.key, 0);
+  });
+  rowWidths.set(r, { columns, em });
   return em;
 }
 
 function rowCellWidth(widget: Widget, r: AgentRow, key: string, now: number): number {
   switch (key) {
     case 'state':
-      return textWidthEm(AGENT_STATE_LEGEND[r.live.kind].label) + PILL_EM;
+      return statePillEm(r.live.kind);
     case 'name':
       return proportionalEm(r.name) * 1.06;
     case 'time':
@@ -689,7 +713,11 @@ function AgentTableView({
   const placeOf = new Map(shown.map((r, i) => [r, i]));
   const sizers = win.windowed
     ? widestRows(sorted, columns.length, (r, widths) => {
-        for (let c = 0; c < columns.length; c++) widths[c] = agentCellWidth(widget, r, columns[c].key, now);
+        const fixed = fixedWidths(widget, r, columns);
+        for (let c = 0; c < columns.length; c++) {
+          const key = columns[c].key;
+          widths[c] = key === 'time' || key === 'connected' ? rowCellWidth(widget, r, key, now) : fixed[c];
+        }
       })
     : [];
   return (
@@ -934,61 +962,45 @@ function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetPro
   );
 }
 
-type StateCounts = Record<AgentKind, number>;
+/** One state in the legend; the frame changes a few states' counts, not all. */
+const LegendItem = memo(function LegendItem({ kind, count }: { kind: AgentKind; count: number }) {
+  return (
+    <span className="inline-flex items-center gap-1.5" data-state={kind}>
+      <span
+        aria-hidden="true"
+        className="h-2.5 w-2.5 rounded-sm"
+        style={{ background: AGENT_STATE_LEGEND[kind].color }}
+      />
+      {AGENT_STATE_LEGEND[kind].label} <b data-count>{count}</b>
+    </span>
+  );
+});
 
-const sameCounts = (a: StateCounts, b: StateCounts) => AGENT_STATE_ORDER.every((k) => a[k] === b[k]);
-
-const StateLegend = memo(
-  function StateLegend({ counts }: { counts: StateCounts }) {
-    return (
-      <div className="flex flex-wrap gap-x-4 gap-y-1 text-[12px]" data-testid="agent-state-legend">
-        {AGENT_STATE_ORDER.map((kind) => (
-          <span key={kind} className="inline-flex items-center gap-1.5" data-state={kind}>
-            <span
-              aria-hidden="true"
-              className="h-2.5 w-2.5 rounded-sm"
-              style={{ background: AGENT_STATE_LEGEND[kind].color }}
-            />
-            {AGENT_STATE_LEGEND[kind].label} <b data-count>{counts[kind]}</b>
-          </span>
-        ))}
-      </div>
-    );
-  },
-  (a, b) => sameCounts(a.counts, b.counts),
-);
-
-interface StateLineProps {
+// A queue's name and its number of agents stay while its bar moves with the frames.
+const LineName = memo(function LineName({
+  name,
+  title,
+  chat,
+}: {
   name: string;
   title: string;
   chat: boolean;
-  counts: StateCounts;
-  agents: number;
-}
+}) {
+  return (
+    <span className="flex items-center gap-1 truncate text-[12px]" title={title}>
+      {chat && <MessagesSquare size={13} aria-hidden="true" />}
+      <span className="truncate">{name}</span>
+    </span>
+  );
+});
 
-/** One queue's line of the chart: its name, its bar and how many agents it has. */
-const StateLine = memo(
-  function StateLine({ name, title, chat, counts, agents }: StateLineProps) {
-    return (
-      <div className="contents">
-        <span className="flex items-center gap-1 truncate text-[12px]" title={title}>
-          {chat && <MessagesSquare size={13} aria-hidden="true" />}
-          <span className="truncate">{name}</span>
-        </span>
-        <ShareBar segments={stateSegments(counts)} title={title} />
-        <span className="text-[11.5px] text-fg-3">
-          {agents} {agents === 1 ? 'agente' : 'agentes'}
-        </span>
-      </div>
-    );
-  },
-  (a, b) =>
-    a.name === b.name &&
-    a.title === b.title &&
-    a.chat === b.chat &&
-    a.agents === b.agents &&
-    sameCounts(a.counts, b.counts),
-);
+const LineCount = memo(function LineCount({ agents }: { agents: number }) {
+  return (
+    <span className="text-[11.5px] text-fg-3">
+      {agents} {agents === 1 ? 'agente' : 'agentes'}
+    </span>
+  );
+});
 
 function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>) {
   const counts = countAgentStates(data, widgetAgents(widget, data));
@@ -1018,7 +1030,11 @@ function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>)
       : [];
   return (
     <div className="flex flex-col gap-3 p-3">
-      <StateLegend counts={counts} />
+      <div className="flex flex-wrap gap-x-4 gap-y-1 text-[12px]" data-testid="agent-state-legend">
+        {AGENT_STATE_ORDER.map((kind) => (
+          <LegendItem key={kind} kind={kind} count={counts[kind]} />
+        ))}
+      </div>
       <ShareBar segments={stateSegments(counts)} title="Todos os agentes" className="h-[22px]" />
       {lines.length > 0 && (
         <div
@@ -1026,14 +1042,11 @@ function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>)
           style={{ gridTemplateColumns: 'minmax(0, 160px) 1fr auto' }}
         >
           {lines.map((line) => (
-            <StateLine
-              key={line.key}
-              name={line.name}
-              title={line.title}
-              chat={line.chat}
-              counts={countAgentStates(data, line.agents)}
-              agents={line.agents.length}
-            />
+            <div key={line.key} className="contents">
+              <LineName name={line.name} title={line.title} chat={line.chat} />
+              <ShareBar segments={stateSegments(countAgentStates(data, line.agents))} title={line.title} />
+              <LineCount agents={line.agents.length} />
+            </div>
           ))}
         </div>
       )}
@@ -1238,7 +1251,7 @@ function statCellWidth(widget: Widget, r: AgentDayStats, def: MetricDef | null, 
     }
     return em;
   }
-  if (def.kind === 'state') return textWidthEm(AGENT_STATE_LEGEND[r.live.kind].label) + PILL_EM;
+  if (def.kind === 'state') return statePillEm(r.live.kind);
   if (def.kind === 'stamp') return 0;
   if (typeof value !== 'number' || !Number.isFinite(value) || (value < 0 && def.kind !== 'nps')) return 1;
   const hit =
