@@ -378,15 +378,59 @@ export function queueMetrics(data: DashboardData, queueNumbers: readonly string[
   const key = queueNumbers.join('\u0000');
   let figures = cache.bySet.get(key);
   if (!figures) {
-    figures = computeQueueMetrics(data, queueNumbers);
+    figures = computeQueueMetrics(data, key, queueNumbers);
     cache.bySet.set(key, figures);
   }
   return figures;
 }
 
-function computeQueueMetrics(data: DashboardData, queueNumbers: readonly string[]): QueueMetrics {
-  const today = data.today;
-  const rows = rowsOf(today?.queues).filter((r) => queueNumbers.includes(text(r.queue_number)));
+interface PolledQueueFigures {
+  p: {
+    total: number;
+    answered: number;
+    abandoned: number;
+    timeout: number;
+    wait: number;
+    talk: number;
+    waitMax: number;
+    abandonW: number;
+    inSla: number;
+    base: number;
+  };
+  polledAbandonUsable: boolean;
+  extras: ReportQueueExtras;
+  survey: SurveyMetrics;
+}
+
+// The day's figures and the surveys come every few seconds, the live figures and states at every frame:
+// the polled side of a set is kept until its own records change.
+let polledFigures: {
+  today: DashboardData['today'];
+  surveys: DashboardData['surveys'];
+  bySet: Map<string, PolledQueueFigures>;
+} | null = null;
+
+function polledQueueFigures(
+  data: DashboardData,
+  key: string,
+  queueNumbers: readonly string[],
+): PolledQueueFigures {
+  const { today, surveys } = data;
+  let cache = polledFigures;
+  if (!cache || cache.today !== today || cache.surveys !== surveys) {
+    cache = { today, surveys, bySet: new Map() };
+    polledFigures = cache;
+  }
+  let figures = cache.bySet.get(key);
+  if (!figures) {
+    figures = computePolledQueueFigures(data, queueNumbers);
+    cache.bySet.set(key, figures);
+  }
+  return figures;
+}
+
+function computePolledQueueFigures(data: DashboardData, queueNumbers: readonly string[]): PolledQueueFigures {
+  const rows = rowsOf(data.today?.queues).filter((r) => queueNumbers.includes(text(r.queue_number)));
   const p = {
     total: 0,
     answered: 0,
@@ -413,7 +457,21 @@ function computeQueueMetrics(data: DashboardData, queueNumbers: readonly string[
     p.inSla += orZero(r.answered_in_sla);
     p.base += r.sl_base === undefined ? answered : orZero(r.sl_base);
   }
-  const polledAbandonUsable = rows.length > 0 && rows.every((r) => 'avg_abandon_sec' in r);
+  return {
+    p,
+    polledAbandonUsable: rows.length > 0 && rows.every((r) => 'avg_abandon_sec' in r),
+    extras: reportQueueExtras(data, queueNumbers),
+    survey: mergeSurveyMetrics(surveyQueueRowsOf(data, queueNumbers, [])),
+  };
+}
+
+function computeQueueMetrics(
+  data: DashboardData,
+  key: string,
+  queueNumbers: readonly string[],
+): QueueMetrics {
+  const today = data.today;
+  const { p, polledAbandonUsable, extras, survey } = polledQueueFigures(data, key, queueNumbers);
 
   const l = {
     total: 0,
@@ -452,8 +510,6 @@ function computeQueueMetrics(data: DashboardData, queueNumbers: readonly string[
   let abandonTime = NaN;
   if (has && polledAbandonUsable) abandonTime = p.abandoned > 0 ? p.abandonW / p.abandoned : 0;
   else if (liveAbandonUsable) abandonTime = l.abandoned > 0 ? l.abandonW / l.abandoned : 0;
-  const extras = reportQueueExtras(data, queueNumbers);
-  const survey = mergeSurveyMetrics(surveyQueueRowsOf(data, queueNumbers, []));
   const timeout = Number.isFinite(extras.timeout) ? extras.timeout : has ? p.timeout : NaN;
 
   return {

@@ -175,4 +175,41 @@ describe('callers table under the clock', () => {
     expect(cells()).toEqual(['Suporte', '2º', '11999990000', '—', '00:00:11']);
     expect(container.querySelector('[data-alert="red"]')).toHaveTextContent('2º');
   });
+
+  it('keeps a caller’s row as the one ahead is answered, and tells apart two unknown numbers', () => {
+    const caller = (position: number, callerId: string, joinedAt: string) => ({
+      position,
+      callerId,
+      callerName: '',
+      joinedAt,
+    });
+    const widget = newWidget('callers', { sort: { key: 'position', dir: 1 } });
+    const at = '2026-12-15T14:19:00Z';
+    const first = dashboardFixture({
+      now: Date.parse('2026-12-15T14:20:00Z'),
+      callers: {
+        '300': [
+          caller(1, '1130000001', at),
+          caller(2, '', at),
+          caller(3, '', at),
+          caller(4, '1130000004', at),
+        ],
+      },
+    });
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { container, rerender } = render(
+      <CallersWidget widget={widget} data={first} width={900} height={400} onChange={vi.fn()} />,
+    );
+    const last = container.querySelector('tr[data-caller="1130000004"]');
+    const answered = {
+      ...first,
+      callers: { '300': [caller(1, '', at), caller(2, '', at), caller(3, '1130000004', at)] },
+    };
+    rerender(<CallersWidget widget={widget} data={answered} width={900} height={400} onChange={vi.fn()} />);
+    const rows = [...container.querySelectorAll('tbody tr')];
+    expect(rows.map((r) => r.querySelectorAll('td')[1].textContent)).toEqual(['1º', '2º', '3º']);
+    expect(container.querySelector('tr[data-caller="1130000004"]')).toBe(last);
+    expect(errors).not.toHaveBeenCalled();
+    errors.mockRestore();
+  });
 });

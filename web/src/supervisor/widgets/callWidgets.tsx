@@ -485,10 +485,17 @@ export interface WaitingCallerRow {
 
 export function waitingCallerRows(widget: Widget, data: DashboardData): WaitingCallerRow[] {
   const rows: WaitingCallerRow[] = [];
+  // A caller keeps its row as the ones ahead are answered (a key with the position would make every row
+  // behind anew; the joining time moves with the server clock's estimate); the same number twice in one
+  // queue gets its place among them in the key.
+  const seen = new Map<string, number>();
   for (const q of widgetQueueNumbers(widget, data)) {
     for (const c of data.callers[q] ?? []) {
+      const id = `${q}-${c.callerId}`;
+      const n = (seen.get(id) ?? 0) + 1;
+      seen.set(id, n);
       rows.push({
-        key: `${q}-${c.position}-${c.callerId}`,
+        key: n === 1 ? id : `${id}-${n}`,
         queue: queueName(data, q),
         position: c.position,
         caller: c.callerId,
