@@ -896,9 +896,10 @@ function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetPro
   const lines = Math.ceil(ordered.length / perLine);
   const tops = [0];
   for (let line = 0; line < lines; line++) {
-    const cards = ordered.slice(line * perLine, (line + 1) * perLine);
-    const h = cards.some(hasWfmLine) ? cardPx.wfm : cardPx.plain;
-    tops.push(tops[line] + h + GRID_GAP_PX);
+    let wfm = false;
+    for (let i = line * perLine; i < Math.min(ordered.length, (line + 1) * perLine) && !wfm; i++)
+      wfm = hasWfmLine(ordered[i]);
+    tops.push(tops[line] + (wfm ? cardPx.wfm : cardPx.plain) + GRID_GAP_PX);
   }
   const layoutKey = `${width}x${height}`;
   const win = useRowWindow(gridRef, tops, height, layoutKey, 'top', GRID_PAD_PX);
@@ -1242,6 +1243,32 @@ const AgentStatsRow = memo(
 
 const nameCellWidths = new WeakMap<AgentDayStats['agent'], number>();
 
+/** Figures that come from the clock or from other records than the agent's row of the day. */
+const MOVING_STATS = new Set(['time', ...AGENT_CHAT_STAT_KEYS, 'surveyNps', 'surveyAnswers']);
+
+// The day's rows stay the same objects while their agent's state and the day's figures do.
+const statWidths = new WeakMap<
+  AgentDayStats,
+  { widget: Widget; columns: readonly MetricDef[]; em: Float64Array }
+>();
+
+/** The row's widths in the columns whose figures are its own (the others are left at 0). */
+function fixedStatWidths(
+  widget: Widget,
+  r: AgentDayStats,
+  columns: readonly MetricDef[],
+  data: DashboardData,
+): Float64Array {
+  const known = statWidths.get(r);
+  if (known && known.widget === widget && known.columns === columns) return known.em;
+  const em = new Float64Array(columns.length);
+  columns.forEach((c, i) => {
+    if (!MOVING_STATS.has(c.key)) em[i] = statCellWidth(widget, r, c, statValue(r, c.key, data));
+  });
+  statWidths.set(r, { widget, columns, em });
+  return em;
+}
+
 function statCellWidth(widget: Widget, r: AgentDayStats, def: MetricDef | null, value: unknown): number {
   if (!def) {
     let em = nameCellWidths.get(r.agent);
@@ -1291,9 +1318,14 @@ function AgentStatsTable({
   };
   const sizers = win.windowed
     ? widestRows(sorted, columns.length + 1, (r, widths) => {
-        const v = values(r);
+        const fixed = fixedStatWidths(widget, r, columns, data);
         widths[0] = statCellWidth(widget, r, null, null);
-        for (let c = 0; c < columns.length; c++) widths[c + 1] = statCellWidth(widget, r, columns[c], v[c]);
+        for (let c = 0; c < columns.length; c++) {
+          const key = columns[c].key;
+          widths[c + 1] = MOVING_STATS.has(key)
+            ? statCellWidth(widget, r, columns[c], statValue(r, key, data))
+            : fixed[c];
+        }
       })
     : [];
   const rowOf = (r: AgentDayStats, rowIndex: number | undefined, sizer: boolean) => {
