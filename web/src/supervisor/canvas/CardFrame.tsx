@@ -1,4 +1,4 @@
-import { Columns2, Rows2, Settings2, Trash2 } from 'lucide-react';
+import { Columns2, Rows2, Settings2, Trash2, type LucideIcon } from 'lucide-react';
 import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { cn } from '../../core/ui/cn';
 import { IconButton } from '../../core/ui/IconButton';
@@ -12,7 +12,7 @@ import {
   type WidgetFormat,
 } from '../model/dashboardModel';
 import { WidgetBody } from '../widgets/WidgetBody';
-import type { CanvasContext } from './canvasTypes';
+import { useCanvasData, type CanvasContext } from './canvasTypes';
 import { CardErrorBoundary } from './CardErrorBoundary';
 import { cardCaption, cardTitle, heroTooltip } from './cardTitle';
 import { GENERIC_CARD_ICON, WIDGET_FORMAT_ICONS, widgetIconOf } from './widgetIcons';
@@ -146,7 +146,29 @@ const CardTools = memo(function CardTools({ format, formats, configurable, editi
   );
 });
 
+interface CardHeaderProps extends CardToolsProps {
+  Icon: LucideIcon;
+  title: string;
+  tooltip: string;
+  caption: string;
+}
+
+/** The card's header, drawn again only when its title, caption or tools change, not at each feed frame. */
+const CardHeader = memo(function CardHeader({ Icon, title, tooltip, caption, ...tools }: CardHeaderProps) {
+  return (
+    <header className="flex h-9 shrink-0 items-center gap-1.5 border-b border-line px-2.5">
+      <Icon size={15} className="shrink-0 text-fg-3" aria-hidden="true" />
+      <h2 className="min-w-0 truncate text-[13px] font-semibold text-fg" title={tooltip}>
+        {title}
+      </h2>
+      {caption && <span className="min-w-0 truncate text-[12px] text-fg-3">· {caption}</span>}
+      <CardTools {...tools} />
+    </header>
+  );
+});
+
 function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
+  const data = useCanvasData();
   const { ref, size } = useBodySize();
   // The page's callbacks are new at each of its draws; the buttons keep one function that uses the latest.
   const latest = useRef({ ctx, leafId: leaf.id });
@@ -164,12 +186,11 @@ function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
   const widget = leaf.widget;
   const known = widget != null && isKnownWidgetType(widget.type);
   const Icon = widget ? widgetIconOf(widget.type) : GENERIC_CARD_ICON;
-  const title = widget ? cardTitle(widget, ctx.data) : 'Card vazio';
-  const caption = widget ? cardCaption(widget, ctx.data) : '';
+  const title = widget ? cardTitle(widget, data) : 'Card vazio';
+  const caption = widget ? cardCaption(widget, data) : '';
   const formats: readonly WidgetFormat[] =
     widget && isKnownWidgetType(widget.type) ? WIDGET_TYPES[widget.type].formats : [];
   const tools = !ctx.presentation;
-  const { data } = ctx;
 
   return (
     <section
@@ -181,23 +202,17 @@ function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
         ctx.editing ? 'border-dashed border-line-strong' : 'border-line',
       )}
     >
-      <header className="flex h-9 shrink-0 items-center gap-1.5 border-b border-line px-2.5">
-        <Icon size={15} className="shrink-0 text-fg-3" aria-hidden="true" />
-        <h2
-          className="min-w-0 truncate text-[13px] font-semibold text-fg"
-          title={widget?.type === 'hero' ? heroTooltip(widget) : title}
-        >
-          {title}
-        </h2>
-        {caption && <span className="min-w-0 truncate text-[12px] text-fg-3">· {caption}</span>}
-        <CardTools
-          format={widget?.format ?? null}
-          formats={tools && known ? formats : NO_FORMATS}
-          configurable={tools && known}
-          editing={tools && ctx.editing}
-          act={act}
-        />
-      </header>
+      <CardHeader
+        Icon={Icon}
+        title={title}
+        tooltip={widget?.type === 'hero' ? heroTooltip(widget) : title}
+        caption={caption}
+        format={widget?.format ?? null}
+        formats={tools && known ? formats : NO_FORMATS}
+        configurable={tools && known}
+        editing={tools && ctx.editing}
+        act={act}
+      />
       <div ref={ref} className="relative min-h-0 flex-1 overflow-auto [contain:strict]">
         {size.width > 0 &&
           (widget ? (

@@ -2,7 +2,8 @@ import { LayoutDashboard } from 'lucide-react';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { collectLeaves, type LayoutNode } from '../model/dashboardModel';
-import type { CanvasContext } from './canvasTypes';
+import type { DashboardData } from '../data/dashboardTypes';
+import { CanvasDataContext, type CanvasContext } from './canvasTypes';
 import { CardFrame } from './CardFrame';
 import { NodeView } from './NodeView';
 
@@ -29,12 +30,25 @@ export function StackedCards({ root, ctx }: { root: LayoutNode; ctx: CanvasConte
   );
 }
 
-export function DashboardCanvas({ root, ctx }: { root: LayoutNode; ctx: CanvasContext }) {
+export function DashboardCanvas({
+  root,
+  ctx,
+  data,
+}: {
+  root: LayoutNode;
+  ctx: CanvasContext;
+  data: DashboardData;
+}) {
   const compact = useIsCompact();
-  if (compact) return <StackedCards root={root} ctx={ctx} />;
   return (
-    <div className="h-full w-full min-h-0 min-w-0">
-      <NodeView node={root} ctx={ctx} />
-    </div>
+    <CanvasDataContext.Provider value={data}>
+      {compact ? (
+        <StackedCards root={root} ctx={ctx} />
+      ) : (
+        <div className="h-full w-full min-h-0 min-w-0">
+          <NodeView node={root} ctx={ctx} />
+        </div>
+      )}
+    </CanvasDataContext.Provider>
   );
 }

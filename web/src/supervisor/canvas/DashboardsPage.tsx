@@ -296,10 +296,7 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
   // One function for the page's life, so the agents' rows that did not change are not drawn again.
   const openAgentDialog = useCallback((n: string) => setAgentDialog(n), []);
 
-  const ctx: CanvasContext = {
-    data,
-    editing,
-    presentation,
+  const actions: Omit<CanvasContext, 'editing' | 'presentation' | 'openAgent'> = {
     changeWidget: (leafId, edit) =>
       changeLayout((root) => {
         const found = findNode(root, leafId);
@@ -337,8 +334,26 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
         found && found.node.kind === 'leaf' && found.node.widget ? deepCopy(found.node.widget) : null;
       setConfigured({ leafId, widget });
     },
-    openAgent: agentsAllowed ? openAgentDialog : undefined,
   };
+  // The canvas gets functions that call this draw's actions, so its splits and frames see the same context
+  // from one feed frame to the next.
+  const latestActions = useRef(actions);
+  latestActions.current = actions;
+  const openAgent = agentsAllowed ? openAgentDialog : undefined;
+  const ctx = useMemo<CanvasContext>(
+    () => ({
+      editing,
+      presentation,
+      openAgent,
+      changeWidget: (leafId, edit) => latestActions.current.changeWidget(leafId, edit),
+      setWidget: (leafId, widget) => latestActions.current.setWidget(leafId, widget),
+      setSizes: (splitId, shares) => latestActions.current.setSizes(splitId, shares),
+      splitCard: (leafId, dir) => latestActions.current.splitCard(leafId, dir),
+      removeCard: (leafId) => latestActions.current.removeCard(leafId),
+      configure: (leafId) => latestActions.current.configure(leafId),
+    }),
+    [editing, presentation, openAgent],
+  );
 
   const configuredLeaf = configured ? findNode(active.root, configured.leafId) : null;
   const editorWidget =
@@ -543,7 +558,7 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
       )}
       <SurveyAlertStrip data={data} />
       <main className="relative min-h-0 flex-1">
-        <DashboardCanvas key={active.id} root={active.root} ctx={ctx} />
+        <DashboardCanvas key={active.id} root={active.root} ctx={ctx} data={data} />
       </main>
 
       {presentation && (

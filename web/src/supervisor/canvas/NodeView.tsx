@@ -1,12 +1,13 @@
+import { memo } from 'react';
 import type { LayoutNode } from '../model/dashboardModel';
 import type { CanvasContext } from './canvasTypes';
 import { CardFrame } from './CardFrame';
 import { SplitView } from './SplitView';
 
-export function NodeView({ node, ctx }: { node: LayoutNode; ctx: CanvasContext }) {
+export const NodeView = memo(function NodeView({ node, ctx }: { node: LayoutNode; ctx: CanvasContext }) {
   return node.kind === 'leaf' ? (
     <CardFrame key={node.id} leaf={node} ctx={ctx} />
   ) : (
     <SplitView key={node.id} node={node} ctx={ctx} />
   );
-}
+});

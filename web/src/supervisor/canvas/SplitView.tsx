@@ -1,4 +1,4 @@
-import { Fragment, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { Fragment, memo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
 import { cn } from '../../core/ui/cn';
 import type { SplitNode } from '../model/dashboardModel';
 import { SPLITTER_PX, type CanvasContext } from './canvasTypes';
@@ -14,7 +14,7 @@ interface Live {
  * One split of the tree. A drag shows its shares here only and hands the document one change when the
  * pointer lets go, so the server sees a single write per drag.
  */
-export function SplitView({ node, ctx }: { node: SplitNode; ctx: CanvasContext }) {
+export const SplitView = memo(function SplitView({ node, ctx }: { node: SplitNode; ctx: CanvasContext }) {
   const boxRef = useRef<HTMLDivElement>(null);
   const [live, setLive] = useState<Live | null>(null);
   const row = node.dir === 'row';
@@ -118,4 +118,4 @@ export function SplitView({ node, ctx }: { node: SplitNode; ctx: CanvasContext }
       ))}
     </div>
   );
-}
+});

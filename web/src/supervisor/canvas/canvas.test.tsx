@@ -1,9 +1,10 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dashboardFixture } from '../data/dashboardFixture';
 import type { DashboardData } from '../data/dashboardTypes';
 import { newWidget, type SplitNode, type Widget } from '../model/dashboardModel';
-import type { CanvasContext } from './canvasTypes';
+import { CanvasDataContext, type CanvasContext } from './canvasTypes';
 import { cardTitle } from './cardTitle';
 import { StackedCards } from './DashboardCanvas';
 import { tabNameOf, uniqueDashboardName } from './pageModel';
@@ -12,7 +13,6 @@ import { SplitView } from './SplitView';
 import { WidgetEditor } from './WidgetEditor';
 
 const ctxOf = (overrides: Partial<CanvasContext> = {}): CanvasContext => ({
-  data: dashboardFixture(),
   editing: false,
   presentation: false,
   changeWidget: vi.fn(),
@@ -23,6 +23,10 @@ const ctxOf = (overrides: Partial<CanvasContext> = {}): CanvasContext => ({
   configure: vi.fn(),
   ...overrides,
 });
+
+/** Draws a piece of the canvas with the fixture's data record, as the page's canvas does. */
+const renderCanvas = (ui: ReactElement, data: DashboardData = dashboardFixture()) =>
+  render(<CanvasDataContext.Provider value={data}>{ui}</CanvasDataContext.Provider>);
 
 const split = (sizes: number[], dir: 'row' | 'col' = 'row'): SplitNode => ({
   kind: 'split',
@@ -80,7 +84,7 @@ describe('SplitView', () => {
   it('commits one rounded change at the end of a drag, and nothing for a click', () => {
     rect(1010, 400);
     const ctx = ctxOf();
-    render(<SplitView node={split([50, 50])} ctx={ctx} />);
+    renderCanvas(<SplitView node={split([50, 50])} ctx={ctx} />);
     const bar = screen.getByRole('separator', { name: 'Redimensionar cards' });
     fireEvent.pointerDown(bar, { button: 0, clientX: 500 });
     fireEvent.pointerMove(bar, { clientX: 533.333 });
@@ -96,7 +100,7 @@ describe('SplitView', () => {
 
   it('takes the arrows of its own axis and the double click', () => {
     const ctx = ctxOf();
-    render(<SplitView node={split([50, 50])} ctx={ctx} />);
+    renderCanvas(<SplitView node={split([50, 50])} ctx={ctx} />);
     const bar = screen.getByRole('separator');
     expect(bar).toHaveAttribute('aria-orientation', 'vertical');
     fireEvent.keyDown(bar, { key: 'ArrowUp' });
@@ -111,7 +115,7 @@ describe('SplitView', () => {
   it('is inert in presentation mode', () => {
     rect(1010, 400);
     const ctx = ctxOf({ presentation: true });
-    render(<SplitView node={split([30, 70], 'col')} ctx={ctx} />);
+    renderCanvas(<SplitView node={split([30, 70], 'col')} ctx={ctx} />);
     const bar = screen.getByRole('separator');
     expect(bar).toHaveAttribute('tabindex', '-1');
     expect(within(bar).queryByTestId('split-grip')).toBeNull();
@@ -191,14 +195,43 @@ describe('StackedCards', () => {
         },
       ],
     };
-    const { unmount } = render(<StackedCards root={root} ctx={ctxOf()} />);
+    const { unmount } = renderCanvas(<StackedCards root={root} ctx={ctxOf()} />);
     const cards = screen.getAllByTestId('dashboard-card');
     expect(cards.map((c) => c.getAttribute('data-node'))).toEqual(['a', 'c']);
     expect(cards.map((c) => c.parentElement?.style.height)).toEqual(['200px', '380px']);
     unmount();
-    render(<StackedCards root={{ kind: 'leaf', id: 'x', widget: null }} ctx={ctxOf()} />);
+    renderCanvas(<StackedCards root={{ kind: 'leaf', id: 'x', widget: null }} ctx={ctxOf()} />);
     expect(screen.getByText('Dashboard vazio')).toBeInTheDocument();
     expect(screen.getByText('Monte o dashboard no Quilmo do computador')).toBeInTheDocument();
+  });
+});
+
+describe('the canvas under a moving feed', () => {
+  it('keeps its splits while the cards follow each new data record', () => {
+    const node: SplitNode = {
+      ...split([50, 50]),
+      children: [
+        { kind: 'leaf', id: 'q', widget: { ...newWidget('queues'), queues: ['300'] } },
+        { kind: 'leaf', id: 'e', widget: null },
+      ],
+    };
+    const ctx = ctxOf();
+    const named = (name: string) =>
+      dashboardFixture({
+        queues: [{ queue_number: '300', queue_name: name }],
+        queueNames: { '300': name },
+      });
+    const view = renderCanvas(<SplitView node={node} ctx={ctx} />, named('Suporte'));
+    const card = () => screen.getAllByTestId('dashboard-card')[0];
+    expect(card()).toHaveTextContent('Suporte');
+    const separator = screen.getByRole('separator');
+    view.rerender(
+      <CanvasDataContext.Provider value={named('Suporte VIP')}>
+        <SplitView node={node} ctx={ctx} />
+      </CanvasDataContext.Provider>,
+    );
+    expect(card()).toHaveTextContent('Suporte VIP');
+    expect(screen.getByRole('separator')).toBe(separator);
   });
 });
 

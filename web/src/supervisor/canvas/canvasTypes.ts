@@ -1,9 +1,12 @@
+import { createContext, useContext } from 'react';
 import type { DashboardData } from '../data/dashboardTypes';
 import type { Widget } from '../model/dashboardModel';
 
-/** What the page hands every view of the canvas; every change goes back through it. */
+/**
+ * What the page hands every view of the canvas; every change goes back through it. It stays the same object
+ * while the page is neither edited nor presented, so the splits are not drawn again at each feed frame.
+ */
 export interface CanvasContext {
-  data: DashboardData;
   editing: boolean;
   presentation: boolean;
   changeWidget(leafId: string, change: (widget: Widget) => void): void;
@@ -17,3 +20,12 @@ export interface CanvasContext {
 
 export const SPLITTER_PX = 10;
 export const MIN_PANE_PX = 140;
+
+/** The dashboard's data record, read by the cards only: it changes at every feed frame, the layout does not. */
+export const CanvasDataContext = createContext<DashboardData | null>(null);
+
+export function useCanvasData(): DashboardData {
+  const data = useContext(CanvasDataContext);
+  if (!data) throw new Error('a dashboard card drawn outside its canvas');
+  return data;
+}
