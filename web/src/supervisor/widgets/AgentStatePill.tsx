@@ -2,7 +2,7 @@ import { memo } from 'react';
 import { AGENT_STATE_LEGEND, type AgentStateKind } from './formats';
 
 /** An agent's state as a dot in the state's colour and its label. */
-export const AgentStatePill = memo(function AgentStatePill({ kind }: { kind: AgentStateKind }) {
+function AgentStatePillView({ kind }: { kind: AgentStateKind }) {
   const state = AGENT_STATE_LEGEND[kind] ?? AGENT_STATE_LEGEND.logged_out;
   return (
     <span className="inline-flex h-[22px] items-center gap-1.5 whitespace-nowrap rounded-full bg-surface-2 px-2 text-[12px] text-fg-2">
@@ -14,4 +14,6 @@ export const AgentStatePill = memo(function AgentStatePill({ kind }: { kind: Age
       {state.label}
     </span>
   );
-});
+}
+
+export const AgentStatePill = memo(AgentStatePillView);

@@ -267,7 +267,7 @@ const hasTimeRule = (widget: Widget) =>
     return typeof metric === 'string' && (metric === 'time' || metric.startsWith('time:'));
   });
 
-export const AgentNameButton = memo(function AgentNameButton({
+function AgentNameButtonView({
   name,
   number,
   onAgent,
@@ -297,7 +297,9 @@ export const AgentNameButton = memo(function AgentNameButton({
       {children}
     </button>
   );
-});
+}
+
+export const AgentNameButton = memo(AgentNameButtonView);
 
 export function NoAgentsNotice() {
   return <EmptyState compact icon={Users} title="Nenhum agente nas filas escolhidas" className="h-full" />;
@@ -964,7 +966,7 @@ function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetPro
 }
 
 /** One state in the legend; the frame changes a few states' counts, not all. */
-const LegendItem = memo(function LegendItem({ kind, count }: { kind: AgentKind; count: number }) {
+function LegendItemView({ kind, count }: { kind: AgentKind; count: number }) {
   return (
     <span className="inline-flex items-center gap-1.5" data-state={kind}>
       <span
@@ -975,33 +977,31 @@ const LegendItem = memo(function LegendItem({ kind, count }: { kind: AgentKind; 
       {AGENT_STATE_LEGEND[kind].label} <b data-count>{count}</b>
     </span>
   );
-});
+}
+
+const LegendItem = memo(LegendItemView);
 
 // A queue's name and its number of agents stay while its bar moves with the frames.
-const LineName = memo(function LineName({
-  name,
-  title,
-  chat,
-}: {
-  name: string;
-  title: string;
-  chat: boolean;
-}) {
+function LineNameView({ name, title, chat }: { name: string; title: string; chat: boolean }) {
   return (
     <span className="flex items-center gap-1 truncate text-[12px]" title={title}>
       {chat && <MessagesSquare size={13} aria-hidden="true" />}
       <span className="truncate">{name}</span>
     </span>
   );
-});
+}
 
-const LineCount = memo(function LineCount({ agents }: { agents: number }) {
+const LineName = memo(LineNameView);
+
+function LineCountView({ agents }: { agents: number }) {
   return (
     <span className="text-[11.5px] text-fg-3">
       {agents} {agents === 1 ? 'agente' : 'agentes'}
     </span>
   );
-});
+}
+
+const LineCount = memo(LineCountView);
 
 function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>) {
   const counts = countAgentStates(data, widgetAgents(widget, data));
