@@ -1,4 +1,5 @@
 /** A dashboard data record for tests: empty sources, two call queues, three agents, one chat queue. */
+import { EMPTY_QUEUE_STATS, type QueueStats } from '../../agent/session/liveState';
 import type { DashboardData } from './dashboardTypes';
 
 export function dashboardFixture(overrides: Partial<DashboardData> = {}): DashboardData {
@@ -58,3 +59,9 @@ export function dashboardFixture(overrides: Partial<DashboardData> = {}): Dashbo
     ...overrides,
   };
 }
+
+/** A queue's live figures: zero but for the fields given. */
+export const queueStatsFixture = (fields: Partial<QueueStats> = {}): QueueStats => ({
+  ...EMPTY_QUEUE_STATS,
+  ...fields,
+});

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { inTimeZone } from '../../test/timeZone';
-import type { AgentLiveState, QueueStats } from '../../agent/session/liveState';
-import { dashboardFixture } from './dashboardFixture';
+import type { AgentLiveState } from '../../agent/session/liveState';
+import { dashboardFixture, queueStatsFixture } from './dashboardFixture';
 import type { DashboardData } from './dashboardTypes';
 import {
   agentAdherence,
@@ -24,16 +24,7 @@ import {
 
 inTimeZone('America/Sao_Paulo');
 
-const liveStats = (fields: Partial<QueueStats>): QueueStats => ({
-  total: 0,
-  answered: 0,
-  abandoned: 0,
-  avg_wait_sec: 0,
-  avg_service_sec: 0,
-  waiting: 0,
-  in_service: 0,
-  ...fields,
-});
+const liveStats = queueStatsFixture;
 const state = (
   s: AgentLiveState['state'],
   since: string | null = null,

@@ -1,22 +1,13 @@
 import { act, render, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { AgentLiveState, QueueStats } from '../../agent/session/liveState';
+import type { AgentLiveState } from '../../agent/session/liveState';
 import { useSessionStore } from '../../session/sessionStore';
-import { dashboardFixture } from '../data/dashboardFixture';
+import { dashboardFixture, queueStatsFixture } from '../data/dashboardFixture';
 import type { DashboardData } from '../data/dashboardTypes';
 import { newWidget, type Widget } from '../model/dashboardModel';
 import { CallersWidget, QueuesWidget } from './callWidgets';
 
-const live = (fields: Partial<QueueStats>): QueueStats => ({
-  total: 0,
-  answered: 0,
-  abandoned: 0,
-  avg_wait_sec: 0,
-  avg_service_sec: 0,
-  waiting: 0,
-  in_service: 0,
-  ...fields,
-});
+const live = queueStatsFixture;
 const available: AgentLiveState = {
   state: 'available',
   stateSince: '2026-12-15T14:00:00Z',

@@ -2,8 +2,8 @@ import { useState, type ReactNode } from 'react';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { inTimeZone } from '../../test/timeZone';
-import type { AgentLiveState, QueueStats } from '../../agent/session/liveState';
-import { dashboardFixture } from '../data/dashboardFixture';
+import type { AgentLiveState } from '../../agent/session/liveState';
+import { dashboardFixture, queueStatsFixture } from '../data/dashboardFixture';
 import type { DashboardData } from '../data/dashboardTypes';
 import { newWidget, type Widget, type WidgetType } from '../model/dashboardModel';
 import { AgentStatsWidget, AgentsWidget } from './agentWidgets';
@@ -17,16 +17,7 @@ import { queueMetrics } from '../data/metrics';
 inTimeZone('America/Sao_Paulo');
 
 const NOW = Date.parse('2026-12-15T10:15:00-03:00');
-const live = (fields: Partial<QueueStats>): QueueStats => ({
-  total: 0,
-  answered: 0,
-  abandoned: 0,
-  avg_wait_sec: 0,
-  avg_service_sec: 0,
-  waiting: 0,
-  in_service: 0,
-  ...fields,
-});
+const live = queueStatsFixture;
 const state = (
   s: AgentLiveState['state'],
   sinceSecAgo: number,
