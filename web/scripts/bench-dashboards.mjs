@@ -58,15 +58,23 @@ function countRenders() {
     t.type?.displayName ||
     t.type?.name ||
     '?';
-  const walk = (fiber, count) => {
+  // A component without a name is counted under the nearest named one above it ("?<Parent"); one drawn
+  // for the first time (no earlier fiber) is counted again as "+Name".
+  const walk = (fiber, count, parent) => {
     for (let f = fiber; f; f = f.sibling) {
-      if (count && f.flags & PERFORMED_WORK && f.type && typeof f.type !== 'string') {
-        const name = nameOf(f.type);
-        counts[name] = (counts[name] ?? 0) + 1;
+      let name = parent;
+      if (f.type && typeof f.type !== 'string') {
+        const own = nameOf(f.type);
+        name = own === '?' ? parent : own;
+        if (count && f.flags & PERFORMED_WORK) {
+          const key = own === '?' ? `?<${parent}` : own;
+          counts[key] = (counts[key] ?? 0) + 1;
+          if (!f.alternate) counts[`+${key}`] = (counts[`+${key}`] ?? 0) + 1;
+        }
       }
       f.flags &= ~PERFORMED_WORK;
       if (f.alternate) f.alternate.flags &= ~PERFORMED_WORK;
-      walk(f.child, count);
+      walk(f.child, count, name);
     }
   };
   globalThis.__qlmRenders = {
@@ -85,7 +93,7 @@ function countRenders() {
     onCommitFiberUnmount: () => {},
     onCommitFiberRoot: (_id, root) => {
       if (on) commits += 1;
-      walk(root.current.child, on);
+      walk(root.current.child, on, 'root');
     },
   };
 }
