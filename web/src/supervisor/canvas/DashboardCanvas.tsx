@@ -3,7 +3,8 @@ import { EmptyState } from '../../core/ui/EmptyState';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { collectLeaves, type LayoutNode } from '../model/dashboardModel';
 import type { DashboardData } from '../data/dashboardTypes';
-import { CanvasDataContext, type CanvasContext } from './canvasTypes';
+import { CanvasData } from './CanvasData';
+import type { CanvasContext } from './canvasTypes';
 import { CardFrame } from './CardFrame';
 import { NodeView } from './NodeView';
 
@@ -41,7 +42,7 @@ export function DashboardCanvas({
 }) {
   const compact = useIsCompact();
   return (
-    <CanvasDataContext.Provider value={data}>
+    <CanvasData data={data}>
       {compact ? (
         <StackedCards root={root} ctx={ctx} />
       ) : (
@@ -49,6 +50,6 @@ export function DashboardCanvas({
           <NodeView node={root} ctx={ctx} />
         </div>
       )}
-    </CanvasDataContext.Provider>
+    </CanvasData>
   );
 }

@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dashboardFixture } from '../data/dashboardFixture';
 import type { DashboardData } from '../data/dashboardTypes';
 import { newWidget, type SplitNode, type Widget } from '../model/dashboardModel';
-import { CanvasDataContext, type CanvasContext } from './canvasTypes';
+import { CanvasData } from './CanvasData';
+import type { CanvasContext } from './canvasTypes';
 import { cardTitle } from './cardTitle';
 import { StackedCards } from './DashboardCanvas';
 import { tabNameOf, uniqueDashboardName } from './pageModel';
@@ -26,7 +27,7 @@ const ctxOf = (overrides: Partial<CanvasContext> = {}): CanvasContext => ({
 
 /** Draws a piece of the canvas with the fixture's data record, as the page's canvas does. */
 const renderCanvas = (ui: ReactElement, data: DashboardData = dashboardFixture()) =>
-  render(<CanvasDataContext.Provider value={data}>{ui}</CanvasDataContext.Provider>);
+  render(<CanvasData data={data}>{ui}</CanvasData>);
 
 const split = (sizes: number[], dir: 'row' | 'col' = 'row'): SplitNode => ({
   kind: 'split',
@@ -226,9 +227,9 @@ describe('the canvas under a moving feed', () => {
     expect(card()).toHaveTextContent('Suporte');
     const separator = screen.getByRole('separator');
     view.rerender(
-      <CanvasDataContext.Provider value={named('Suporte VIP')}>
+      <CanvasData data={named('Suporte VIP')}>
         <SplitView node={node} ctx={ctx} />
-      </CanvasDataContext.Provider>,
+      </CanvasData>,
     );
     expect(card()).toHaveTextContent('Suporte VIP');
     expect(screen.getByRole('separator')).toBe(separator);

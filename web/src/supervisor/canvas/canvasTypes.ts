@@ -1,4 +1,4 @@
-import { createContext, useContext } from 'react';
+import { createContext, useContext, useSyncExternalStore } from 'react';
 import type { DashboardData } from '../data/dashboardTypes';
 import type { Widget } from '../model/dashboardModel';
 
@@ -21,11 +21,35 @@ export interface CanvasContext {
 export const SPLITTER_PX = 10;
 export const MIN_PANE_PX = 140;
 
-/** The dashboard's data record, read by the cards only: it changes at every feed frame, the layout does not. */
-export const CanvasDataContext = createContext<DashboardData | null>(null);
+/**
+ * The dashboard's data record as the cards read it. It changes at every feed frame; a context holding the record
+ * itself would make React search every memoized part below the cards for readers at each change, so the context
+ * holds this store, which stays, and the cards subscribe to it.
+ */
+export class CanvasDataStore {
+  private readonly listeners = new Set<() => void>();
+
+  constructor(public data: DashboardData) {}
+
+  readonly get = (): DashboardData => this.data;
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+
+  /** Tells the readers that were not drawn with the latest record. */
+  notify(): void {
+    for (const listener of this.listeners) listener();
+  }
+}
+
+export const CanvasDataContext = createContext<CanvasDataStore | null>(null);
 
 export function useCanvasData(): DashboardData {
-  const data = useContext(CanvasDataContext);
-  if (!data) throw new Error('a dashboard card drawn outside its canvas');
-  return data;
+  const store = useContext(CanvasDataContext);
+  if (!store) throw new Error('a dashboard card drawn outside its canvas');
+  return useSyncExternalStore(store.subscribe, store.get);
 }
