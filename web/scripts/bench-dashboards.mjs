@@ -11,8 +11,9 @@
  * Chromium's DevTools) and prints the functions with the most self time (build with QLM_BENCH_NAMES=1 in the
  * environment to keep the functions' names). With --renders it prints, per commit of the measured time, how
  * many components of each kind drew (read from React's commits through the developer-tools hook).
+ * With --each it prints every render of the measured time as [start ms, render and commit ms, frames it ended].
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
- *   [--renders]
+ *   [--renders] [--each]
  */
 import { existsSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -271,17 +272,26 @@ async function main() {
       for (const [name, ms] of topFunctions(profile, 30))
         console.log(`  ${ms.toFixed(0).padStart(7)}  ${name}`);
     }
-    const { durations, renders, renderTimes } = await page.evaluate(
+    const { durations, renders, renderTimes, each } = await page.evaluate(
       ([name, renderName]) => {
         const list = performance.getEntriesByName(name, 'measure');
         return {
           durations: list.map((e) => e.duration),
           renders: new Set(list.map((e) => e.startTime + e.duration)).size,
           renderTimes: performance.getEntriesByName(renderName, 'measure').map((e) => e.duration),
+          each: performance
+            .getEntriesByName(renderName, 'measure')
+            .map((e) => [
+              Math.round(e.startTime),
+              Number(e.duration.toFixed(1)),
+              list.filter((f) => Math.abs(f.startTime + f.duration - (e.startTime + e.duration)) < 0.01)
+                .length,
+            ]),
         };
       },
       [MEASURE, RENDER_MEASURE],
     );
+    if (process.argv.includes('--each')) console.log(JSON.stringify(each));
     const elapsed = (Date.now() - started) / 1000;
     const sorted = [...durations].sort((a, b) => a - b);
     const renderSorted = [...renderTimes].sort((a, b) => a - b);
