@@ -686,14 +686,32 @@ export function agentDayStats(data: DashboardData, queueNumbers: readonly string
   });
 }
 
+// Each row with running times to the row it was made from, which stays while the clock moves.
+const dayStatsBases = new WeakMap<AgentDayStats, AgentDayStats>();
+
+/** The row `row` was made from: the same agent's day but for the figures that run on with the clock. */
+export function dayStatsBase(row: AgentDayStats): AgentDayStats {
+  return dayStatsBases.get(row) ?? row;
+}
+
+/** Figures of an agent's day that run on with the clock (a running pause, a running login). */
+export const AGENT_DAY_CLOCKED: ReadonlySet<string> = new Set([
+  'pauseSec',
+  'logged',
+  'occupancy',
+  'pausePct',
+]);
+
 function withTimes(row: AgentDayStats, pauseSec: number | null, logged: number): AgentDayStats {
-  return {
+  const timed = {
     ...row,
     pauseSec,
     logged,
     occupancy: pauseSec == null ? NaN : cappedPercent(row.talk, logged - pauseSec),
     pausePct: pauseSec == null ? NaN : cappedPercent(pauseSec, logged),
   };
+  dayStatsBases.set(timed, row);
+  return timed;
 }
 
 function dayStatsCache(today: DashboardData['today']): DayStatsCache {

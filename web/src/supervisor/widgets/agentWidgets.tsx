@@ -1,15 +1,5 @@
 /** The agents of the chosen queues: their live state and their day. */
-import {
-  createContext,
-  memo,
-  useContext,
-  useEffect,
-  useRef,
-  useState,
-  type KeyboardEvent,
-  type ReactNode,
-  type RefObject,
-} from 'react';
+import { memo, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { MessagesSquare, Users } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -45,6 +35,8 @@ import {
   widgetAgents,
   widgetChatQueueIds,
   widgetQueueNumbers,
+  AGENT_DAY_CLOCKED,
+  dayStatsBase,
   type AgentDayStats,
   type AgentKind,
   type AgentLiveSummary,
@@ -54,6 +46,7 @@ import type { Widget } from '../model/dashboardModel';
 import type { ScopeAgent } from '../data/supervisorScopeStore';
 import type { AgentLiveState } from '../../agent/session/liveState';
 import { AgentStatePill } from './AgentStatePill';
+import { ListClock, useListSeconds, WIDE_TIME_SECS } from './listClock';
 import {
   AGENT_STATE_LEGEND,
   AGENT_STATE_ORDER,
@@ -226,38 +219,48 @@ function sortedAgentRows(
   return sorted;
 }
 
-/**
- * The clock of the agent lists: rows are drawn again when what they show changes, and the times in them,
- * which change every second, are small parts that read the clock from here.
- */
-const ListClock = createContext(0);
+/** What a time's seconds decide besides its digits: no time to show, or more room for the hours. */
+const NO_TIME = 'none';
+const WIDE_TIME = 'wide';
+const noTime = (secs: number) => secs < 0;
 
-/** Seconds since `since` at the list's clock, as hh:mm:ss, with the card's rule as a pill when one holds. */
+/**
+ * Seconds since `since` at the list's clock, as hh:mm:ss, with the card's rule as a pill when one holds.
+ * `still`: a copy in a sizing row, whose width moves with the pill and the hours' digits only (the digits are
+ * all as wide), so its text is left as drawn until one of those changes.
+ */
 function AgentSeconds({
   since,
   kind,
   metric,
   widget,
+  still,
 }: {
   since: string | null;
   kind: AgentKind;
   metric: 'time' | 'connected';
   widget: Widget;
+  still?: boolean;
 }) {
-  const secs = elapsedSeconds(since, useContext(ListClock));
-  if (secs < 0) return <span className={dim}>—</span>;
-  const hit =
+  const hitAt = (secs: number) =>
     metric === 'time'
       ? evaluateAgentTimeAlerts(widget, kind, secs)
       : evaluateAlerts(widget, 'connected', secs);
-  const text = formatWidgetDuration(secs);
+  const { secs, textRef } = useListSeconds(
+    since,
+    (s) => (s < 0 ? NO_TIME : still && s >= WIDE_TIME_SECS ? WIDE_TIME : (hitAt(s)?.rule ?? null)),
+    still ? null : formatWidgetDuration,
+  );
+  if (secs < 0) return <span className={dim}>—</span>;
+  const hit = hitAt(secs);
+  const text = <span ref={textRef}>{formatWidgetDuration(secs)}</span>;
   return hit ? <AlertPill hit={hit}>{text}</AlertPill> : text;
 }
 
 /** A card's time in its state, without rules on it. */
 function AgentElapsed({ since }: { since: string | null }) {
-  const secs = elapsedSeconds(since, useContext(ListClock));
-  return secs < 0 ? '—' : formatWidgetDuration(secs);
+  const { secs, textRef } = useListSeconds(since, noTime, formatWidgetDuration);
+  return secs < 0 ? '—' : <span ref={textRef}>{formatWidgetDuration(secs)}</span>;
 }
 
 const hasTimeRule = (widget: Widget) =>
@@ -412,15 +415,15 @@ function AgentTableRowView({ row: r, columns, widget, onAgent, rowIndex, sizer }
       aria-rowindex={rowIndex}
       className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}
     >
-      <AgentTableCells row={r} columns={columns} widget={widget} onAgent={onAgent} />
+      <AgentTableCells row={r} columns={columns} widget={widget} onAgent={onAgent} sizer={sizer} />
     </tr>
   );
 }
 
-type AgentTableCellsProps = Omit<AgentTableRowProps, 'rowIndex' | 'sizer'>;
+type AgentTableCellsProps = Omit<AgentTableRowProps, 'rowIndex'>;
 
 /** A row's cells, apart from the row: an agent moving above it changes its place, not what it shows. */
-function AgentTableCellsView({ row: r, columns, widget, onAgent }: AgentTableCellsProps) {
+function AgentTableCellsView({ row: r, columns, widget, onAgent, sizer }: AgentTableCellsProps) {
   const wfmRule = hasAlertRule(widget, 'wfmOut');
   const cell = (r: AgentRow, key: string): ReactNode => {
     switch (key) {
@@ -440,6 +443,7 @@ function AgentTableCellsView({ row: r, columns, widget, onAgent }: AgentTableCel
             kind={r.live.kind}
             metric={key}
             widget={widget}
+            still={sizer}
           />
         );
       case 'wfmOut': {
@@ -493,14 +497,12 @@ const sameCells = (a: AgentTableCellsProps, b: AgentTableCellsProps) =>
   (a.row === b.row || a.row.sig === b.row.sig) &&
   a.widget === b.widget &&
   a.onAgent === b.onAgent &&
+  a.sizer === b.sizer &&
   sameList(a.columns, b.columns);
 
 const AgentTableCells = memo(AgentTableCellsView, sameCells);
 
-const AgentTableRow = memo(
-  AgentTableRowView,
-  (a, b) => sameCells(a, b) && a.rowIndex === b.rowIndex && a.sizer === b.sizer,
-);
+const AgentTableRow = memo(AgentTableRowView, (a, b) => sameCells(a, b) && a.rowIndex === b.rowIndex);
 
 /** A table row's height (h-9) until one has been measured on screen. */
 const ROW_PX = 36;
@@ -723,7 +725,7 @@ function AgentTableView({
       })
     : [];
   return (
-    <ListClock value={now}>
+    <ListClock now={now}>
       <table
         ref={tableRef}
         className="w-full border-separate border-spacing-0"
@@ -765,8 +767,9 @@ function AgentTableView({
         )}
         {sizers.length > 0 && (
           <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
-            {sizers.map((r) => (
-              <AgentTableRow key={r.number} row={r} columns={columns} widget={widget} sizer />
+            {sizers.map((r, slot) => (
+              // Keyed by place: a new widest row takes an old one's elements instead of new ones.
+              <AgentTableRow key={slot} row={r} columns={columns} widget={widget} sizer />
             ))}
           </tbody>
         )}
@@ -789,14 +792,28 @@ function AgentCardView(props: AgentCardProps) {
   );
 }
 
-/** A rule on the time colours the whole card: the card follows the clock. */
+/** A rule on the time colours the whole card: the card is drawn again when the rule's verdict changes. */
 function ClockedAgentCard(props: AgentCardProps) {
-  const now = useContext(ListClock);
-  return <AgentCardBody {...props} time={rowSeconds(props.row, 'time', now)} />;
+  const { row: r, widget } = props;
+  const { secs, textRef } = useListSeconds(
+    r.since,
+    (s) => (s < 0 ? NO_TIME : (evaluateAgentTimeAlerts(widget, r.live.kind, s)?.rule ?? null)),
+    formatWidgetDuration,
+  );
+  return <AgentCardBody {...props} time={secs} timeRef={textRef} />;
 }
 
-/** `time`: the seconds in the state when a rule reads them; null leaves the clock to the time text alone. */
-function AgentCardBody({ row: r, widget, onAgent, time }: AgentCardProps & { time: number | null }) {
+/**
+ * `time`: the seconds in the state when a rule reads them, their text in `timeRef`; null leaves the clock to
+ * the time text alone.
+ */
+function AgentCardBody({
+  row: r,
+  widget,
+  onAgent,
+  time,
+  timeRef,
+}: AgentCardProps & { time: number | null; timeRef?: RefObject<HTMLSpanElement | null> }) {
   const wfmRule = hasAlertRule(widget, 'wfmOut');
   const timeHit = time != null && time >= 0 ? evaluateAgentTimeAlerts(widget, r.live.kind, time) : null;
   const wfmHit = r.wfmOut >= 0 ? evaluateAlerts(widget, 'wfmOut', r.wfmOut) : null;
@@ -846,7 +863,13 @@ function AgentCardBody({ row: r, widget, onAgent, time }: AgentCardProps & { tim
           className={cn('font-mono text-[12.5px]', hit && 'font-semibold')}
           style={hit ? { color: alertInk(hit) } : undefined}
         >
-          {time == null ? <AgentElapsed since={r.since} /> : time < 0 ? '—' : formatWidgetDuration(time)}
+          {time == null ? (
+            <AgentElapsed since={r.since} />
+          ) : time < 0 ? (
+            '—'
+          ) : (
+            <span ref={timeRef}>{formatWidgetDuration(time)}</span>
+          )}
         </span>
       </div>
       <div className="mt-1 truncate text-[11.5px] text-fg-2">
@@ -938,7 +961,7 @@ function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetPro
   }, [win.windowed, layoutKey, perLine, cardPx, shown]);
 
   return (
-    <ListClock value={data.now}>
+    <ListClock now={data.now}>
       <div
         ref={gridRef}
         className="grid gap-2.5 p-3"
@@ -1188,6 +1211,7 @@ function AgentStatsRowView({
               kind={r.live.kind}
               widget={widget}
               border={border}
+              still={sizer}
             />
           );
         }
@@ -1197,7 +1221,15 @@ function AgentStatsRowView({
   );
 }
 
-function statCell(def: MetricDef, value: unknown, kind: AgentKind, widget: Widget, border: boolean) {
+/** `textRef`: where a time the clock rewrites holds its text. */
+function statCell(
+  def: MetricDef,
+  value: unknown,
+  kind: AgentKind,
+  widget: Widget,
+  border: boolean,
+  textRef?: RefObject<HTMLSpanElement | null>,
+) {
   const text = statText(def, value);
   const hit =
     text == null
@@ -1206,29 +1238,43 @@ function statCell(def: MetricDef, value: unknown, kind: AgentKind, widget: Widge
         ? evaluateAgentTimeAlerts(widget, kind, value as number)
         : evaluateAlerts(widget, def.key, value as number);
   const dimmed = text == null || (value === 0 && def.kind !== 'nps');
+  const shown = textRef && text != null ? <span ref={textRef}>{text}</span> : text;
   return (
     <td key={def.key} className={statCellClass(border, def.kind === 'duration', dimmed)}>
-      {hit && text ? <AlertPill hit={hit}>{text}</AlertPill> : (text ?? '—')}
+      {text == null ? '—' : hit ? <AlertPill hit={hit}>{shown}</AlertPill> : shown}
     </td>
   );
 }
 
-/** The time in the state, read from the list's clock so that the row around it is not drawn every second. */
+/** The time in the state, on the list's clock so that the row around it is not drawn every second. */
 function StatTimeCell({
   def,
   since,
   kind,
   widget,
   border,
+  still,
 }: {
   def: MetricDef;
   since: string | null;
   kind: AgentKind;
   widget: Widget;
   border: boolean;
+  /** A copy in a sizing row (see `AgentSeconds`). */
+  still?: boolean;
 }) {
-  const now = useContext(ListClock);
-  return statCell(def, kind === 'logged_out' ? -1 : elapsedSeconds(since, now), kind, widget, border);
+  // Zero is drawn dimmed, so it is a look of its own.
+  const { secs, textRef } = useListSeconds(
+    kind === 'logged_out' ? null : since,
+    (s) =>
+      s <= 0
+        ? s
+        : still && s >= WIDE_TIME_SECS
+          ? WIDE_TIME
+          : (evaluateAgentTimeAlerts(widget, kind, s)?.rule ?? null),
+    still ? null : (s) => statText(def, s) ?? '—',
+  );
+  return statCell(def, secs, kind, widget, border, textRef);
 }
 
 const AgentStatsRow = memo(
@@ -1244,9 +1290,16 @@ const AgentStatsRow = memo(
 const nameCellWidths = new WeakMap<AgentDayStats['agent'], number>();
 
 /** Figures that come from the clock or from other records than the agent's row of the day. */
-const MOVING_STATS = new Set(['time', ...AGENT_CHAT_STAT_KEYS, 'surveyNps', 'surveyAnswers']);
+const MOVING_STATS = new Set([
+  'time',
+  ...AGENT_DAY_CLOCKED,
+  ...AGENT_CHAT_STAT_KEYS,
+  'surveyNps',
+  'surveyAnswers',
+]);
 
-// The day's rows stay the same objects while their agent's state and the day's figures do.
+// Kept on the row the day's row was made from, which stays while its agent's state and the day's figures
+// do (the row itself is made again each second while its pause or login runs).
 const statWidths = new WeakMap<
   AgentDayStats,
   { widget: Widget; columns: readonly MetricDef[]; em: Float64Array }
@@ -1259,13 +1312,14 @@ function fixedStatWidths(
   columns: readonly MetricDef[],
   data: DashboardData,
 ): Float64Array {
-  const known = statWidths.get(r);
+  const base = dayStatsBase(r);
+  const known = statWidths.get(base);
   if (known && known.widget === widget && known.columns === columns) return known.em;
   const em = new Float64Array(columns.length);
   columns.forEach((c, i) => {
-    if (!MOVING_STATS.has(c.key)) em[i] = statCellWidth(widget, r, c, statValue(r, c.key, data));
+    if (!MOVING_STATS.has(c.key)) em[i] = statCellWidth(widget, base, c, statValue(base, c.key, data));
   });
-  statWidths.set(r, { widget, columns, em });
+  statWidths.set(base, { widget, columns, em });
   return em;
 }
 
@@ -1328,14 +1382,16 @@ function AgentStatsTable({
         }
       })
     : [];
-  const rowOf = (r: AgentDayStats, rowIndex: number | undefined, sizer: boolean) => {
+  // `slot`: a sizing row's place, its key, so that a new widest row takes an old one's elements.
+  const rowOf = (r: AgentDayStats, rowIndex: number | undefined, slot?: number) => {
+    const sizer = slot !== undefined;
     const v = values(r);
     // The time in the state is left out: its cell reads the clock itself.
     let sig = `${r.agent.agent_number}|${r.agent.name}|${r.live.kind}|${r.live.since}|${r.firstLogin}`;
     for (let i = 0; i < v.length; i++) if (columns[i].key !== 'time') sig += `|${String(v[i])}`;
     return (
       <AgentStatsRow
-        key={String(r.agent.agent_number)}
+        key={sizer ? `s${slot}` : String(r.agent.agent_number)}
         row={r}
         values={v}
         sig={sig}
@@ -1355,7 +1411,7 @@ function AgentStatsTable({
   }
   const startsRun = (i: number) => i === 0 || columns[i - 1].cat !== columns[i].cat;
   return (
-    <ListClock value={data.now}>
+    <ListClock now={data.now}>
       <table
         ref={tableRef}
         className="w-full border-separate border-spacing-0"
@@ -1400,13 +1456,13 @@ function AgentStatsTable({
           </tr>
         </thead>
         {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length + 1} />}
-        <tbody>{shown.map((r, i) => rowOf(r, win.windowed ? win.start + i + 3 : undefined, false))}</tbody>
+        <tbody>{shown.map((r, i) => rowOf(r, win.windowed ? win.start + i + 3 : undefined))}</tbody>
         {win.end < sorted.length && (
           <SpacerBody height={(sorted.length - win.end) * rowPx} span={columns.length + 1} />
         )}
         {sizers.length > 0 && (
           <tbody aria-hidden="true" style={{ visibility: 'collapse' }}>
-            {sizers.map((r) => rowOf(r, undefined, true))}
+            {sizers.map((r, slot) => rowOf(r, undefined, slot))}
           </tbody>
         )}
       </table>

@@ -550,7 +550,13 @@ describe('agent lists as the clock and the feed move', () => {
 
       rerender(<AgentsWidget {...props} data={changed} />);
       expect(agent('2001')).toHaveTextContent('Café');
+      expect(agent('2001')).toHaveTextContent('00:02:00');
       expect(agent('2003')).toHaveTextContent('Suporte N1');
+
+      // The clock again, over texts the clock wrote last time and over one the new row drew.
+      rerender(<AgentsWidget {...props} data={{ ...changed, now: NOW + 20_000 }} />);
+      expect(agent('2001')).toHaveTextContent('00:02:05');
+      expect(agent('2003')).toHaveTextContent('00:00:50');
     },
   );
 
