@@ -45,6 +45,9 @@ export default defineConfig({
       },
     },
   },
+  // QLM_BENCH_TIMES: React's profiling build, whose fibers carry their render times, for the dashboards bench's
+  // --renders (a bench build only; it draws a little slower than the real one).
+  resolve: process.env.QLM_BENCH_TIMES ? { alias: { 'react-dom/client': 'react-dom/profiling' } } : undefined,
   server: { host: '127.0.0.1', port: 5173, strictPort: true },
   test: {
     environment: 'jsdom',

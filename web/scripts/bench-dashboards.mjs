@@ -10,7 +10,8 @@
  * With --profile FILE it also records the page's CPU profile over the measured time into FILE (open it in
  * Chromium's DevTools) and prints the functions with the most self time (build with QLM_BENCH_NAMES=1 in the
  * environment to keep the functions' names). With --renders it prints, per commit of the measured time, how
- * many components of each kind drew (read from React's commits through the developer-tools hook).
+ * many components of each kind drew (read from React's commits through the developer-tools hook), and in a
+ * build made with QLM_BENCH_TIMES=1 (React's profiling build) also their own render time.
  * With --each it prints every render of the measured time as [start ms, render and commit ms, frames it ended].
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
  *   [--renders] [--each]
@@ -48,6 +49,7 @@ const PROFILE = process.argv.includes('--profile')
  */
 function countRenders() {
   const counts = {};
+  const times = {};
   let commits = 0;
   let on = false;
   const PERFORMED_WORK = 1;
@@ -70,8 +72,12 @@ function countRenders() {
         if (count && f.flags & PERFORMED_WORK) {
           const key = own === '?' ? `?<${parent}` : own;
           counts[key] = (counts[key] ?? 0) + 1;
+          if (typeof f.selfBaseDuration === 'number') times[key] = (times[key] ?? 0) + f.selfBaseDuration;
           if (!f.alternate) counts[`+${key}`] = (counts[`+${key}`] ?? 0) + 1;
         }
+      } else if (count && f.flags & PERFORMED_WORK && typeof f.selfBaseDuration === 'number') {
+        // Elements count under the component that made them.
+        times[`<${parent}>`] = (times[`<${parent}>`] ?? 0) + f.selfBaseDuration;
       }
       f.flags &= ~PERFORMED_WORK;
       if (f.alternate) f.alternate.flags &= ~PERFORMED_WORK;
@@ -82,7 +88,7 @@ function countRenders() {
     start: () => {
       on = true;
     },
-    read: () => ({ counts, commits }),
+    read: () => ({ counts, times, commits }),
   };
   globalThis.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
     supportsFiber: true,
@@ -258,12 +264,19 @@ async function main() {
     const started = Date.now();
     await sleep(SECONDS * 1000);
     if (RENDERS) {
-      const { counts, commits } = await page.evaluate(() => globalThis.__qlmRenders.read());
+      const { counts, times, commits } = await page.evaluate(() => globalThis.__qlmRenders.read());
       console.log(`Components drawn per commit (${commits} commits):`);
       for (const [name, n] of Object.entries(counts)
         .sort((a, b) => b[1] - a[1])
         .slice(0, 40))
         console.log(`  ${(n / Math.max(1, commits)).toFixed(1).padStart(7)}  ${name}`);
+      if (Object.keys(times).length) {
+        console.log(`Their own render time per commit, ms (React's profiling build):`);
+        for (const [name, ms] of Object.entries(times)
+          .sort((a, b) => b[1] - a[1])
+          .slice(0, 30))
+          console.log(`  ${(ms / Math.max(1, commits)).toFixed(3).padStart(7)}  ${name}`);
+      }
     }
     if (cdp) {
       const { profile } = await cdp.send('Profiler.stop');
