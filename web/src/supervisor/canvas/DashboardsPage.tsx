@@ -1,12 +1,7 @@
-import { LayoutTemplate, Maximize, MoreHorizontal, Plus, X } from 'lucide-react';
+import { X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
-import { IconButton } from '../../core/ui/IconButton';
-import { MenuDivider } from '../../core/ui/MenuDivider';
-import { MenuItem } from '../../core/ui/MenuItem';
-import { MenuSectionLabel } from '../../core/ui/MenuSectionLabel';
-import { Popover } from '../../core/ui/Popover';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { ChartTooltip } from '../charts/ChartTooltip';
 import type { SupervisorScope } from '../data/supervisorScopeStore';
@@ -16,7 +11,6 @@ import { AgentActionsDialog } from '../dialogs/AgentActionsDialog';
 import { LiveTranscriptPanel } from '../dialogs/LiveTranscriptPanel';
 import {
   LAYOUT_PRESETS,
-  READY_DASHBOARDS,
   activeDashboard,
   applyLayoutPreset,
   defaultDashboardsModel,
@@ -35,8 +29,8 @@ import { useDashboardsStore, useDashboardsUserKey } from '../model/dashboardsSto
 import { useDashboardsSync } from '../model/useDashboardsSync';
 import type { CanvasContext } from './canvasTypes';
 import { DashboardCanvas } from './DashboardCanvas';
+import { DashboardsToolbar, type ToolbarActions, type ToolbarMenu } from './DashboardsToolbar';
 import { setWindowFullscreen } from './fullscreen';
-import { LayoutThumb } from './LayoutThumb';
 import {
   PRESENTATION_BAR_HIDE_MS,
   UNDO_TOAST_MS,
@@ -48,7 +42,6 @@ import {
 } from './pageModel';
 import { roundShares } from './splitMath';
 import { SurveyAlertStrip } from './SurveyAlertStrip';
-import { TabNameInput } from './TabNameInput';
 import { WidgetEditor } from './WidgetEditor';
 
 interface UndoToast {
@@ -59,7 +52,7 @@ interface UndoToast {
   doc: DashboardsModel;
 }
 
-type Menu = 'tab' | 'new' | 'layouts' | null;
+type Menu = ToolbarMenu;
 
 interface Configured {
   leafId: string;
@@ -373,14 +366,59 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
     () => LAYOUT_PRESETS.map((p) => ({ key: p.key, label: p.label, tree: p.build() })),
     [],
   );
-  const ready = READY_DASHBOARDS.filter(
-    (r) =>
-      !(r.requires === 'chat' && !data.chatEnabled) &&
-      !(r.requires === 'bots' && !data.botsEnabled) &&
-      !(r.requires === 'surveys' && !data.surveysEnabled),
+  const toolbar: ToolbarActions = {
+    toggleMenu: (m) => setMenu((open) => (open === m ? null : m)),
+    closeMenu: () => setMenu(null),
+    activate,
+    startRenaming: (id) => setRenaming(id),
+    rename,
+    cancelRenaming: () => setRenaming(null),
+    renameActive: () => {
+      setMenu(null);
+      setRenaming(active.id);
+    },
+    duplicate: () => addDashboard(active.name, cloneTreeWithNewIds(active.root)),
+    deleteActive,
+    restoreDefaults,
+    addBlank: () => {
+      startEditing();
+      addDashboard('Novo dashboard', newLeaf());
+    },
+    addReady: (r) => addDashboard(r.name, r.build()),
+    applyPreset,
+    startEditing,
+    cancelEditing,
+    finishEditing: () => {
+      snapshot.current = null;
+      setEditing(false);
+    },
+    startPresentation,
+  };
+  // The toolbar gets functions that call this draw's actions, so a feed frame does not draw it again.
+  const latestToolbar = useRef(toolbar);
+  latestToolbar.current = toolbar;
+  const toolbarActions = useMemo<ToolbarActions>(
+    () => ({
+      toggleMenu: (m) => latestToolbar.current.toggleMenu(m),
+      closeMenu: () => latestToolbar.current.closeMenu(),
+      activate: (id) => latestToolbar.current.activate(id),
+      startRenaming: (id) => latestToolbar.current.startRenaming(id),
+      rename: (id, text) => latestToolbar.current.rename(id, text),
+      cancelRenaming: () => latestToolbar.current.cancelRenaming(),
+      renameActive: () => latestToolbar.current.renameActive(),
+      duplicate: () => latestToolbar.current.duplicate(),
+      deleteActive: () => latestToolbar.current.deleteActive(),
+      restoreDefaults: () => latestToolbar.current.restoreDefaults(),
+      addBlank: () => latestToolbar.current.addBlank(),
+      addReady: (r) => latestToolbar.current.addReady(r),
+      applyPreset: (key) => latestToolbar.current.applyPreset(key),
+      startEditing: () => latestToolbar.current.startEditing(),
+      cancelEditing: () => latestToolbar.current.cancelEditing(),
+      finishEditing: () => latestToolbar.current.finishEditing(),
+      startPresentation: () => latestToolbar.current.startPresentation(),
+    }),
+    [],
   );
-
-  const toggleMenu = (m: Exclude<Menu, null>) => setMenu((open) => (open === m ? null : m));
   const transcriptName =
     data.agents.find((a) => String(a.agent_number) === transcriptAgent)?.name || transcriptAgent || '';
 
@@ -390,171 +428,19 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
       style={presentation && !barVisible ? { cursor: 'none' } : undefined}
     >
       {!presentation && (
-        <header className="flex h-10 shrink-0 items-center gap-2">
-          {!compact && (
-            <>
-              <h1 className="text-[16px] font-semibold">Dashboard</h1>
-              <span className="mx-1 h-5 w-px bg-line" aria-hidden="true" />
-            </>
-          )}
-          <div
-            role="tablist"
-            aria-label="Dashboards"
-            className="flex min-w-0 items-center gap-1 overflow-x-auto"
-          >
-            {model.dashboards.map((d) =>
-              renaming === d.id ? (
-                <TabNameInput
-                  key={d.id}
-                  value={d.name}
-                  onDone={(text) => rename(d.id, text)}
-                  onCancel={() => setRenaming(null)}
-                />
-              ) : (
-                <button
-                  key={d.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={d.id === active.id}
-                  title="Duplo clique para renomear"
-                  onClick={() => activate(d.id)}
-                  onDoubleClick={() => setRenaming(d.id)}
-                  className={cn(
-                    'h-8 shrink-0 whitespace-nowrap rounded-lg px-3 text-[13px] transition-colors',
-                    d.id === active.id
-                      ? 'bg-selected font-medium text-primary-700 dark:text-primary-300'
-                      : 'text-fg-2 hover:bg-hover',
-                  )}
-                >
-                  {d.name}
-                </button>
-              ),
-            )}
-          </div>
-          <div className="relative">
-            <IconButton size={32} title="Opções" aria-label="Opções" onClick={() => toggleMenu('tab')}>
-              <MoreHorizontal size={16} />
-            </IconButton>
-            <Popover open={menu === 'tab'} onClose={() => setMenu(null)} className="w-[240px] p-1">
-              <div role="menu">
-                <MenuItem
-                  onClick={() => {
-                    setMenu(null);
-                    setRenaming(active.id);
-                  }}
-                >
-                  Renomear
-                </MenuItem>
-                <MenuItem onClick={() => addDashboard(active.name, cloneTreeWithNewIds(active.root))}>
-                  Duplicar
-                </MenuItem>
-                <MenuDivider />
-                <MenuItem danger disabled={model.dashboards.length < 2} onClick={deleteActive}>
-                  Excluir
-                </MenuItem>
-                <MenuDivider />
-                <MenuItem onClick={restoreDefaults}>Restaurar Padrões</MenuItem>
-              </div>
-            </Popover>
-          </div>
-          {!compact && (
-            <div className="relative">
-              <IconButton
-                size={32}
-                title="Novo dashboard"
-                aria-label="Novo dashboard"
-                onClick={() => toggleMenu('new')}
-              >
-                <Plus size={16} />
-              </IconButton>
-              <Popover open={menu === 'new'} onClose={() => setMenu(null)} className="w-[220px] p-1">
-                <div role="menu">
-                  <MenuSectionLabel>Novo dashboard</MenuSectionLabel>
-                  <MenuItem
-                    onClick={() => {
-                      startEditing();
-                      addDashboard('Novo dashboard', newLeaf());
-                    }}
-                  >
-                    Em branco
-                  </MenuItem>
-                  <MenuDivider />
-                  <MenuSectionLabel>Prontos</MenuSectionLabel>
-                  {ready.map((r) => (
-                    <MenuItem key={r.name} onClick={() => addDashboard(r.name, r.build())}>
-                      {r.name}
-                    </MenuItem>
-                  ))}
-                </div>
-              </Popover>
-            </div>
-          )}
-          {!compact && (
-            <div className="ml-auto flex shrink-0 items-center gap-2">
-              <div className="relative">
-                <Button size="sm" onClick={() => toggleMenu('layouts')}>
-                  <LayoutTemplate size={14} aria-hidden="true" />
-                  Modelos
-                </Button>
-                <Popover
-                  open={menu === 'layouts'}
-                  onClose={() => setMenu(null)}
-                  align="right"
-                  className="w-[320px] p-3"
-                >
-                  <h3 className="mb-2 text-[12.5px] font-semibold text-fg-2">Dividir a tela</h3>
-                  <div className="grid grid-cols-4 gap-2">
-                    {presets.map((p) => (
-                      <button
-                        key={p.key}
-                        type="button"
-                        onClick={() => applyPreset(p.key)}
-                        className="flex flex-col items-center gap-1 rounded-lg p-1.5 text-[11px] text-fg-2 hover:bg-hover"
-                      >
-                        <span
-                          className="block rounded border border-line p-[3px]"
-                          style={{ width: 60, height: 40 }}
-                        >
-                          <LayoutThumb node={p.tree} />
-                        </span>
-                        {p.label}
-                      </button>
-                    ))}
-                  </div>
-                </Popover>
-              </div>
-              {editing ? (
-                <>
-                  <Button
-                    size="sm"
-                    title="Desfaz tudo o que mudou desde Editar layout"
-                    onClick={cancelEditing}
-                  >
-                    Cancelar
-                  </Button>
-                  <Button
-                    size="sm"
-                    variant="primary"
-                    title="Mantém as mudanças"
-                    onClick={() => {
-                      snapshot.current = null;
-                      setEditing(false);
-                    }}
-                  >
-                    Concluir
-                  </Button>
-                </>
-              ) : (
-                <Button size="sm" onClick={startEditing}>
-                  Editar layout
-                </Button>
-              )}
-              <IconButton size={32} title="Tela cheia" aria-label="Tela cheia" onClick={startPresentation}>
-                <Maximize size={16} />
-              </IconButton>
-            </div>
-          )}
-        </header>
+        <DashboardsToolbar
+          model={model}
+          activeId={active.id}
+          compact={compact}
+          menu={menu}
+          renaming={renaming}
+          editing={editing}
+          chatEnabled={data.chatEnabled}
+          botsEnabled={data.botsEnabled}
+          surveysEnabled={data.surveysEnabled}
+          presets={presets}
+          actions={toolbarActions}
+        />
       )}
       <SurveyAlertStrip data={data} />
       <main className="relative min-h-0 flex-1">
