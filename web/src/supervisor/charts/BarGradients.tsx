@@ -12,7 +12,7 @@ const VECTORS: Record<GradientDirection, [number, number, number, number]> = {
 
 // The charts under the live feed draw at every frame; the gradients change only with the colours.
 /** One gradient per colour, lighter at the bar's base and full at its tip. */
-export const BarGradients = memo(function BarGradients({
+function BarGradientsView({
   id,
   colors,
   dir,
@@ -32,7 +32,9 @@ export const BarGradients = memo(function BarGradients({
       ))}
     </defs>
   );
-}, sameProps);
+}
+
+export const BarGradients = memo(BarGradientsView, sameProps);
 
 /** The fill reference of `color`'s gradient; the first gradient for a colour that is not in the list. */
 export function barFill(id: string, colors: readonly string[], color: string): string {

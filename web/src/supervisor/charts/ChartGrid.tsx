@@ -31,15 +31,7 @@ function sameGrid(a: ChartGridProps, b: ChartGridProps): boolean {
 }
 
 /** The value grid every chart of the kit draws: a line and a label per tick, the zero line stronger. */
-export const ChartGrid = memo(function ChartGrid({
-  ticks,
-  at,
-  from,
-  to,
-  labelAt,
-  fmt,
-  vertical = false,
-}: ChartGridProps) {
+function ChartGridView({ ticks, at, from, to, labelAt, fmt, vertical = false }: ChartGridProps) {
   return (
     <>
       {ticks.map((t, i) => {
@@ -69,7 +61,9 @@ export const ChartGrid = memo(function ChartGrid({
       })}
     </>
   );
-}, sameGrid);
+}
+
+export const ChartGrid = memo(ChartGridView, sameGrid);
 
 /** The count axis of the line and column charts: from 0, whole steps, at least up to 1. */
 export const countAxis = (largest: number) => niceTicks(Math.max(1, largest), 4, true);

@@ -5,7 +5,7 @@ import type { ChartSeries } from './types';
 
 // The charts under the live feed draw at every frame; the legend changes only with the series.
 /** The series from left to right along the top of the plot. */
-export const ChartLegend = memo(function ChartLegend({
+function ChartLegendView({
   series,
   x0,
   marker,
@@ -36,4 +36,6 @@ export const ChartLegend = memo(function ChartLegend({
       ))}
     </g>
   );
-}, sameProps);
+}
+
+export const ChartLegend = memo(ChartLegendView, sameProps);

@@ -68,7 +68,7 @@ interface HBarRowProps {
 
 // Rows are built afresh at every feed frame, and most queues' bars stay the same from one frame to the next:
 // compared by what they draw, those rows are not drawn again.
-const HBarRow = memo(function HBarRow({
+function HBarRowView({
   index,
   y,
   W,
@@ -129,11 +129,13 @@ const HBarRow = memo(function HBarRow({
       </text>
     </g>
   );
-}, sameProps);
+}
+
+const HBarRow = memo(HBarRowView, sameProps);
 
 // Drawn at every feed frame by the queue cards; a frame that moves none of its bars draws nothing.
 /** Horizontal stacked bars, one row per entry; many rows make the chart taller than asked. */
-export const HBarChart = memo(function HBarChart({
+function HBarChartView({
   rows,
   series,
   width,
@@ -257,4 +259,6 @@ export const HBarChart = memo(function HBarChart({
       ))}
     </svg>
   );
-}, sameProps);
+}
+
+export const HBarChart = memo(HBarChartView, sameProps);

@@ -22,7 +22,7 @@ const TOP = 34;
 // The hourly chart is drawn at every feed frame (the hour in progress is read from the clock), its
 // categories built afresh with the same content for most of the hour.
 /** Lines over categories, one slot per category, the scale from 0. */
-export const LineChart = memo(function LineChart({ cats, series, width, height, fmt }: LineChartProps) {
+function LineChartView({ cats, series, width, height, fmt }: LineChartProps) {
   const id = useSvgId();
   const { show, hide } = useChartTooltip();
   const [hover, setHover] = useState(-1);
@@ -126,4 +126,6 @@ export const LineChart = memo(function LineChart({ cats, series, width, height, 
       ))}
     </svg>
   );
-}, sameProps);
+}
+
+export const LineChart = memo(LineChartView, sameProps);

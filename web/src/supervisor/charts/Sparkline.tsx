@@ -12,7 +12,7 @@ export interface SparklineProps {
 
 // The heroes draw at every feed frame; their trend changes only when a sample is taken.
 /** A small trend line without axes; its last point is marked. */
-export const Sparkline = memo(function Sparkline({ values, width, height, color }: SparklineProps) {
+function SparklineView({ values, width, height, color }: SparklineProps) {
   const id = useSvgId();
   const W = Math.max(60, width);
   const H = Math.max(24, height);
@@ -48,4 +48,6 @@ export const Sparkline = memo(function Sparkline({ values, width, height, color 
       />
     </svg>
   );
-}, sameProps);
+}
+
+export const Sparkline = memo(SparklineView, sameProps);

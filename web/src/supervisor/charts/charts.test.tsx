@@ -425,4 +425,25 @@ describe('charts drawn again with rows built afresh', () => {
     expect(Array.from(parts, (p) => p.style.flexGrow)).toEqual(['3', '2']);
     expect(screen.getByRole('img')).toHaveAccessibleName('Conversando 3, Em pausa 2');
   });
+
+  it('gives a share bar segment whose count stays its new share and rounded ends', () => {
+    const segments = (available: number, paused: number) => [
+      { key: 'available', label: 'Disponível', count: available, color: 'green' },
+      { key: 'in_call', label: 'Conversando', count: 3, color: 'blue' },
+      { key: 'paused', label: 'Em pausa', count: paused, color: 'orange' },
+    ];
+    const { container, rerender } = render(<ShareBar segments={segments(1, 0)} title="Vendas" />);
+    const part = (key: string) => container.querySelector<HTMLElement>(`[data-segment="${key}"]`)!;
+    expect(part('in_call').className).not.toMatch(/rounded-l/);
+    expect(part('in_call').className).toMatch(/rounded-r/);
+    rerender(<ShareBar segments={segments(0, 1)} title="Vendas" />);
+    expect(part('in_call').className).toMatch(/rounded-l/);
+    expect(part('in_call').className).not.toMatch(/rounded-r/);
+    rerender(<ShareBar segments={segments(0, 5)} title="Vendas" />);
+    fireEvent.pointerMove(part('in_call'), { clientX: 5, clientY: 5 });
+    expect(useChartTooltipStore.getState().tip).toMatchObject({
+      rows: [{ label: 'Conversando', value: '3' }],
+      foot: '38% dos agentes',
+    });
+  });
 });

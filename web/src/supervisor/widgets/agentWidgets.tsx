@@ -1026,6 +1026,39 @@ function LineCountView({ agents }: { agents: number }) {
 
 const LineCount = memo(LineCountView);
 
+interface StateLineProps {
+  name: string;
+  title: string;
+  chat: boolean;
+  agents: number;
+  segments: ReturnType<typeof stateSegments>;
+}
+
+function StateLineView({ name, title, chat, agents, segments }: StateLineProps) {
+  return (
+    <div className="contents">
+      <LineName name={name} title={title} chat={chat} />
+      <ShareBar segments={segments} title={title} />
+      <LineCount agents={agents} />
+    </div>
+  );
+}
+
+// A frame moves the states of a few queues' agents: the other lines keep their name, bar and count.
+const StateLine = memo(
+  StateLineView,
+  (a, b) =>
+    a.name === b.name &&
+    a.title === b.title &&
+    a.chat === b.chat &&
+    a.agents === b.agents &&
+    a.segments.length === b.segments.length &&
+    a.segments.every((s, i) => {
+      const t = b.segments[i];
+      return s.key === t.key && s.count === t.count && s.label === t.label && s.color === t.color;
+    }),
+);
+
 function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>) {
   const counts = countAgentStates(data, widgetAgents(widget, data));
   const queues = widgetQueueNumbers(widget, data);
@@ -1066,11 +1099,14 @@ function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>)
           style={{ gridTemplateColumns: 'minmax(0, 160px) 1fr auto' }}
         >
           {lines.map((line) => (
-            <div key={line.key} className="contents">
-              <LineName name={line.name} title={line.title} chat={line.chat} />
-              <ShareBar segments={stateSegments(countAgentStates(data, line.agents))} title={line.title} />
-              <LineCount agents={line.agents.length} />
-            </div>
+            <StateLine
+              key={line.key}
+              name={line.name}
+              title={line.title}
+              chat={line.chat}
+              agents={line.agents.length}
+              segments={stateSegments(countAgentStates(data, line.agents))}
+            />
           ))}
         </div>
       )}
