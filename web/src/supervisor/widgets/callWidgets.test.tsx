@@ -121,6 +121,29 @@ describe('queue table under a moving feed', () => {
     check(cell, container);
   });
 
+  it('draws a figure again when its rounded text stays but its place against the goal changes', () => {
+    const at = (inSla: number) =>
+      dashboardFixture({
+        ...base,
+        sla: { goal_pct: 90 },
+        today: {
+          queues: [
+            { queue_number: '300', answered: 1000, answered_in_sla: inSla },
+            { queue_number: '301', answered: 10, answered_in_sla: 5 },
+          ],
+        },
+      });
+    const { cell, redraw } = table(at(896));
+    const pill = () => cell('300', 2).querySelector('[title]');
+    expect(pill()).toHaveTextContent('90%');
+    expect(pill()).toHaveAttribute('title', 'Atenção');
+    redraw(at(898));
+    expect(pill()).toHaveAttribute('title', 'Atenção');
+    redraw(at(904));
+    expect(pill()).toHaveTextContent('90%');
+    expect(pill()).toHaveAttribute('title', 'Na meta');
+  });
+
   it('gives an alerted cell the colours of a new theme though its figure stays', () => {
     const { cell } = table(base);
     const pill = () => cell('301', 0).querySelector<HTMLElement>('[data-alert="red"]')!;

@@ -1,5 +1,5 @@
 /** The call queues live: key figures as tiles, each queue as a row, bar or card, and the calls waiting. */
-import { memo, useEffect, useState } from 'react';
+import { memo, useEffect, useState, type ReactElement } from 'react';
 import { ChevronLeft, ChevronRight, PhoneIncoming } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { useSessionStore } from '../../session/sessionStore';
@@ -45,6 +45,7 @@ import {
   KpiTileGrid,
   ServerUpdateNotice,
   SortableHeader,
+  sameHit,
   queueTableColumns,
 } from './shared';
 
@@ -138,9 +139,7 @@ const METRIC_CELL_CLASSES = [false, true].map((mono) =>
 );
 const metricCellClass = (mono: boolean, bold: boolean) => METRIC_CELL_CLASSES[+mono][+bold];
 
-// Most queue figures stay the same from one feed second to the next; a cell draws only when what it shows
-// can differ (its value, the card's rules, the goal, the theme).
-const MetricCell = memo(function MetricCell({ widget, k, value, goal, bold }: MetricCellProps) {
+function MetricCellView({ widget, k, value, goal, bold }: MetricCellProps) {
   const hit = evaluateAlerts(widget, k, value);
   const def = CALL_KPI_BY_KEY[k];
   const text = formatCallMetric(k, value);
@@ -155,7 +154,32 @@ const MetricCell = memo(function MetricCell({ widget, k, value, goal, bold }: Me
       )}
     </td>
   );
-});
+}
+
+/**
+ * Whether a queue figure reads the same at two values: its text, its alert and, for the service level, its
+ * place against the goal. Averages and shares move with every answered call while their rounded text stays.
+ */
+function showsSame(widget: Widget, k: string, a: number, b: number, goal: number): boolean {
+  if (Object.is(a, b)) return true;
+  if (formatCallMetric(k, a) !== formatCallMetric(k, b)) return false;
+  if (k === 'waiting' && a > 0 !== b > 0) return false;
+  if (!sameHit(evaluateAlerts(widget, k, a), evaluateAlerts(widget, k, b))) return false;
+  return k !== 'sl' || goalStatus(a, goal).label === goalStatus(b, goal).label;
+}
+
+// Most queue figures read the same from one feed second to the next; a cell draws only when what it shows
+// can differ (its text, the card's rules, the goal, the theme).
+const MetricCell = memo(
+  MetricCellView,
+  (a, b) =>
+    a.widget === b.widget &&
+    a.k === b.k &&
+    a.goal === b.goal &&
+    a.bold === b.bold &&
+    a.theme === b.theme &&
+    showsSame(a.widget, a.k, a.value, b.value, a.goal),
+);
 
 const NAME_CELL_CLASS = cn(TABLE_CELL_CLASS, 'text-left');
 
@@ -164,14 +188,16 @@ const sameKeys = (a: readonly string[], b: readonly string[]) =>
 
 const figureOf = (m: QueueMetrics, k: string) => (m as unknown as Record<string, number>)[k];
 
-const QueueNameCell = memo(function QueueNameCell({ q, name }: { q: string; name: string }) {
+function QueueNameCellView({ q, name }: { q: string; name: string }) {
   return (
     <td className={NAME_CELL_CLASS}>
       <span className="font-semibold">{name}</span>{' '}
       <span className="font-mono text-[11px] text-fg-3">{q}</span>
     </td>
   );
-});
+}
+
+const QueueNameCell = memo(QueueNameCellView);
 
 interface QueueTableRowProps {
   widget: Widget;
@@ -192,22 +218,25 @@ function sameQueueRow(a: QueueTableRowProps, b: QueueTableRowProps): boolean {
     a.goal === b.goal &&
     a.theme === b.theme &&
     sameKeys(a.columns, b.columns) &&
-    (a.m === b.m || a.columns.every((k) => Object.is(figureOf(a.m, k), figureOf(b.m, k))))
+    (a.m === b.m ||
+      a.columns.every((k) => showsSame(a.widget, k, figureOf(a.m, k), figureOf(b.m, k), a.goal)))
   );
 }
 
-const QueueTableRow = memo(function QueueTableRow({
-  widget,
-  columns,
-  q,
-  name,
-  m,
-  goal,
-  theme,
-}: QueueTableRowProps) {
-  const cells = columns.map((k) => {
+function QueueTableRowView({ widget, columns, q, name, m, goal, theme }: QueueTableRowProps) {
+  // One flat list of cells: a nested list would add a fragment to every row React walks.
+  const cells: ReactElement[] = [
+    q == null ? (
+      <td key="" className={NAME_CELL_CLASS}>
+        {name}
+      </td>
+    ) : (
+      <QueueNameCell key="" q={q} name={name} />
+    ),
+  ];
+  for (const k of columns) {
     const value = figureOf(m, k);
-    return (
+    cells.push(
       <MetricCell
         key={k}
         widget={widget}
@@ -216,24 +245,19 @@ const QueueTableRow = memo(function QueueTableRow({
         goal={goal}
         bold={q != null && k === 'waiting' && value > 0}
         theme={theme}
-      />
-    );
-  });
-  if (q == null) {
-    return (
-      <tr className="bg-selected font-semibold" data-row="total">
-        <td className={NAME_CELL_CLASS}>{name}</td>
-        {cells}
-      </tr>
+      />,
     );
   }
-  return (
-    <tr data-row={q}>
-      <QueueNameCell q={q} name={name} />
+  return q == null ? (
+    <tr className="bg-selected font-semibold" data-row="total">
       {cells}
     </tr>
+  ) : (
+    <tr data-row={q}>{cells}</tr>
   );
-}, sameQueueRow);
+}
+
+const QueueTableRow = memo(QueueTableRowView, sameQueueRow);
 
 interface QueueTableHeadProps {
   widget: Widget;
@@ -242,33 +266,28 @@ interface QueueTableHeadProps {
 }
 
 // The headers change only with the card's sort, columns or edit callback, not with the feed.
-const QueueTableHead = memo(
-  function QueueTableHead({ widget, columns, onChange }: QueueTableHeadProps) {
-    return (
-      <thead>
-        <tr>
+function QueueTableHeadView({ widget, columns, onChange }: QueueTableHeadProps) {
+  return (
+    <thead>
+      <tr>
+        <SortableHeader label="Fila" colKey="name" left defaultDir={1} widget={widget} onChange={onChange} />
+        {columns.map((k) => (
           <SortableHeader
-            label="Fila"
-            colKey="name"
-            left
-            defaultDir={1}
+            key={k}
+            label={CALL_KPI_BY_KEY[k].label}
+            title={CALL_KPI_BY_KEY[k].long}
+            colKey={k}
             widget={widget}
             onChange={onChange}
           />
-          {columns.map((k) => (
-            <SortableHeader
-              key={k}
-              label={CALL_KPI_BY_KEY[k].label}
-              title={CALL_KPI_BY_KEY[k].long}
-              colKey={k}
-              widget={widget}
-              onChange={onChange}
-            />
-          ))}
-        </tr>
-      </thead>
-    );
-  },
+        ))}
+      </tr>
+    </thead>
+  );
+}
+
+const QueueTableHead = memo(
+  QueueTableHeadView,
   (a, b) => a.widget === b.widget && a.onChange === b.onChange && sameKeys(a.columns, b.columns),
 );
 
@@ -514,7 +533,7 @@ interface CallersHeadProps {
 }
 
 // The waits tick every second; the headers change only with the card's sort, its rules or the answer target.
-const CallersHead = memo(function CallersHead({ widget, onChange, redLimit }: CallersHeadProps) {
+function CallersHeadView({ widget, onChange, redLimit }: CallersHeadProps) {
   const head = (label: string, key: string, left: boolean, dir: 1 | -1, title?: string) => (
     <SortableHeader
       label={label}
@@ -543,7 +562,9 @@ const CallersHead = memo(function CallersHead({ widget, onChange, redLimit }: Ca
       </tr>
     </thead>
   );
-});
+}
+
+const CallersHead = memo(CallersHeadView);
 
 interface CallerCellsProps {
   widget: Widget;
@@ -563,7 +584,7 @@ const NO_CALLER_NAME_CLASS = cn(TABLE_CELL_CLASS, 'text-left', 'text-fg-3');
 const WAIT_CELL_CLASS = cn(TABLE_CELL_CLASS, 'text-center font-mono font-semibold');
 
 // Only the wait moves every second; a caller's other cells draw when they change.
-const CallerCells = memo(function CallerCells({ widget, queue, position, caller, name }: CallerCellsProps) {
+function CallerCellsView({ widget, queue, position, caller, name }: CallerCellsProps) {
   const positionHit = evaluateAlerts(widget, 'position', position);
   return (
     <>
@@ -575,7 +596,9 @@ const CallerCells = memo(function CallerCells({ widget, queue, position, caller,
       <td className={name ? CALLER_NAME_CLASS : NO_CALLER_NAME_CLASS}>{name || '—'}</td>
     </>
   );
-});
+}
+
+const CallerCells = memo(CallerCellsView);
 
 export function CallersWidget({ widget, data, onChange }: WidgetProps) {
   const theme = useSessionStore((s) => s.theme);

@@ -3,9 +3,10 @@ import { memo, type ReactNode } from 'react';
 import { LoaderCircle, ServerCog } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
-import { evaluateAlerts } from '../alerts/alertRules';
-import { alertBlinkClass, alertInk, alertStyle, goalStatus } from '../alerts/alertStyle';
-import { CALL_KPI_BY_KEY, DEFAULT_QUEUE_COLUMNS } from '../catalogues/metrics';
+import { useSessionStore } from '../../session/sessionStore';
+import { evaluateAlerts, type AlertHit } from '../alerts/alertRules';
+import { alertBlinkClass, alertInk, alertStyle, goalStatus, type GoalStatus } from '../alerts/alertStyle';
+import { CALL_KPI_BY_KEY, DEFAULT_QUEUE_COLUMNS, type MetricDef } from '../catalogues/metrics';
 import type { DashboardData } from '../data/dashboardTypes';
 import type { QueueMetrics } from '../data/metrics';
 import type { Widget } from '../model/dashboardModel';
@@ -183,7 +184,86 @@ export interface KpiTileGridProps {
   reserveTop?: number;
 }
 
+const TILE_CLASS = 'flex min-w-0 flex-col rounded-lg border border-line bg-surface-2 px-3 py-2.5';
+const TILE_CLASSES = [cn(TILE_CLASS), cn(TILE_CLASS, 'qlm-alert-blink')];
+
+interface KpiTileProps {
+  k: string;
+  def: MetricDef;
+  text: string;
+  title: string;
+  foot: string;
+  hit: AlertHit | null;
+  status: GoalStatus | null;
+  titleFont: number;
+  valueFont: number;
+  /** Alerted tiles take their colours from the theme when drawn, so a theme change must draw them again. */
+  theme: string;
+}
+
+function KpiTileView({ k, def, text, title, foot, hit, status, titleFont, valueFont }: KpiTileProps) {
+  const FootIcon = hit ? hit.color.Icon : status ? status.Icon : null;
+  const ink = hit ? alertInk(hit) : undefined;
+  return (
+    <div
+      data-kpi={k}
+      title={hit?.title}
+      className={TILE_CLASSES[alertBlinkClass(hit) ? 1 : 0]}
+      style={hit ? alertStyle(hit) : undefined}
+    >
+      <div
+        className="font-medium text-fg-2"
+        title={def.long}
+        style={{ fontSize: titleFont, lineHeight: 1.25 }}
+      >
+        {title}
+      </div>
+      <div
+        className="flex flex-1 items-center font-semibold tabular-nums text-fg"
+        data-font={def.kind === 'duration' ? 'duration' : 'other'}
+        style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
+      >
+        {text}
+      </div>
+      <div className="flex items-center gap-1 text-fg-3" style={{ fontSize: 11.5, color: ink }}>
+        {FootIcon && (
+          <FootIcon size={13} aria-hidden="true" style={{ color: ink ?? status?.color, flexShrink: 0 }} />
+        )}
+        <span className="truncate">{foot}</span>
+      </div>
+    </div>
+  );
+}
+
+/** Whether two hits draw the same: their phrase and title, their colour (ink, ring, icon) and blink. */
+export const sameHit = (a: AlertHit | null, b: AlertHit | null) =>
+  a === b ||
+  (a != null &&
+    b != null &&
+    a.color === b.color &&
+    a.phrase === b.phrase &&
+    a.title === b.title &&
+    !a.rule.blink === !b.rule.blink);
+
+// A feed frame moves a figure or two of the card: the other tiles keep their text, colours and sizes.
+const KpiTile = memo(
+  KpiTileView,
+  (a, b) =>
+    a.k === b.k &&
+    a.def === b.def &&
+    a.text === b.text &&
+    a.title === b.title &&
+    a.foot === b.foot &&
+    a.titleFont === b.titleFont &&
+    a.valueFont === b.valueFont &&
+    a.theme === b.theme &&
+    sameHit(a.hit, b.hit) &&
+    a.status?.Icon === b.status?.Icon &&
+    a.status?.color === b.status?.color,
+);
+
 export function KpiTileGrid({ widget, values, keys, width, height, goal, reserveTop = 0 }: KpiTileGridProps) {
+  const theme = useSessionStore((s) => s.theme);
   const layout = tileGridLayout(keys.length, width, height, reserveTop);
   const { tileWidth: w, tileHeight: h } = layout;
   const record = values as unknown as Record<string, number>;
@@ -223,6 +303,7 @@ export function KpiTileGrid({ widget, values, keys, width, height, goal, reserve
   const others = tiles.filter((x) => x.def.kind !== 'duration');
   const durationFont = Math.round(groupFont(durations));
   const otherFont = Math.round(groupFont(others));
+  const titleFont = Math.round(t);
   return (
     <div
       className="grid gap-[10px] p-3"
@@ -233,51 +314,21 @@ export function KpiTileGrid({ widget, values, keys, width, height, goal, reserve
       data-columns={layout.columns}
       data-rows={layout.rows}
     >
-      {tiles.map((x) => {
-        const FootIcon = x.hit ? x.hit.color.Icon : x.status && !x.hit ? x.status.Icon : null;
-        const ink = x.hit ? alertInk(x.hit) : undefined;
-        return (
-          <div
-            key={x.key}
-            data-kpi={x.key}
-            title={x.hit?.title}
-            className={cn(
-              'flex min-w-0 flex-col rounded-lg border border-line bg-surface-2 px-3 py-2.5',
-              alertBlinkClass(x.hit),
-            )}
-            style={x.hit ? alertStyle(x.hit) : undefined}
-          >
-            <div
-              className="font-medium text-fg-2"
-              title={x.def.long}
-              style={{ fontSize: Math.round(t), lineHeight: 1.25 }}
-            >
-              {x.title}
-            </div>
-            <div
-              className="flex flex-1 items-center font-semibold tabular-nums text-fg"
-              data-font={x.def.kind === 'duration' ? 'duration' : 'other'}
-              style={{
-                fontSize: x.def.kind === 'duration' ? durationFont : otherFont,
-                color: ink,
-                lineHeight: 1,
-              }}
-            >
-              {x.text}
-            </div>
-            <div className="flex items-center gap-1 text-fg-3" style={{ fontSize: 11.5, color: ink }}>
-              {FootIcon && (
-                <FootIcon
-                  size={13}
-                  aria-hidden="true"
-                  style={{ color: ink ?? x.status?.color, flexShrink: 0 }}
-                />
-              )}
-              <span className="truncate">{x.foot}</span>
-            </div>
-          </div>
-        );
-      })}
+      {tiles.map((x) => (
+        <KpiTile
+          key={x.key}
+          k={x.key}
+          def={x.def}
+          text={x.text}
+          title={x.title}
+          foot={x.foot}
+          hit={x.hit}
+          status={x.status}
+          titleFont={titleFont}
+          valueFont={x.def.kind === 'duration' ? durationFont : otherFont}
+          theme={theme}
+        />
+      ))}
     </div>
   );
 }

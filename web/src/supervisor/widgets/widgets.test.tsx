@@ -13,6 +13,7 @@ import { KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared'
 import type { WidgetProps } from './widgetProps';
 import { WIDGET_VIEWS, WidgetBody } from './WidgetBody';
 import { queueMetrics } from '../data/metrics';
+import { useSessionStore } from '../../session/sessionStore';
 
 inTimeZone('America/Sao_Paulo');
 
@@ -153,6 +154,62 @@ describe('KpiTileGrid', () => {
       />,
     );
     expect(screen.getByText('Atenção · meta de 80%')).toBeInTheDocument();
+  });
+});
+
+describe('KPI tiles and the agents by state chart under a moving feed', () => {
+  afterEach(() => useSessionStore.setState({ theme: 'light' }));
+
+  it('draws a tile again for a new text, a rule reached, a goal crossed and a new theme', () => {
+    const widget = w('kpis', { alerts: [rule('waiting', 'gte', 5)] });
+    const grid = (waiting: number, sl: number) => (
+      <KpiTileGrid
+        widget={widget}
+        values={{ ...queueMetrics(dashboardFixture(), []), waiting, sl }}
+        keys={['waiting', 'sl']}
+        width={400}
+        height={200}
+        goal={90}
+      />
+    );
+    const { container, rerender } = render(grid(1, 89.6));
+    const tile = (key: string) => container.querySelector<HTMLElement>(`[data-kpi="${key}"]`)!;
+    expect(tile('sl')).toHaveTextContent('90%Atenção · meta de 90%');
+    rerender(grid(4, 90.4));
+    expect(tile('waiting')).toHaveTextContent(/^Esperando4/);
+    expect(tile('sl')).toHaveTextContent('90%Na meta de 90%');
+    expect(tile('waiting')).not.toHaveAttribute('title');
+    rerender(grid(5, 90.4));
+    expect(tile('waiting').title).toMatch(/^Alerta: /);
+    const light = tile('waiting').getAttribute('style');
+    act(() => useSessionStore.setState({ theme: 'dark' }));
+    expect(tile('waiting').getAttribute('style')).not.toBe(light);
+  });
+
+  it('moves the bar of the queue whose agent changed state, and the legend with it', () => {
+    const data = (s: AgentLiveState) =>
+      dashboardFixture({ now: NOW, states: { '2001': state('available', 10), '2003': s } });
+    const chart = (d: DashboardData) => (
+      <AgentsWidget
+        widget={w('agents', { format: 'chart' })}
+        data={d}
+        width={600}
+        height={400}
+        onChange={vi.fn()}
+      />
+    );
+    const { container, rerender } = render(chart(data(state('available', 5))));
+    const bar = (title: string) =>
+      container.querySelector(`[title="${title}"]`)!.nextElementSibling!.getAttribute('aria-label');
+    const legend = (kind: string) =>
+      within(screen.getByTestId('agent-state-legend')).getByText(
+        (_, el) => el?.getAttribute('data-state') === kind,
+      );
+    expect(bar('Suporte')).toMatch(/Disponível 2, .*Conversando 0/);
+    rerender(chart(data(state('in_call', 1))));
+    expect(bar('Suporte')).toMatch(/Disponível 1, .*Conversando 1/);
+    expect(bar('Vendas')).toMatch(/Disponível 1, .*Conversando 0/);
+    expect(legend('in_call')).toHaveTextContent(/1$/);
   });
 });
 
