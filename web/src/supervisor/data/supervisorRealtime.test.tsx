@@ -6,6 +6,7 @@ import { useSessionStore } from '../../session/sessionStore';
 import { SUPERVISOR_SCOPE_DEFAULTS, useSupervisorScopeStore } from './supervisorScopeStore';
 import {
   FEED_BATCH_MS,
+  FEED_GAP_MS,
   parseBotStats,
   parseChatQueueStats,
   supervisorLiveCache,
@@ -52,15 +53,15 @@ function fakeHub(connected = true) {
     off: (key, cb) => handlers.get(key)?.delete(cb as (p: unknown) => void),
     sendCommand: async () => ({}),
   };
-  /** Delivers a frame without letting the hook's batch window pass. */
+  /** Delivers a frame without letting the hook's batch window pass; `flush` lets a burst sent at once end. */
   const send = (event: string, data?: unknown) => {
     for (const cb of handlers.get(event) ?? []) cb(data === undefined ? { event } : { event, data });
   };
-  const flush = () => act(() => vi.advanceTimersByTime(FEED_BATCH_MS));
+  const flush = () => act(() => vi.advanceTimersByTime(FEED_GAP_MS));
   const emit = (event: string, data?: unknown) =>
     act(() => {
       send(event, data);
-      vi.advanceTimersByTime(FEED_BATCH_MS);
+      vi.advanceTimersByTime(FEED_GAP_MS);
     });
   const count = () => [...handlers.values()].reduce((n, s) => n + s.size, 0);
   return { value, emit, send, flush, log, count };
@@ -229,6 +230,28 @@ describe('useSupervisorRealtime', () => {
     });
     hub.flush();
     expect(Object.keys(view.result.current.states).sort()).toEqual(['2004', '2005']);
+  });
+
+  it('draws a burst once its frames stop coming, and a long one after its first frames at the latest', () => {
+    const hub = fakeHub();
+    const view = mount(hub);
+    hub.emit('supervisor.snapshot', { agents: [] });
+    const drawn = () => Object.keys(view.result.current.states).sort();
+    const frame = (n: string) => act(() => hub.send('supervisor.agent.state', agent(n, 'available')));
+    const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+    frame('2001');
+    wait(FEED_GAP_MS - 0.5);
+    frame('2002');
+    expect(drawn()).toEqual([]);
+    wait(FEED_GAP_MS);
+    expect(drawn()).toEqual(['2001', '2002']);
+    // Frames that keep coming: the burst is drawn when its first frame has waited the longest it may.
+    for (let n = 2003; n < 2003 + 2 * FEED_BATCH_MS; n++) {
+      frame(String(n));
+      wait(FEED_GAP_MS / 2);
+    }
+    expect(drawn().length).toBeGreaterThan(2);
+    expect(drawn().length).toBeLessThan(2 + 2 * FEED_BATCH_MS);
   });
 
   it('starts a later mount of the same user from the cache, and a new user from nothing', () => {

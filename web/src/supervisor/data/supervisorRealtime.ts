@@ -4,6 +4,7 @@
  * a per-user memo, so reopening it shows the last live state at once.
  */
 import { useEffect, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useCoordination } from '../../realtime/CoordinationProvider';
 import { createSessionMemo } from '../../agent/session/sessionMemo';
 import {
@@ -60,11 +61,12 @@ export const supervisorLiveCache = createSessionMemo<SupervisorLiveMaps>();
 
 export const SUPERVISOR_EVENTS = ['supervisor.*'];
 /**
- * How long the first frame of a burst waits for the rest of it. The hub sends a busy second's changes as
- * one frame per agent within a few milliseconds; applied one by one, each would cost the page a render and
- * the later ones would wait behind the earlier renders.
+ * The hub sends a busy second's changes as one frame per agent, a few milliseconds apart; applied one by one,
+ * each would cost the page a render and the later ones would wait behind the earlier renders. A burst is
+ * drawn once no frame has come for `FEED_GAP_MS`, and `FEED_BATCH_MS` after its first frame at the latest.
  */
 export const FEED_BATCH_MS = 4;
+export const FEED_GAP_MS = 1;
 
 /** One frame's change to the maps; `draft` lets the frames of one batch share one copy of the states. */
 type Change = (m: SupervisorLiveMaps, draft: { states: AgentLiveStateMap | null }) => SupervisorLiveMaps;
@@ -152,14 +154,21 @@ export function useSupervisorRealtime(token: string): SupervisorLive {
       const batch = pending;
       pending = [];
       const changedAt = Date.now();
-      setLive((l) => {
-        const draft: { states: AgentLiveStateMap | null } = { states: null };
-        return { maps: batch.reduce((m, change) => change(m, draft), l.maps), changedAt };
-      });
+      // Drawn in this task: left to React's scheduler, the render would wait behind frames arriving now.
+      flushSync(() =>
+        setLive((l) => {
+          const draft: { states: AgentLiveStateMap | null } = { states: null };
+          return { maps: batch.reduce((m, change) => change(m, draft), l.maps), changedAt };
+        }),
+      );
     };
+    let burstStart = 0;
     const update = (change: Change) => {
       pending.push(change);
-      timer ??= setTimeout(flush, FEED_BATCH_MS);
+      const now = Date.now();
+      if (timer) clearTimeout(timer);
+      else burstStart = now;
+      timer = setTimeout(flush, Math.max(0, Math.min(FEED_GAP_MS, burstStart + FEED_BATCH_MS - now)));
     };
     const countSurvey = () => setSurveyEvents((n) => n + 1);
 

@@ -8,7 +8,7 @@ import { CoordinationContext, type CoordinationContextValue } from '../../realti
 import { wfmApi } from '../../agent/wfm/wfmApi';
 import { supervisorApi } from './supervisorApi';
 import { SUPERVISOR_SCOPE_DEFAULTS, type SupervisorScope } from './supervisorScopeStore';
-import { FEED_BATCH_MS } from './supervisorRealtime';
+import { FEED_GAP_MS } from './supervisorRealtime';
 import { useDashboardData } from './useDashboardData';
 
 type Method = 'today' | 'tanduToday' | 'chatsToday' | 'chatsActive' | 'botsToday' | 'surveysToday';
@@ -179,8 +179,8 @@ describe('useDashboardData polls', () => {
     expect(view.result.current.now).toBe(start + 1_000);
     await advance(300);
     view.emit('supervisor.agent.state', { agent_number: '2001', state: 'available', state_since: '' });
-    await advance(FEED_BATCH_MS);
-    const moved = start + 1_300 + FEED_BATCH_MS;
+    await advance(FEED_GAP_MS);
+    const moved = start + 1_300 + FEED_GAP_MS;
     expect(view.result.current.now).toBe(moved);
     expect(view.result.current.states['2001']).toBeDefined();
     // The tick that was due 300 ms after the frame is not drawn: the frame's render already moved the clock.
