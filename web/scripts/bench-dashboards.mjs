@@ -12,9 +12,11 @@
  * environment to keep the functions' names). With --renders it prints, per commit of the measured time, how
  * many components of each kind drew (read from React's commits through the developer-tools hook), and in a
  * build made with QLM_BENCH_TIMES=1 (React's profiling build) also their own render time.
- * With --each it prints every render of the measured time as [start ms, render and commit ms, frames it ended].
+ * With --trace FILE it records the page's timeline into FILE and prints the main thread's time per kind of work
+ * (script, style, layout, paint...). With --each it prints every render of the measured time as [start ms, render and commit ms, frames it ended,
+ * their arrivals' spread ms, from the first arrival to the render's start ms].
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
- *   [--renders] [--each]
+ *   [--renders] [--each] [--trace FILE]
  */
 import { existsSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -39,6 +41,7 @@ const AGENTS = arg('--agents', 200);
 const QUEUES = arg('--queues', 20);
 const WARM_UP_MS = 5_000;
 const RENDERS = process.argv.includes('--renders');
+const TRACE = process.argv.includes('--trace') ? process.argv[process.argv.indexOf('--trace') + 1] : null;
 const PROFILE = process.argv.includes('--profile')
   ? process.argv[process.argv.indexOf('--profile') + 1]
   : null;
@@ -73,6 +76,12 @@ function countRenders() {
           const key = own === '?' ? `?<${parent}` : own;
           counts[key] = (counts[key] ?? 0) + 1;
           if (typeof f.selfBaseDuration === 'number') times[key] = (times[key] ?? 0) + f.selfBaseDuration;
+          // A card with everything in it, by its widget's type and format.
+          const w = f.memoizedProps?.widget;
+          if (own === 'WidgetBody' && w && typeof f.actualDuration === 'number') {
+            const card = `card ${w.type}/${w.format}`;
+            times[card] = (times[card] ?? 0) + f.actualDuration;
+          }
           if (!f.alternate) counts[`+${key}`] = (counts[`+${key}`] ?? 0) + 1;
         }
       } else if (count && f.flags & PERFORMED_WORK && typeof f.selfBaseDuration === 'number') {
@@ -261,8 +270,23 @@ async function main() {
       await cdp.send('Profiler.start');
     }
     if (RENDERS) await page.evaluate(() => globalThis.__qlmRenders.start());
+    if (TRACE) await browser.startTracing(page, { path: TRACE, categories: ['devtools.timeline'] });
     const started = Date.now();
     await sleep(SECONDS * 1000);
+    if (TRACE) {
+      const { traceEvents } = JSON.parse((await browser.stopTracing()).toString());
+      // The page's main thread: the one its script ran on.
+      const main = traceEvents.find((e) => e.name === 'FunctionCall' || e.name === 'EvaluateScript');
+      const totals = {};
+      for (const e of traceEvents)
+        if (e.ph === 'X' && main && e.pid === main.pid && e.tid === main.tid)
+          totals[e.name] = (totals[e.name] ?? 0) + e.dur / 1000;
+      console.log(`Trace written to ${TRACE}; main thread time per second (ms), by kind of work:`);
+      for (const [name, ms] of Object.entries(totals)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 16))
+        console.log(`  ${(ms / SECONDS).toFixed(1).padStart(7)}  ${name}`);
+    }
     if (RENDERS) {
       const { counts, times, commits } = await page.evaluate(() => globalThis.__qlmRenders.read());
       console.log(`Components drawn per commit (${commits} commits):`);
@@ -274,7 +298,7 @@ async function main() {
         console.log(`Their own render time per commit, ms (React's profiling build):`);
         for (const [name, ms] of Object.entries(times)
           .sort((a, b) => b[1] - a[1])
-          .slice(0, 30))
+          .slice(0, 50))
           console.log(`  ${(ms / Math.max(1, commits)).toFixed(3).padStart(7)}  ${name}`);
       }
     }
@@ -292,14 +316,21 @@ async function main() {
           durations: list.map((e) => e.duration),
           renders: new Set(list.map((e) => e.startTime + e.duration)).size,
           renderTimes: performance.getEntriesByName(renderName, 'measure').map((e) => e.duration),
-          each: performance
-            .getEntriesByName(renderName, 'measure')
-            .map((e) => [
+          each: performance.getEntriesByName(renderName, 'measure').map((e) => {
+            const end = e.startTime + e.duration;
+            const arrivals = list
+              .filter((f) => Math.abs(f.startTime + f.duration - end) < 0.01)
+              .map((f) => f.startTime);
+            const first = Math.min(...arrivals);
+            const ms = (x) => Number(x.toFixed(1));
+            return [
               Math.round(e.startTime),
-              Number(e.duration.toFixed(1)),
-              list.filter((f) => Math.abs(f.startTime + f.duration - (e.startTime + e.duration)) < 0.01)
-                .length,
-            ]),
+              ms(e.duration),
+              arrivals.length,
+              ms(Math.max(...arrivals) - first),
+              ms(e.startTime - first),
+            ];
+          }),
         };
       },
       [MEASURE, RENDER_MEASURE],
