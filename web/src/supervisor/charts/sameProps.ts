@@ -15,12 +15,20 @@ const isPlainRecord = (value: unknown): value is Record<string, unknown> =>
  */
 export function sameData(a: unknown, b: unknown): boolean {
   if (Object.is(a, b)) return true;
+  // Loops rather than every/keys: this runs for every row and segment of the feed's charts at each frame.
   if (Array.isArray(a)) {
-    return Array.isArray(b) && a.length === b.length && a.every((v, i) => sameData(v, b[i]));
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (!sameData(a[i], b[i])) return false;
+    return true;
   }
   if (isPlainRecord(a) && isPlainRecord(b)) {
-    const keys = Object.keys(a);
-    return keys.length === Object.keys(b).length && keys.every((k) => k in b && sameData(a[k], b[k]));
+    let keys = 0;
+    for (const k in a) {
+      keys += 1;
+      if (!(k in b) || !sameData(a[k], b[k])) return false;
+    }
+    for (const _k in b) keys -= 1;
+    return keys === 0;
   }
   return false;
 }

@@ -5,6 +5,7 @@ import { dashboardFixture, queueStatsFixture } from './dashboardFixture';
 import type { DashboardData } from './dashboardTypes';
 import {
   agentAdherence,
+  agentsOfQueues,
   countAgentStates,
   agentDayStats,
   agentLiveOf,
@@ -182,6 +183,28 @@ describe('figures kept between renders', () => {
       ],
     };
     expect(widgetAgents(choice, more).map((a) => a.agent_number)).toEqual(['2001', '2003', '2009']);
+  });
+
+  it('keeps the counts of a list none of whose agents moved, and counts again one whose agent moved', () => {
+    const start = {
+      ...before,
+      states: { '2001': state('available'), '2003': state('in_call'), '2004': state('available') },
+    };
+    const support = agentsOfQueues(start, ['300']);
+    const other = agentsOfQueues(start, ['302']);
+    const supportCounts = countAgentStates(start, support);
+    expect(supportCounts).toMatchObject({ available: 1, in_call: 1, paused: 0 });
+    const otherMoved = { ...start, states: { ...start.states, '2004': state('paused') } };
+    expect(countAgentStates(otherMoved, support)).toBe(supportCounts);
+    expect(countAgentStates(otherMoved, other)).toMatchObject({ available: 0, paused: 1 });
+    const supportMoved = { ...otherMoved, states: { ...otherMoved.states, '2001': state('paused') } };
+    expect(countAgentStates(supportMoved, support)).toMatchObject({ available: 0, in_call: 1, paused: 1 });
+    const { '2003': _gone, ...rest } = supportMoved.states;
+    expect(countAgentStates({ ...supportMoved, states: rest }, support)).toMatchObject({
+      in_call: 0,
+      paused: 1,
+      logged_out: 1,
+    });
   });
 });
 

@@ -126,8 +126,23 @@ export function agentsOfQueues(data: DashboardData, queueNumbers: readonly strin
   return found;
 }
 
+const agentsByChatQueues = new WeakMap<readonly ScopeAgent[], Map<string, ScopeAgent[]>>();
+
+/** The agents of the chat queues; the list is kept while the agents' list stays: never change it. */
 export function agentsOfChatQueues(data: DashboardData, ids: readonly number[]): ScopeAgent[] {
-  return data.agents.filter((a) => (a.chat_queues ?? []).some((q) => ids.includes(q)));
+  const agents = data.agents;
+  let byKey = agentsByChatQueues.get(agents);
+  if (!byKey) {
+    byKey = new Map();
+    agentsByChatQueues.set(agents, byKey);
+  }
+  const key = ids.join(',');
+  let found = byKey.get(key);
+  if (!found) {
+    found = agents.filter((a) => (a.chat_queues ?? []).some((q) => ids.includes(q)));
+    byKey.set(key, found);
+  }
+  return found;
 }
 
 const agentsByChoice = new WeakMap<readonly ScopeAgent[], Map<string, ScopeAgent[]>>();
@@ -184,11 +199,14 @@ export function agentLiveOf(data: DashboardData, agent: ScopeAgent): AgentLiveSu
   };
 }
 
+type LiveStates = DashboardData['states'];
+
 // The lists come from the caches above, so one list is counted once per change of the states, however many
-// cards and rows ask.
+// cards and rows ask; the feed keeps the record of every agent it did not move, so a list none of whose
+// agents moved keeps its counts (the same record) without counting again.
 const stateCounts = new WeakMap<
   readonly ScopeAgent[],
-  { states: DashboardData['states']; counts: Record<AgentKind, number> }
+  { states: LiveStates; counts: Record<AgentKind, number>; lives: Array<LiveStates[string] | undefined> }
 >();
 
 /** How many of the agents are in each state. The record is shared: never change it. */
@@ -198,13 +216,31 @@ export function countAgentStates(
 ): Record<AgentKind, number> {
   const states = data.states;
   const known = stateCounts.get(agents);
-  if (known && known.states === states) return known.counts;
-  const counts = tallyAgentStates(data, agents);
-  stateCounts.set(agents, { states, counts });
+  if (known) {
+    if (known.states === states) return known.counts;
+    if (sameLives(known.lives, states, agents)) {
+      known.states = states;
+      return known.counts;
+    }
+  }
+  const lives = agents.map((agent) => states[String(agent.agent_number)]);
+  const counts = tallyAgentStates(lives);
+  stateCounts.set(agents, { states, counts, lives });
   return counts;
 }
 
-function tallyAgentStates(data: DashboardData, agents: readonly ScopeAgent[]): Record<AgentKind, number> {
+function sameLives(
+  lives: ReadonlyArray<LiveStates[string] | undefined>,
+  states: LiveStates,
+  agents: readonly ScopeAgent[],
+): boolean {
+  for (let i = 0; i < agents.length; i += 1) {
+    if (states[String(agents[i].agent_number)] !== lives[i]) return false;
+  }
+  return true;
+}
+
+function tallyAgentStates(lives: ReadonlyArray<LiveStates[string] | undefined>): Record<AgentKind, number> {
   const counts: Record<AgentKind, number> = {
     available: 0,
     ringing: 0,
@@ -212,7 +248,7 @@ function tallyAgentStates(data: DashboardData, agents: readonly ScopeAgent[]): R
     paused: 0,
     logged_out: 0,
   };
-  for (const agent of agents) counts[agentLiveOf(data, agent).kind] += 1;
+  for (const live of lives) counts[live ? live.state : 'logged_out'] += 1;
   return counts;
 }
 

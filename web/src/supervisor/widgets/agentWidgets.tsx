@@ -1052,12 +1052,24 @@ const StateLine = memo(
     a.title === b.title &&
     a.chat === b.chat &&
     a.agents === b.agents &&
-    a.segments.length === b.segments.length &&
-    a.segments.every((s, i) => {
-      const t = b.segments[i];
-      return s.key === t.key && s.count === t.count && s.label === t.label && s.color === t.color;
-    }),
+    (a.segments === b.segments ||
+      (a.segments.length === b.segments.length &&
+        a.segments.every((s, i) => {
+          const t = b.segments[i];
+          return s.key === t.key && s.count === t.count && s.label === t.label && s.color === t.color;
+        }))),
 );
+
+// The counts of a list are kept while none of its agents moves: so are its segments.
+const segmentsByCounts = new WeakMap<Record<AgentKind, number>, ReturnType<typeof stateSegments>>();
+function stateSegmentsOf(counts: Record<AgentKind, number>): ReturnType<typeof stateSegments> {
+  let segments = segmentsByCounts.get(counts);
+  if (!segments) {
+    segments = stateSegments(counts);
+    segmentsByCounts.set(counts, segments);
+  }
+  return segments;
+}
 
 function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>) {
   const counts = countAgentStates(data, widgetAgents(widget, data));
@@ -1092,7 +1104,7 @@ function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>)
           <LegendItem key={kind} kind={kind} count={counts[kind]} />
         ))}
       </div>
-      <ShareBar segments={stateSegments(counts)} title="Todos os agentes" className="h-[22px]" />
+      <ShareBar segments={stateSegmentsOf(counts)} title="Todos os agentes" className="h-[22px]" />
       {lines.length > 0 && (
         <div
           className="grid items-center gap-x-3 gap-y-2"
@@ -1105,7 +1117,7 @@ function AgentStateChart({ widget, data }: Pick<WidgetProps, 'widget' | 'data'>)
               title={line.title}
               chat={line.chat}
               agents={line.agents.length}
-              segments={stateSegments(countAgentStates(data, line.agents))}
+              segments={stateSegmentsOf(countAgentStates(data, line.agents))}
             />
           ))}
         </div>
