@@ -185,6 +185,41 @@ describe('figures kept between renders', () => {
     expect(widgetAgents(choice, more).map((a) => a.agent_number)).toEqual(['2001', '2003', '2009']);
   });
 
+  describe('a queue whose own live figures stay', () => {
+    const busy = { total: 10, answered: 8, abandoned: 2, avg_wait_sec: 12, avg_service_sec: 90, waiting: 1 };
+    const start = dashboardFixture({
+      live: { '300': liveStats({ ...busy, avg_abandon_sec: 30 }), '301': liveStats({ waiting: 2 }) },
+    });
+
+    it('keeps its record while another queue moves', () => {
+      const own = queueMetrics(start, ['300']);
+      const next = {
+        ...start,
+        live: { '300': liveStats({ ...busy, avg_abandon_sec: 30 }), '301': liveStats({ waiting: 4 }) },
+      };
+      expect(queueMetrics(next, ['300'])).toBe(own);
+      expect(queueMetrics(next, ['300', '301']).waiting).toBe(5);
+    });
+
+    it.each([
+      ['total', 11, 'total', 11],
+      ['answered', 9, 'answered', 9],
+      ['abandoned', 3, 'abandoned', 3],
+      ['avg_wait_sec', 15, 'tme', 15],
+      ['avg_service_sec', 60, 'tma', 60],
+      ['avg_abandon_sec', 20, 'abandonTime', 20],
+      ['waiting', 2, 'waiting', 2],
+      ['in_service', 3, 'inService', 3],
+    ] as const)('makes it again when its %s moves', (field, value, figure, expected) => {
+      queueMetrics(start, ['300']);
+      const next = {
+        ...start,
+        live: { ...start.live, '300': liveStats({ ...busy, avg_abandon_sec: 30, [field]: value }) },
+      };
+      expect(queueMetrics(next, ['300'])[figure]).toBe(expected);
+    });
+  });
+
   it('keeps the counts of a list none of whose agents moved, and counts again one whose agent moved', () => {
     const start = {
       ...before,

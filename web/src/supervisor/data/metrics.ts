@@ -384,17 +384,42 @@ export function reportQueueExtras(data: DashboardData, queueNumbers: readonly st
   return out;
 }
 
+type QueueLive = NonNullable<DashboardData['live']>[string];
+
 // Every card and row showing queue figures asks for the same queue sets at each render; the figures only
-// change with the records they are made of, so each set is computed once per change of any of them.
+// change with the records they are made of, so each set is computed once per change of any of them. A feed
+// frame brings every queue's live figures anew, but moves few of them: a set whose own live figures, agents'
+// counts and day figures stay keeps its record from before.
+interface QueueFigureEntry {
+  polled: PolledQueueFigures;
+  counts: Record<AgentKind, number>;
+  lives: Array<QueueLive | undefined>;
+  figures: QueueMetrics;
+}
 interface QueueFigureCache {
   today: DashboardData['today'];
   live: DashboardData['live'];
   states: DashboardData['states'];
   agents: DashboardData['agents'];
   surveys: DashboardData['surveys'];
-  bySet: Map<string, QueueMetrics>;
+  bySet: Map<string, QueueFigureEntry>;
+  before: Map<string, QueueFigureEntry> | null;
 }
 let queueFigures: QueueFigureCache | null = null;
+
+/** The live fields the figures are made of. */
+const sameLiveFigures = (a: QueueLive | undefined, b: QueueLive | undefined) =>
+  a === b ||
+  (a != null &&
+    b != null &&
+    a.total === b.total &&
+    a.answered === b.answered &&
+    a.abandoned === b.abandoned &&
+    Object.is(a.avg_wait_sec, b.avg_wait_sec) &&
+    Object.is(a.avg_service_sec, b.avg_service_sec) &&
+    Object.is(a.avg_abandon_sec, b.avg_abandon_sec) &&
+    a.waiting === b.waiting &&
+    a.in_service === b.in_service);
 
 /** The figures of a set of queues. The record is shared: never change it. */
 export function queueMetrics(data: DashboardData, queueNumbers: readonly string[]): QueueMetrics {
@@ -408,16 +433,26 @@ export function queueMetrics(data: DashboardData, queueNumbers: readonly string[
     cache.agents !== agents ||
     cache.surveys !== surveys
   ) {
-    cache = { today, live, states, agents, surveys, bySet: new Map() };
+    cache = { today, live, states, agents, surveys, bySet: new Map(), before: cache?.bySet ?? null };
     queueFigures = cache;
   }
   const key = queueNumbers.join('\u0000');
-  let figures = cache.bySet.get(key);
-  if (!figures) {
-    figures = computeQueueMetrics(data, key, queueNumbers);
-    cache.bySet.set(key, figures);
+  let entry = cache.bySet.get(key);
+  if (!entry) {
+    const polled = polledQueueFigures(data, key, queueNumbers);
+    const counts = countAgentStates(data, agentsOfQueues(data, queueNumbers));
+    const lives = queueNumbers.map((q) => live?.[q]);
+    const old = cache.before?.get(key);
+    entry =
+      old &&
+      old.polled === polled &&
+      old.counts === counts &&
+      lives.every((s, i) => sameLiveFigures(s, old.lives[i]))
+        ? old
+        : { polled, counts, lives, figures: computeQueueMetrics(data, queueNumbers, polled, counts) };
+    cache.bySet.set(key, entry);
   }
-  return figures;
+  return entry.figures;
 }
 
 interface PolledQueueFigures {
@@ -503,11 +538,12 @@ function computePolledQueueFigures(data: DashboardData, queueNumbers: readonly s
 
 function computeQueueMetrics(
   data: DashboardData,
-  key: string,
   queueNumbers: readonly string[],
+  polled: PolledQueueFigures,
+  counts: Record<AgentKind, number>,
 ): QueueMetrics {
   const today = data.today;
-  const { p, polledAbandonUsable, extras, survey } = polledQueueFigures(data, key, queueNumbers);
+  const { p, polledAbandonUsable, extras, survey } = polled;
 
   const l = {
     total: 0,
@@ -540,7 +576,6 @@ function computeQueueMetrics(
   const total = has ? Math.max(p.total, l.total) : l.total;
   const answered = has ? Math.max(p.answered, l.answered) : l.answered;
   const abandoned = has ? Math.max(p.abandoned, l.abandoned) : l.abandoned;
-  const counts = countAgentStates(data, agentsOfQueues(data, queueNumbers));
   const average = (polled: number, live: number) =>
     has && p.answered > 0 ? polled / p.answered : l.answered > 0 ? live / l.answered : 0;
   let abandonTime = NaN;
