@@ -157,6 +157,9 @@ describe('figures kept between renders', () => {
       [3690, 0, 163],
       [3600, 160, 174],
     ]);
+    // Drawn again within the same second: the same rows, which the table compares.
+    const rows = agentDayStats(data, ['300']);
+    agentDayStats({ ...data, now: data.now + 400 }, ['300']).forEach((r, i) => expect(r).toBe(rows[i]));
     expect(figures({ ...data, now: data.now + 10_000 })).toEqual([
       [3700, 0, 162],
       [3600, 170, 175],

@@ -705,6 +705,8 @@ interface DayStatsEntry {
   pausedSince: string | null | undefined;
   /** The agent is still logged in by the report and online: its login time runs on. */
   loggedRuns: boolean;
+  /** The last row with the running times added, kept while the clock's second does not move them. */
+  timed?: { pauseRun: number; loggedRun: number; row: AgentDayStats };
 }
 
 interface DayStatsCache {
@@ -748,12 +750,16 @@ export function agentDayStats(data: DashboardData, queueNumbers: readonly string
       entry = dayStatsEntry(cache, data, agent, state);
       entries[i] = entry;
     }
-    const { base, pausedSince, loggedRuns } = entry;
+    const { base, pausedSince, loggedRuns, timed } = entry;
     const pauseRun = pausedSince !== undefined ? runningSince(pausedSince) : 0;
     const loggedRun = loggedRuns ? runningSince(null) : 0;
     if (pauseRun === 0 && loggedRun === 0) return base;
+    // A page draws a few times a second; the running times move once a second.
+    if (timed && timed.pauseRun === pauseRun && timed.loggedRun === loggedRun) return timed.row;
     const pauseSec = base.pauseSec == null ? null : base.pauseSec + pauseRun;
-    return withTimes(base, pauseSec, base.logged + loggedRun);
+    const row = withTimes(base, pauseSec, base.logged + loggedRun);
+    entry.timed = { pauseRun, loggedRun, row };
+    return row;
   });
 }
 

@@ -507,7 +507,21 @@ const AgentTableRow = memo(AgentTableRowView, (a, b) => sameCells(a, b) && a.row
 /** A table row's height (h-9) until one has been measured on screen. */
 const ROW_PX = 36;
 
-const rowTops = (count: number, rowPx: number) => Array.from({ length: count + 1 }, (_, i) => i * rowPx);
+const topLists = new Map<string, readonly number[]>();
+
+/** Tops of `count` rows of `rowPx` and the end of the last, made once per count and height. */
+function rowTops(count: number, rowPx: number): readonly number[] {
+  const key = `${count}|${rowPx}`;
+  let tops = topLists.get(key);
+  if (!tops) {
+    if (topLists.size > 16) topLists.clear();
+    const made: number[] = [];
+    for (let i = 0; i <= count; i++) made.push(i * rowPx);
+    tops = made;
+    topLists.set(key, tops);
+  }
+  return tops;
+}
 
 // Names and queue lists hardly change from one frame to the next: their widths are worked out once.
 const proportionalCache = new Map<string, number>();
@@ -715,12 +729,13 @@ function AgentTableView({
   const sorted = sortedAgentRows(rows, sort, now);
   const { tableRef, headRef, rowPx, win, shown } = useTableWindow(sorted, width, height);
   const placeOf = new Map(shown.map((r, i) => [r, i]));
+  const clocked = columns.map((c) => (c.key === 'time' || c.key === 'connected' ? c.key : null));
   const sizers = win.windowed
     ? widestRows(sorted, columns.length, (r, widths) => {
         const fixed = fixedWidths(widget, r, columns);
         for (let c = 0; c < columns.length; c++) {
-          const key = columns[c].key;
-          widths[c] = key === 'time' || key === 'connected' ? rowCellWidth(widget, r, key, now) : fixed[c];
+          const key = clocked[c];
+          widths[c] = key ? rowCellWidth(widget, r, key, now) : fixed[c];
         }
       })
     : [];
@@ -1145,8 +1160,9 @@ export function AgentsWidget(props: WidgetProps) {
 
 // ---- agent statistics ----
 
+const numberOf = (row: AgentDayStats) => String(row.agent.agent_number);
+
 function statValue(row: AgentDayStats, key: string, data: DashboardData): unknown {
-  const number = String(row.agent.agent_number);
   switch (key) {
     case 'name':
       return row.agent.name;
@@ -1157,15 +1173,15 @@ function statValue(row: AgentDayStats, key: string, data: DashboardData): unknow
     case 'firstLogin':
       return row.firstLogin ?? '';
     case 'chatsAnswered':
-      return agentChatStats(data, number).answered;
+      return agentChatStats(data, numberOf(row)).answered;
     case 'chatFirstReply':
-      return agentChatStats(data, number).firstReply;
+      return agentChatStats(data, numberOf(row)).firstReply;
     case 'chatsOpen':
-      return agentChatStats(data, number).openNow;
+      return agentChatStats(data, numberOf(row)).openNow;
     case 'surveyNps':
-      return agentSurveyMetrics(data, number).nps;
+      return agentSurveyMetrics(data, numberOf(row)).nps;
     case 'surveyAnswers':
-      return agentSurveyMetrics(data, number).npsAnswers;
+      return agentSurveyMetrics(data, numberOf(row)).npsAnswers;
     default: {
       const v = (row as unknown as Record<string, unknown>)[key];
       return typeof v === 'number' ? v : NaN;
@@ -1418,14 +1434,15 @@ function AgentStatsTable({
     }
     return v;
   };
+  // Asked once per column, not per row and column: the pass goes through every agent at each render.
+  const moving = columns.map((c) => MOVING_STATS.has(c.key));
   const sizers = win.windowed
     ? widestRows(sorted, columns.length + 1, (r, widths) => {
         const fixed = fixedStatWidths(widget, r, columns, data);
         widths[0] = statCellWidth(widget, r, null, null);
         for (let c = 0; c < columns.length; c++) {
-          const key = columns[c].key;
-          widths[c + 1] = MOVING_STATS.has(key)
-            ? statCellWidth(widget, r, columns[c], statValue(r, key, data))
+          widths[c + 1] = moving[c]
+            ? statCellWidth(widget, r, columns[c], statValue(r, columns[c].key, data))
             : fixed[c];
         }
       })
