@@ -1,5 +1,7 @@
-import { render, screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { useSessionStore } from '../../session/sessionStore';
+import { Sparkline } from '../charts/Sparkline';
 import type { Widget } from '../model/dashboardModel';
 import { heroFontSizes, HeroLayout } from './HeroLayout';
 
@@ -52,5 +54,40 @@ describe('hero layout', () => {
     expect(block.children).toHaveLength(3);
     expect(block).toHaveTextContent('maior que 00:00:30');
     expect(screen.getByText('00:00:42').style.color).toBe('rgb(var(--c-orange))');
+  });
+
+  describe('drawn again by the feed', () => {
+    afterEach(() => useSessionStore.setState({ theme: 'light' }));
+    const widget = hero([{ id: 'a', metric: 'tme', op: 'gt', value: 30, color: 'orange' }]);
+    const layout = (value: number, text: string, ctx: string, curve: number[]) => (
+      <HeroLayout
+        widget={widget}
+        metric="tme"
+        hero={{ value, text, ctx }}
+        width={300}
+        height={200}
+        sparkline={
+          <div>
+            <Sparkline values={curve} width={200} height={40} color="blue" />
+          </div>
+        }
+      />
+    );
+
+    it('follows a new text, context, alert and curve, and takes a new theme', () => {
+      const { container, rerender } = render(layout(12, '00:00:12', 'a', [1, 2, 1]));
+      const block = screen.getByTestId('hero');
+      const curve = () => container.querySelector('path')?.getAttribute('d');
+      const first = curve();
+      rerender(layout(12.4, '00:00:12', 'b', [1, 2, 1]));
+      expect(block).toHaveTextContent(/00:00:12b$/);
+      rerender(layout(12.4, '00:00:12', 'b', [1, 2, 2]));
+      expect(curve()).not.toBe(first);
+      rerender(layout(31, '00:00:31', 'b', [1, 2, 2]));
+      expect(block).toHaveAttribute('title', expect.stringMatching(/^Alerta: /));
+      const light = block.getAttribute('style');
+      act(() => useSessionStore.setState({ theme: 'dark' }));
+      expect(block.getAttribute('style')).not.toBe(light);
+    });
   });
 });

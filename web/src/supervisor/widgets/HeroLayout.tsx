@@ -1,10 +1,13 @@
-import type { ReactNode } from 'react';
+import { isValidElement, memo, type ReactNode } from 'react';
 import { cn } from '../../core/ui/cn';
+import { useSessionStore } from '../../session/sessionStore';
 import { evaluateAlerts } from '../alerts/alertRules';
 import { alertBlinkClass, alertInk, alertStyle } from '../alerts/alertStyle';
 import { HERO_METRIC_BY_KEY } from '../catalogues/metrics';
 import type { Widget } from '../model/dashboardModel';
+import { sameData } from '../charts/sameProps';
 import { textWidthEm } from './formats';
+import { sameHit } from './shared';
 
 /** What a hero value builder gives: the number the rules test, its text and a context line. */
 export interface HeroValue {
@@ -34,8 +37,9 @@ export interface HeroLayoutProps {
   context?: ReactNode;
 }
 
-/** One very large number filling the card, as every hero view draws it. */
-export function HeroLayout({ widget, metric, hero, width, height, sparkline, context }: HeroLayoutProps) {
+function HeroLayoutView({ widget, metric, hero, width, height, sparkline, context }: HeroLayoutProps) {
+  // An alerted number takes its colours from the theme when drawn.
+  useSessionStore((s) => s.theme);
   const hit = evaluateAlerts(widget, metric, hero.value);
   const sizes = heroFontSizes(width, height, hero.text);
   const label = HERO_METRIC_BY_KEY[metric]?.label ?? metric;
@@ -71,3 +75,45 @@ export function HeroLayout({ widget, metric, hero, width, height, sparkline, con
     </div>
   );
 }
+
+/** Elements by their type, key and props, the props' lists and records by content. */
+function sameNode(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (!sameNode(a[i], b[i])) return false;
+    return true;
+  }
+  if (!isValidElement(a) || !isValidElement(b))
+    return !isValidElement(a) && !isValidElement(b) && sameData(a, b);
+  if (a.type !== b.type || a.key !== b.key) return false;
+  const pa = a.props as Record<string, unknown>;
+  const pb = b.props as Record<string, unknown>;
+  let keys = 0;
+  for (const k in pa) {
+    keys += 1;
+    if (!(k in pb) || !sameNode(pa[k], pb[k])) return false;
+  }
+  for (const _k in pb) keys -= 1;
+  return keys === 0;
+}
+
+// The card's view draws at every feed frame; most frames leave the hero's number, context and curve as they
+// read.
+/** One very large number filling the card, as every hero view draws it. */
+export const HeroLayout = memo(
+  HeroLayoutView,
+  (a, b) =>
+    a.widget === b.widget &&
+    a.metric === b.metric &&
+    a.width === b.width &&
+    a.height === b.height &&
+    a.hero.text === b.hero.text &&
+    a.hero.ctx === b.hero.ctx &&
+    sameHit(
+      evaluateAlerts(a.widget, a.metric, a.hero.value),
+      evaluateAlerts(b.widget, b.metric, b.hero.value),
+    ) &&
+    sameNode(a.sparkline, b.sparkline) &&
+    sameNode(a.context, b.context),
+);
