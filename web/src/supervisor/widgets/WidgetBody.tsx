@@ -69,22 +69,27 @@ interface ReadingViewProps extends WidgetProps {
  * changed. Each feed frame or clock second gives the page a new record, but most change a field or two (the
  * agents' states, the queues' figures, the time): a card that never read them has nothing new to show.
  */
-const ReadingView = memo(
-  function ReadingView({ View, reading, data: _data, ...props }: ReadingViewProps) {
-    return <View {...props} data={recordingReads(reading)} />;
-  },
-  (a, b) =>
-    a.View === b.View &&
-    a.widget === b.widget &&
-    a.width === b.width &&
-    a.height === b.height &&
-    a.onChange === b.onChange &&
-    a.onAgent === b.onAgent &&
-    a.reading === b.reading &&
-    [...a.reading.read].every(
-      (key) => a.data[key as keyof DashboardData] === b.data[key as keyof DashboardData],
-    ),
-);
+function ReadingViewImpl({ View, reading, data: _data, ...props }: ReadingViewProps) {
+  return <View {...props} data={recordingReads(reading)} />;
+}
+
+function sameReading(a: ReadingViewProps, b: ReadingViewProps): boolean {
+  if (
+    a.View !== b.View ||
+    a.widget !== b.widget ||
+    a.width !== b.width ||
+    a.height !== b.height ||
+    a.onChange !== b.onChange ||
+    a.onAgent !== b.onAgent ||
+    a.reading !== b.reading
+  )
+    return false;
+  for (const key of a.reading.read)
+    if (a.data[key as keyof DashboardData] !== b.data[key as keyof DashboardData]) return false;
+  return true;
+}
+
+const ReadingView = memo(ReadingViewImpl, sameReading);
 
 /**
  * A card's view by its widget type. A type saved by a newer version shows a notice and the record is left
