@@ -225,6 +225,13 @@ const WIDE_TIME = 'wide';
 const noTime = (secs: number) => secs < 0;
 
 /**
+ * What a time's seconds decide besides its digits: no time, the rule that holds at `ruleAt`, or for a copy in
+ * a sizing row (`still`) the room a third digit of hours takes.
+ */
+const timeLook = (secs: number, still: boolean | undefined, ruleAt: (secs: number) => AlertHit | null) =>
+  secs < 0 ? NO_TIME : still && secs >= WIDE_TIME_SECS ? WIDE_TIME : (ruleAt(secs)?.rule ?? null);
+
+/**
  * Seconds since `since` at the list's clock, as hh:mm:ss, with the card's rule as a pill when one holds.
  * `still`: a copy in a sizing row, whose width moves with the pill and the hours' digits only (the digits are
  * all as wide), so its text is left as drawn until one of those changes.
@@ -248,7 +255,7 @@ function AgentSeconds({
       : evaluateAlerts(widget, 'connected', secs);
   const { secs, textRef } = useListSeconds(
     since,
-    (s) => (s < 0 ? NO_TIME : still && s >= WIDE_TIME_SECS ? WIDE_TIME : (hitAt(s)?.rule ?? null)),
+    (s) => timeLook(s, still, hitAt),
     still ? null : formatWidgetDuration,
   );
   if (secs < 0) return <span className={dim}>—</span>;
@@ -812,7 +819,7 @@ function ClockedAgentCard(props: AgentCardProps) {
   const { row: r, widget } = props;
   const { secs, textRef } = useListSeconds(
     r.since,
-    (s) => (s < 0 ? NO_TIME : (evaluateAgentTimeAlerts(widget, r.live.kind, s)?.rule ?? null)),
+    (s) => timeLook(s, false, (t) => evaluateAgentTimeAlerts(widget, r.live.kind, t)),
     formatWidgetDuration,
   );
   return <AgentCardBody {...props} time={secs} timeRef={textRef} />;
@@ -1330,12 +1337,7 @@ function StatTimeCell({
   // Zero is drawn dimmed, so it is a look of its own.
   const { secs, textRef } = useListSeconds(
     kind === 'logged_out' ? null : since,
-    (s) =>
-      s <= 0
-        ? s
-        : still && s >= WIDE_TIME_SECS
-          ? WIDE_TIME
-          : (evaluateAgentTimeAlerts(widget, kind, s)?.rule ?? null),
+    (s) => (s === 0 ? 0 : timeLook(s, still, (t) => evaluateAgentTimeAlerts(widget, kind, t))),
     still ? null : (s) => statText(def, s) ?? '—',
   );
   return statCell(def, secs, kind, widget, border, textRef);

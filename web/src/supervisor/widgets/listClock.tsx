@@ -23,7 +23,7 @@ type Tick = (now: number) => void;
 /** Seconds from which a time takes more than two digits of hours, and so more room. */
 export const WIDE_TIME_SECS = 100 * 3600;
 
-export class ListTicker {
+class ListTicker {
   private readonly ticks = new Set<Tick>();
 
   constructor(public now: number) {}
