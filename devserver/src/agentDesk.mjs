@@ -337,17 +337,23 @@ export class AgentDesk {
     return c;
   }
 
-  waitingOf(q) {
-    return [...this.calls.values()].filter((c) => c.queue_number === q.queue_number && (c.state === 'waiting' || c.state === 'offered'));
-  }
-
   /** The live statistics of every queue, as "queue.stats" carries them. */
   statsPayload() {
     const queues = {};
     const now = this.clock();
+    // One pass over the calls, not one per queue: under load the desk keeps thousands of finished ones.
+    const waitingBy = new Map();
+    const inServiceBy = new Map();
+    for (const c of this.calls.values()) {
+      if (c.state === 'waiting' || c.state === 'offered') {
+        const list = waitingBy.get(c.queue_number);
+        if (list) list.push(c);
+        else waitingBy.set(c.queue_number, [c]);
+      } else if (c.state === 'in_service') inServiceBy.set(c.queue_number, (inServiceBy.get(c.queue_number) ?? 0) + 1);
+    }
     for (const q of this.queues.values()) {
       const s = q.stats;
-      const waiting = this.waitingOf(q);
+      const waiting = waitingBy.get(q.queue_number) ?? [];
       queues[q.queue_number] = {
         total: s.total,
         answered: s.answered,
@@ -356,7 +362,7 @@ export class AgentDesk {
         avg_service_sec: s.served ? s.serviceSum / s.served : 0,
         avg_abandon_sec: s.abandoned ? s.abandonWaitSum / s.abandoned : 0,
         waiting: waiting.length,
-        in_service: [...this.calls.values()].filter((c) => c.queue_number === q.queue_number && c.state === 'in_service').length,
+        in_service: inServiceBy.get(q.queue_number) ?? 0,
         callers: waiting.map((c, i) => ({
           position: i + 1,
           caller_id: c.caller_id,

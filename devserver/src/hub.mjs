@@ -162,6 +162,20 @@ export class Hub {
     return true;
   }
 
+  /**
+   * Runs `fn` with every connection's socket corked: what it sends goes out in one write per connection, as a
+   * server that has a whole period's changes at hand sends them, not a system call per frame.
+   */
+  batch(fn) {
+    const sockets = [...this.connections.values()].map((conn) => conn.ws._socket).filter(Boolean);
+    for (const socket of sockets) socket.cork();
+    try {
+      return fn();
+    } finally {
+      for (const socket of sockets) socket.uncork();
+    }
+  }
+
   sendRaw(conn, text) {
     if (conn.ws.readyState !== conn.ws.OPEN) return false;
     conn.ws.send(text);

@@ -273,8 +273,10 @@ export function addSupervisorLoad({ state, hub, control, desk, initial }) {
       moved.add(agent.agent_number);
     }
     const agents = [...moved].map((n) => desk.agent(n)).filter(Boolean);
-    for (const agent of agents) publishAgent(hub, desk, agent, null);
-    publishQueues();
+    hub.batch(() => {
+      for (const agent of agents) publishAgent(hub, desk, agent, null);
+      publishQueues();
+    });
     return agents;
   }
 

@@ -163,12 +163,22 @@ export function useSupervisorRealtime(token: string): SupervisorLive {
       );
     };
     let burstStart = 0;
+    let lastAt = 0;
+    // One timer per burst, moved on only when it fires early: setting a timer again for every frame of a
+    // busy second costs more than the frame itself.
+    const due = () => {
+      const now = Date.now();
+      const wait = Math.min(lastAt + FEED_GAP_MS, burstStart + FEED_BATCH_MS) - now;
+      // A clock set back would otherwise hold the burst until it caught up.
+      if (wait > 0 && now >= lastAt) timer = setTimeout(due, wait);
+      else flush();
+    };
     const update = (change: Change) => {
       pending.push(change);
-      const now = Date.now();
-      if (timer) clearTimeout(timer);
-      else burstStart = now;
-      timer = setTimeout(flush, Math.max(0, Math.min(FEED_GAP_MS, burstStart + FEED_BATCH_MS - now)));
+      lastAt = Date.now();
+      if (timer) return;
+      burstStart = lastAt;
+      timer = setTimeout(due, FEED_GAP_MS);
     };
     const countSurvey = () => setSurveyEvents((n) => n + 1);
 
