@@ -25,8 +25,8 @@ function List({ rows }: { rows: Row[] }) {
   );
 }
 
-const rows = (spec: string): Row[] =>
-  spec
+const rows = (list: string): Row[] =>
+  list
     .split(' ')
     .filter(Boolean)
     .map((s) => {
