@@ -62,7 +62,7 @@ import {
   textWidthEm,
 } from './formats';
 import type { WidgetProps } from './widgetProps';
-import { useRecycledKeys, useRowWindow } from './rowWindow';
+import { useRowWindow } from './rowWindow';
 import { ChartBox, ChartTableSplit, ServerUpdateNotice, SortableHeader, TodayLoading } from './shared';
 
 export interface AgentRow {
@@ -404,9 +404,6 @@ function stateRuns(sorted: AgentRow[]): Array<{ kind: string; rows: AgentRow[] }
   return runs;
 }
 
-const runKeys = (runs: ReturnType<typeof stateRuns>) =>
-  runs.flatMap((run) => run.rows.map((r) => ({ id: r.number, group: run.kind })));
-
 interface AgentTableRowProps {
   row: AgentRow;
   columns: ReturnType<typeof agentTableColumns>;
@@ -739,8 +736,6 @@ function AgentTableView({
   const sorted = sortedAgentRows(rows, sort, now);
   const { tableRef, headRef, rowPx, win, shown } = useTableWindow(sorted, width, height);
   const placeOf = new Map(shown.map((r, i) => [r, i]));
-  const runs = sort.key === 'state' ? stateRuns(shown) : [{ kind: 'all', rows: shown }];
-  const keys = useRecycledKeys(runKeys(runs));
   const clocked = columns.map((c) => (c.key === 'time' || c.key === 'connected' ? c.key : null));
   const sizers = win.windowed
     ? widestRows(sorted, columns.length, (r, widths) => {
@@ -775,11 +770,11 @@ function AgentTableView({
           </tr>
         </thead>
         {win.start > 0 && <SpacerBody height={win.start * rowPx} span={columns.length} />}
-        {runs.map((run) => (
+        {(sort.key === 'state' ? stateRuns(shown) : [{ kind: 'all', rows: shown }]).map((run) => (
           <tbody key={run.kind}>
             {run.rows.map((r) => (
               <AgentTableRow
-                key={keys.get(r.number)}
+                key={r.number}
                 row={r}
                 columns={columns}
                 widget={widget}
@@ -855,6 +850,7 @@ function AgentCardBody({
   };
   return (
     <div
+      key={r.number}
       data-agent={r.number}
       title={hit?.title}
       role={onAgent ? 'button' : undefined}
@@ -956,8 +952,6 @@ function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetPro
   const win = useRowWindow(gridRef, tops, height, layoutKey, 'top', GRID_PAD_PX);
   const measured = useRef({ key: '', plain: false, wfm: false });
   const shown = win.windowed ? ordered.slice(win.start * perLine, win.end * perLine) : ordered;
-  const runs = stateRuns(shown);
-  const keys = useRecycledKeys(runKeys(runs));
 
   useEffect(() => {
     const grid = gridRef.current;
@@ -998,10 +992,10 @@ function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetPro
         {win.start > 0 && (
           <div aria-hidden="true" style={{ gridColumn: '1 / -1', height: tops[win.start] - GRID_GAP_PX }} />
         )}
-        {runs.map((run) => (
+        {stateRuns(shown).map((run) => (
           <div key={run.kind} className="contents">
             {run.rows.map((r) => (
-              <AgentCard key={keys.get(r.number)} row={r} widget={widget} onAgent={onAgent} />
+              <AgentCard key={r.number} row={r} widget={widget} onAgent={onAgent} />
             ))}
           </div>
         ))}

@@ -39,7 +39,6 @@ import {
   sortRows,
 } from './formats';
 import type { WidgetProps } from './widgetProps';
-import { useRecycledKeys } from './rowWindow';
 import {
   ChartBox,
   ChartTableSplit,
@@ -603,18 +602,16 @@ const CallerCells = memo(CallerCellsView);
 
 export function CallersWidget({ widget, data, onChange }: WidgetProps) {
   const theme = useSessionStore((s) => s.theme);
-  const rows = data.callersSupported ? waitingCallerRows(widget, data) : [];
-  const sort = widget.sort ?? { key: 'wait', dir: -1 as const };
-  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
-  // Callers come and go every second: a new one takes the elements of one answered.
-  const keys = useRecycledKeys(sorted.map((r) => ({ id: r.key, group: '' })));
   if (!data.callersSupported) return <ServerUpdateNotice />;
   const target = data.sla?.answer_target_sec;
   const redLimit =
     !hasAlertRule(widget, 'wait') && typeof target === 'number' && Number.isFinite(target) ? target : null;
+  const rows = waitingCallerRows(widget, data);
   if (rows.length === 0) {
     return <EmptyState compact icon={PhoneIncoming} title="Nenhuma chamada esperando" className="h-full" />;
   }
+  const sort = widget.sort ?? { key: 'wait', dir: -1 as const };
+  const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
   return (
     <table className="w-full border-separate border-spacing-0">
       <CallersHead widget={widget} onChange={onChange} redLimit={redLimit} />
@@ -624,7 +621,7 @@ export function CallersWidget({ widget, data, onChange }: WidgetProps) {
           const waitText = r.wait < 0 ? '—' : formatWidgetDuration(r.wait);
           const late = redLimit != null && r.wait > redLimit;
           return (
-            <tr key={keys.get(r.key)} data-caller={r.caller}>
+            <tr key={r.key} data-caller={r.caller}>
               <CallerCells
                 widget={widget}
                 queue={r.queue}

@@ -4,7 +4,7 @@
  * lists draw these rows and stand the others in with empty space of their height, so the scrollbar, the
  * scroll position and tabbing from row to row behave as with the whole list.
  */
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useState, type RefObject } from 'react';
 
 /** Rows drawn beyond each edge of what is seen, so a short scroll or a Tab finds them already there. */
 const OVERSCAN_PX = 360;
@@ -108,62 +108,4 @@ export function useRowWindow(
   }, [anchor, layoutKey, edge, inset]);
 
   return rowRange(tops, seen);
-}
-
-interface Slot {
-  group: string;
-  slot: number;
-}
-
-/**
- * Keys for the drawn rows of a long list, one per row id, unique within the row's group (its parent element).
- * A row that stays in its group keeps its key, so nothing it shows is drawn again; a row coming into the drawn
- * part, or into a group, takes the key of one that left that group in the same render, so React writes the
- * newcomer's texts into the elements the other one leaves instead of removing those and building new ones.
- * The row holding the focus is never handed on: the focus must not move to another agent.
- */
-export function useRecycledKeys(rows: readonly { id: string; group: string }[]): ReadonlyMap<string, number> {
-  const committed = useRef<ReadonlyMap<string, Slot>>(new Map());
-  const prev = committed.current;
-  const next = new Map<string, Slot>();
-  const taken = new Map<string, Set<number>>();
-  const takenIn = (group: string) => {
-    let set = taken.get(group);
-    if (!set) taken.set(group, (set = new Set()));
-    return set;
-  };
-  for (const { id, group } of rows) {
-    const was = prev.get(id);
-    if (was && was.group === group && !next.has(id)) {
-      next.set(id, was);
-      takenIn(group).add(was.slot);
-    }
-  }
-  const focused = document.activeElement?.closest('[data-agent]')?.getAttribute('data-agent');
-  const free = new Map<string, number[]>();
-  for (const [id, was] of prev) {
-    if (next.get(id) === was) continue;
-    if (id === focused) {
-      // Its elements go with it; no newcomer may take its key, or React would keep them for that one.
-      takenIn(was.group).add(was.slot);
-      continue;
-    }
-    const list = free.get(was.group);
-    if (list) list.push(was.slot);
-    else free.set(was.group, [was.slot]);
-  }
-  for (const { id, group } of rows) {
-    if (next.has(id)) continue;
-    const used = takenIn(group);
-    let slot = free.get(group)?.shift();
-    if (slot === undefined) for (slot = 0; used.has(slot);) slot++;
-    used.add(slot);
-    next.set(id, { group, slot });
-  }
-  useLayoutEffect(() => {
-    committed.current = next;
-  });
-  const keys = new Map<string, number>();
-  for (const [id, { slot }] of next) keys.set(id, slot);
-  return keys;
 }
