@@ -1,11 +1,11 @@
-import { isValidElement, memo, type ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { cn } from '../../core/ui/cn';
 import { useSessionStore } from '../../session/sessionStore';
 import { evaluateAlerts } from '../alerts/alertRules';
 import { alertBlinkClass, alertInk, alertStyle } from '../alerts/alertStyle';
 import { HERO_METRIC_BY_KEY } from '../catalogues/metrics';
 import type { Widget } from '../model/dashboardModel';
-import { sameData } from '../charts/sameProps';
+import { sameNode } from '../charts/sameProps';
 import { textWidthEm } from './formats';
 import { sameHit } from './shared';
 
@@ -74,28 +74,6 @@ function HeroLayoutView({ widget, metric, hero, width, height, sparkline, contex
       {sparkline}
     </div>
   );
-}
-
-/** Elements by their type, key and props, the props' lists and records by content. */
-function sameNode(a: unknown, b: unknown): boolean {
-  if (Object.is(a, b)) return true;
-  if (Array.isArray(a)) {
-    if (!Array.isArray(b) || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i += 1) if (!sameNode(a[i], b[i])) return false;
-    return true;
-  }
-  if (!isValidElement(a) || !isValidElement(b))
-    return !isValidElement(a) && !isValidElement(b) && sameData(a, b);
-  if (a.type !== b.type || a.key !== b.key) return false;
-  const pa = a.props as Record<string, unknown>;
-  const pb = b.props as Record<string, unknown>;
-  let keys = 0;
-  for (const k in pa) {
-    keys += 1;
-    if (!(k in pb) || !sameNode(pa[k], pb[k])) return false;
-  }
-  for (const _k in pb) keys -= 1;
-  return keys === 0;
 }
 
 // The card's view draws at every feed frame; most frames leave the hero's number, context and curve as they
