@@ -81,6 +81,8 @@ test('200-agent tables scroll through every agent with steady columns, and Tab f
       const box = el.closest('.overflow-auto');
       if (box) box.scrollTop = 0;
     });
+  // The window follows the scroll a frame later: until then the rows drawn are still the bottom ones.
+  await expect(card.locator('tr[data-agent]').first()).toHaveAttribute('aria-rowindex', '2');
   await card.locator('tr[data-agent]').first().getByRole('button').focus();
   const focused = page.locator('tr[data-agent]:focus-within');
   for (let i = 1; i <= 40; i++) {
