@@ -13,8 +13,10 @@
  * many components of each kind drew (read from React's commits through the developer-tools hook), and in a
  * build made with QLM_BENCH_TIMES=1 (React's profiling build) also their own render time.
  * With --trace FILE it records the page's timeline into FILE and prints the main thread's time per kind of work
- * (script, style, layout, paint...). With --each it prints every render of the measured time as [start ms, render and commit ms, frames it ended,
- * their arrivals' spread ms, from the first arrival to the render's start ms].
+ * (script, style, layout, paint...), and for the renders' tasks their wall time beside the main thread's own CPU
+ * time, which tells a slow page from a busy machine. With --each it prints every render of the measured time as
+ * [start ms, render and commit ms, frames it ended, their arrivals' spread ms, from the first arrival to the
+ * render's start ms].
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
  *   [--renders] [--each] [--trace FILE]
  */
@@ -197,6 +199,46 @@ const percentile = (sorted, p) =>
   sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/**
+ * Per render of the measured time (its "qlm-feed-render" span in the trace), the wall time and the main
+ * thread's own CPU time of the tasks that ran it. The difference is time the thread was ready but not
+ * running: on a shared or virtual machine, a figure of the machine rather than of the page.
+ */
+function renderCpu(traceEvents, main) {
+  if (!main) return [];
+  // A span's id is used again once it has ended: pair each end with the latest open begin of its id.
+  const open = new Map();
+  const spans = [];
+  const marks = traceEvents.filter((e) => e.name === RENDER_MEASURE && (e.ph === 'b' || e.ph === 'e'));
+  for (const m of marks.sort((x, y) => x.ts - y.ts)) {
+    const id = m.id ?? m.id2?.local;
+    if (m.ph === 'b') open.set(id, m.ts);
+    else if (open.has(id)) {
+      spans.push({ b: open.get(id), e: m.ts });
+      open.delete(id);
+    }
+  }
+  const tasks = traceEvents
+    .filter((e) => e.ph === 'X' && e.pid === main.pid && e.tid === main.tid && e.tdur != null)
+    .sort((a, b) => a.ts - b.ts);
+  const out = [];
+  for (const { b, e } of spans) {
+    let wall = 0;
+    let thread = 0;
+    let until = -Infinity;
+    for (const t of tasks) {
+      if (t.ts + t.dur < b || t.ts > e) continue;
+      // Only the outermost events: the nested ones are already in their parents' time.
+      if (t.ts < until) continue;
+      until = t.ts + t.dur;
+      wall += t.dur / 1000;
+      thread += t.tdur / 1000;
+    }
+    if (wall > 0) out.push({ wall, thread });
+  }
+  return out;
+}
+
 async function main() {
   if (!existsSync(OUT_DIR)) throw new Error(`no bench build in ${OUT_DIR}: run scripts/bench-dashboards.sh`);
   const dev = await startDevserver(['--load-agents', String(AGENTS), '--load-queues', String(QUEUES)]);
@@ -270,7 +312,11 @@ async function main() {
       await cdp.send('Profiler.start');
     }
     if (RENDERS) await page.evaluate(() => globalThis.__qlmRenders.start());
-    if (TRACE) await browser.startTracing(page, { path: TRACE, categories: ['devtools.timeline'] });
+    if (TRACE)
+      await browser.startTracing(page, {
+        path: TRACE,
+        categories: ['devtools.timeline', 'blink.user_timing'],
+      });
     const started = Date.now();
     await sleep(SECONDS * 1000);
     if (TRACE) {
@@ -286,6 +332,18 @@ async function main() {
         .sort((a, b) => b[1] - a[1])
         .slice(0, 16))
         console.log(`  ${(ms / SECONDS).toFixed(1).padStart(7)}  ${name}`);
+      const cpu = renderCpu(traceEvents, main);
+      if (cpu.length) {
+        const wall = cpu.map((c) => c.wall).sort((a, b) => a - b);
+        const thread = cpu.map((c) => c.thread).sort((a, b) => a - b);
+        const off =
+          cpu.reduce((sum, c) => sum + c.wall - c.thread, 0) / cpu.reduce((sum, c) => sum + c.wall, 0);
+        console.log(
+          `  the renders' tasks (${cpu.length}): wall median ${percentile(wall, 50).toFixed(1)} ms, p95 ` +
+            `${percentile(wall, 95).toFixed(1)} ms; on the CPU median ${percentile(thread, 50).toFixed(1)} ms, p95 ` +
+            `${percentile(thread, 95).toFixed(1)} ms (${Math.round(off * 100)} % of their wall time off the CPU)`,
+        );
+      }
     }
     if (RENDERS) {
       const { counts, times, commits } = await page.evaluate(() => globalThis.__qlmRenders.read());
