@@ -18,7 +18,7 @@
  * [start ms, render and commit ms, frames it ended, their arrivals' spread ms, from the first arrival to the
  * render's start ms].
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
- *   [--renders] [--each] [--trace FILE]
+ *   [--renders] [--each] [--trace FILE] [--empty]
  */
 import { existsSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -142,10 +142,15 @@ async function call(url, method, body, token) {
 
 let nextId = 1;
 const id = () => `bench${(nextId++).toString(36)}`;
+// --empty: every card of a kind no renderer knows, which shows only its notice. What the burst costs with no
+// card to draw: the browser's delivery of the frames and the page's own work.
+const EMPTY = process.argv.includes('--empty');
 const card = (type, fields = {}) => ({
   kind: 'leaf',
   id: id(),
-  widget: { type, format: 'table', queues: [], title: '', ...fields },
+  widget: EMPTY
+    ? { type: 'bench-empty', format: 'table', queues: [], title: '' }
+    : { type, format: 'table', queues: [], title: '', ...fields },
 });
 const row = (children) => ({
   kind: 'split',
@@ -302,7 +307,7 @@ async function main() {
       },
     );
     // The crowd is on screen once a synthetic agent's name is.
-    await page.getByText('Lucas Almeida', { exact: true }).first().waitFor({ timeout: 60_000 });
+    if (!EMPTY) await page.getByText('Lucas Almeida', { exact: true }).first().waitFor({ timeout: 60_000 });
     await sleep(WARM_UP_MS);
     await page.evaluate(() => performance.clearMeasures());
     const cdp = PROFILE ? await page.context().newCDPSession(page) : null;
@@ -402,6 +407,7 @@ async function main() {
       agents: AGENTS,
       queues: QUEUES,
       cards: 12,
+      empty_cards: EMPTY,
       seconds: Math.round(elapsed),
       frames: sorted.length,
       renders,
@@ -416,7 +422,7 @@ async function main() {
     if (process.argv.includes('--json')) console.log(JSON.stringify(figures));
     else {
       console.log(
-        `Dashboards under load: ${AGENTS} agents, ${QUEUES} queues changing every second, 12 cards, ${figures.seconds} s`,
+        `Dashboards under load: ${AGENTS} agents, ${QUEUES} queues changing every second, 12 ${EMPTY ? 'empty ' : ''}cards, ${figures.seconds} s`,
       );
       console.log(`  feed frames measured: ${figures.frames} (${renders} renders)`);
       console.log(
