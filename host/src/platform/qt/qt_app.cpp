@@ -62,7 +62,14 @@ QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
         addScript(profile_, QStringLiteral("qlm-e2e"), QStringLiteral("window.__QLM_E2E__=true;"));
 }
 
-QtApp::~QtApp() = default;
+QtApp::~QtApp() {
+    // A page must go before the profile it was made with: the profile, a child of this object, would
+    // otherwise be released under live pages, and the engine can then crash on its way out.
+    std::vector<QPointer<QtWindow>> open;
+    for (auto& [label, w] : windows_)
+        if (w) open.push_back(w);
+    for (auto& w : open) delete w.data();
+}
 
 void QtApp::emitAll(const std::string& event, const Json& payload) {
     emitFrom("", event, payload);
