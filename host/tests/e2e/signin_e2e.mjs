@@ -172,6 +172,8 @@ try {
   code = await exitFromPage(running, page);
   page = null;
   check('the second run ends with 0', code === 0, String(code));
+  // The engine's own warning when a profile is released under live pages: after it, an exit can crash.
+  check('the pages went before the engine profile at exit', !running.output().includes('Release of profile requested'));
   running = null;
 
   // What the host left on disk: a log file, and nowhere the password in the clear.
