@@ -225,7 +225,8 @@ function renderCpu(traceEvents, main) {
   }
   const tasks = traceEvents
     .filter((e) => e.ph === 'X' && e.pid === main.pid && e.tid === main.tid && e.tdur != null)
-    .sort((a, b) => a.ts - b.ts);
+    // A parent and its first child can start on the same microsecond: the parent, the longer, goes first.
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
   const out = [];
   for (const { b, e } of spans) {
     let wall = 0;
