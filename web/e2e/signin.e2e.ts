@@ -90,15 +90,38 @@ test.describe('password sign-in against the stand-in server', () => {
   test('a signed-in user lands on the first page its features allow, and a hub kick signs out', async ({
     page,
   }) => {
+    await page.addInitScript(() => {
+      (window as unknown as { __QLM_E2E__: boolean }).__QLM_E2E__ = true;
+    });
     await page.goto('/login');
     await signInForm(page, ANA, PASSWORD, DEVSERVER);
     await expect(page).toHaveURL(/\/$/);
     await expect(page.getByLabel('Email', { exact: true })).toHaveCount(0);
     await kick(DEVSERVER, ANA);
     await expect(page).toHaveURL(/\/login$/);
-    await expect(page.locator('[data-notice="kicked"]')).toHaveText(
-      'Este usuário conectou em outro dispositivo',
-    );
+    // Either the hub's close or a refused refresh of the ended session may sign out first; a failure names
+    // the path that won.
+    const signOutPath = async () =>
+      (
+        await page.evaluate(() =>
+          (
+            window as unknown as { __qlmHost: { calls(): { name: string; args: { message?: string } }[] } }
+          ).__qlmHost
+            .calls()
+            .filter((c) => c.name === 'plugin:log|log')
+            .map((c) => String(c.args.message)),
+        )
+      ).filter((line) =>
+        /^(app_logout|coordination_session_kicked|logout_after_failed_refresh)\b/.test(line),
+      );
+    await expect(page.locator('[data-notice="kicked"]'))
+      .toHaveText('Este usuário conectou em outro dispositivo')
+      .catch(async (e: Error) => {
+        throw new Error(
+          `the kick's notice, after the sign-out went: ${(await signOutPath()).join(' → ')}\n${e.message}`,
+        );
+      });
+    expect((await signOutPath()).filter((line) => line.startsWith('app_logout'))).toHaveLength(1);
   });
 
   test('the second factor completes by typing', async ({ page }) => {

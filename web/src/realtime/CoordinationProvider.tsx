@@ -44,7 +44,8 @@ export function sessionCoordinationDeps(): CoordinationDeps {
     onSessionKicked: () => {
       const store = useSessionStore.getState();
       store.setSessionKickedMessage(KICKED_MESSAGE);
-      store.logout('coordination_session_kicked');
+      // A refused refresh of the same ended session may have signed out first: the kick then only says why.
+      if (store.accessToken) store.logout('coordination_session_kicked');
     },
     setPresenceMap: (map) => useSessionStore.getState().setPresenceMap(map),
     setPresence: (extension, state) => useSessionStore.getState().setPresence(extension, state),

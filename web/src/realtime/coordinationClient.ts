@@ -232,6 +232,7 @@ export class CoordinationClient {
     const socket = this.socket;
     this.socket = null;
     if (socket) {
+      this.hearLateKick(socket);
       try {
         socket.close();
       } catch {
@@ -239,6 +240,25 @@ export class CoordinationClient {
       }
     }
     this.setConnected(false);
+  }
+
+  /**
+   * A socket this client closed itself may still carry the hub's 4001 "logged_out": a refused refresh of the
+   * same ended session can sign the user out a moment before that close is read. The kick's reason is then
+   * still the one the user must see. A session begun since is not this socket's business, so the late kick
+   * counts only while nobody is signed in; the sign-out itself has already happened.
+   */
+  private hearLateKick(socket: HubSocket): void {
+    socket.onopen = null;
+    socket.onmessage = null;
+    // Kept as a listener: some socket implementations throw an error event nobody listens to.
+    socket.onerror = () => undefined;
+    socket.onclose = (ev) => {
+      if (ev.code !== CLOSE_SESSION_KICKED || ev.reason !== 'logged_out' || this.deps.getAccessToken())
+        return;
+      this.deps.log.warn('coordination_session_kicked', { after_sign_out: true });
+      this.deps.onSessionKicked();
+    };
   }
 
   private handleOpen(socket: HubSocket): void {
