@@ -65,6 +65,8 @@ describe('media labels and previews', () => {
     ['1712_wamid.abc.ogg', true],
     ['x_wamid.abc', false],
     ['audio-20260310-142501.webm', true],
+    ['AUDIO-20260310-142501.WEBM', true],
+    ['Audio-20260310-142501.ogg', true],
     ['audio-2026031-142501.webm', false],
     ['audio-20260310-142501', false],
     ['ferias.jpg', false],

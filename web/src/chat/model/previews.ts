@@ -40,7 +40,7 @@ export function looksLikeFileName(text: string | null | undefined): boolean {
 
 // The messaging provider's media ids, and the voice recorder's own names.
 const PROVIDER_MEDIA_NAME = /^(\d+_)?wamid\./i;
-const VOICE_NOTE_NAME = /^audio-\d{8}-\d{6}\.[A-Za-z0-9]+$/;
+const VOICE_NOTE_NAME = /^audio-\d{8}-\d{6}\.[A-Za-z0-9]+$/i;
 
 export function isGeneratedMediaName(name: string | null | undefined): boolean {
   const text = name ?? '';
