@@ -92,7 +92,7 @@ export function WfmDayRow({ day, today }: { day: WfmDay; today: boolean }) {
       </div>
       {ex?.status === 'requested' ? (
         <div className="flex justify-center pb-2">
-          <Chip tone="warn">Pedido: {WFM_EXCEPTION_LABELS[ex.kind] ?? ex.kind}</Chip>
+          <Chip tone="warn">Pedido: {WFM_EXCEPTION_LABELS[ex.kind] ?? ''}</Chip>
         </div>
       ) : null}
     </div>
