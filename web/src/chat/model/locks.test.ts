@@ -83,17 +83,15 @@ describe('conversationLock', () => {
     expect(conversationLock(conversation, { now: NOW, ...context })).toBe(lock);
   });
 
-  it('takes status and agent from the shown session, not the conversation summary', () => {
+  it('takes status and agent from the shown session, each else from the conversation summary', () => {
     const c = conv({ session: { id: 2, status: 'assigned', agent_number: '900' } });
-    expect(conversationLock(c, { now: NOW, myAgentNumber: '901', session: { status: 'bot' } })).toBe('bot');
-    // The shown session has no agent: the summary's agent must not pair with its status.
-    expect(
-      conversationLock(c, {
-        now: NOW,
-        myAgentNumber: '901',
-        session: { status: 'assigned', agent_number: null },
-      }),
-    ).toBeNull();
+    const lock = (session: { status: string; agent_number?: string | null }) =>
+      conversationLock(c, { now: NOW, myAgentNumber: '901', session });
+    expect(lock({ status: 'bot' })).toBe('bot');
+    expect(lock({ status: 'assigned', agent_number: '901' })).toBeNull();
+    // A session record without the agent leaves the summary's agent in force.
+    expect(lock({ status: 'assigned', agent_number: null })).toBe('assigned_elsewhere');
+    expect(lock({ status: 'assigned' })).toBe('assigned_elsewhere');
   });
 });
 
@@ -115,8 +113,11 @@ describe('canManageSession', () => {
     expect(canManageSession(conversation, null, me)).toBe(allowed);
   });
 
-  it('prefers the given session', () => {
+  it('prefers the given session, field by field', () => {
     const c = conv({ session: { id: 1, status: 'waiting' } });
     expect(canManageSession(c, { status: 'assigned', agent_number: '901' }, '901')).toBe(true);
+    const held = conv({ session: { id: 1, status: 'assigned', agent_number: '900' } });
+    expect(canManageSession(held, { status: 'assigned', agent_number: null }, '901')).toBe(false);
+    expect(canManageSession(held, { status: 'assigned', agent_number: '901' }, '901')).toBe(true);
   });
 });

@@ -48,9 +48,13 @@ function statusAndAgent(
   conversation: Pick<ChatConversation, 'session'>,
   session: SessionLike,
 ): { status: string; agent: string } {
-  // The given session replaces the summary as a whole: its status never pairs with the summary's agent.
-  const source = session ?? conversation.session;
-  return { status: source?.status ?? '', agent: source?.agent_number ?? '' };
+  // Field by field: a session record that lacks the agent must not clear the agent the summary names, or
+  // a conversation another agent holds would read as free.
+  const summary = conversation.session;
+  return {
+    status: session?.status || summary?.status || '',
+    agent: session?.agent_number || summary?.agent_number || '',
+  };
 }
 
 type LockConversation = Pick<ChatConversation, 'channel_type' | 'metadata' | 'session' | 'is_closed'>;
