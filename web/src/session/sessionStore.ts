@@ -137,8 +137,9 @@ export interface SessionActions {
   isAuthenticated(): boolean;
   /**
    * Replaces the conversation list. Given the `chatListMark` taken when the list was asked for, the server's
-   * unread counts win except for conversations whose count a message raised since; without it the higher
-   * local count wins everywhere.
+   * unread counts win except for conversations whose count a message raised since, and its last message, last
+   * activity and customer's last message win except where a message recorded since is newer; without the
+   * mark the higher local count and the newer facts win everywhere.
    */
   setChatConversations(list: ChatConversation[], askedAt?: number): void;
   /** One more unread message in a conversation, remembered against list loads already under way. */
@@ -398,9 +399,13 @@ function signedOutFields(): Partial<SessionFields> {
   ) as Partial<SessionFields>;
 }
 
-function lastActivityOf(conversation: ChatConversation): number {
-  const at = typeof conversation.last_activity === 'string' ? Date.parse(conversation.last_activity) : NaN;
+function timeOf(value: string | null | undefined): number {
+  const at = typeof value === 'string' ? Date.parse(value) : NaN;
   return Number.isNaN(at) ? 0 : at;
+}
+
+function lastActivityOf(conversation: ChatConversation): number {
+  return timeOf(conversation.last_activity);
 }
 
 function isCustomerMessage(message: ChatMessage): boolean {
@@ -409,9 +414,28 @@ function isCustomerMessage(message: ChatMessage): boolean {
 }
 
 // Unread counts raised by live messages, by conversation, against a counter that list loads read when they
-// start: a load that began before a raise must not take it back, one that began after may.
+// start: a load that began before a raise must not take it back, one that began after may. The same holds
+// for the facts a live message moves forward (last message, last activity, the customer's last message).
 let chatListSeq = 0;
 const unreadBumps = new Map<number, number>();
+const factMoves = new Map<number, number>();
+
+/** The server's record, except where what this client already knows is newer. */
+function withNewerFacts(known: ChatConversation, incoming: ChatConversation): ChatConversation {
+  let next = incoming;
+  const knownAt = lastActivityOf(known);
+  const incomingAt = lastActivityOf(incoming);
+  const knownLastId = known.last_message?.id ?? 0;
+  const incomingLastId = incoming.last_message?.id ?? 0;
+  if (knownAt > incomingAt || (knownAt === incomingAt && knownLastId > incomingLastId)) {
+    next = { ...next, last_activity: known.last_activity, last_message: known.last_message };
+  }
+  const knownCustomer = known.metadata?.last_customer_message_at;
+  if (timeOf(knownCustomer) > timeOf(incoming.metadata?.last_customer_message_at)) {
+    next = { ...next, metadata: { ...(incoming.metadata ?? {}), last_customer_message_at: knownCustomer } };
+  }
+  return next;
+}
 
 /** The mark a conversation-list load takes when it starts (see `setChatConversations`). */
 export function chatListMark(): number {
@@ -475,6 +499,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
   logout: (source) => {
     appLog.info('app_logout', { source: source || 'unknown' });
     unreadBumps.clear();
+    factMoves.clear();
     set(signedOutFields());
   },
 
@@ -486,15 +511,26 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
 
   setChatConversations: (list, askedAt) => {
     const existing = new Map(get().chatConversations.map((c) => [c.id, c]));
-    set({
-      chatConversations: list.map((incoming) => {
-        const known = existing.get(incoming.id);
-        const raisedSince = askedAt === undefined || (unreadBumps.get(incoming.id) ?? 0) > askedAt;
-        return known && raisedSince && (known.unread_count ?? 0) > (incoming.unread_count ?? 0)
-          ? { ...incoming, unread_count: known.unread_count }
-          : incoming;
-      }),
+    const since = (moves: Map<number, number>, id: number) =>
+      askedAt === undefined || (moves.get(id) ?? 0) > askedAt;
+    let keptFacts = false;
+    const next = list.map((incoming) => {
+      const known = existing.get(incoming.id);
+      if (!known || known === incoming) return incoming;
+      let merged = incoming;
+      if (since(unreadBumps, incoming.id) && (known.unread_count ?? 0) > (incoming.unread_count ?? 0)) {
+        merged = { ...merged, unread_count: known.unread_count };
+      }
+      if (since(factMoves, incoming.id)) {
+        const newer = withNewerFacts(known, merged);
+        if (newer !== merged) keptFacts = true;
+        merged = newer;
+      }
+      return merged;
     });
+    // A kept last activity may put a conversation above where the answer had it.
+    if (keptFacts) next.sort((a, b) => lastActivityOf(b) - lastActivityOf(a));
+    set({ chatConversations: next });
   },
   bumpChatUnread: (conversationId) => {
     chatListSeq += 1;
@@ -534,6 +570,8 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     set({ chatMessages: { ...messages, [conversationId]: list.filter((m) => m.id !== messageId) } });
   },
   updateConversationLastMessage: (conversationId, message) => {
+    chatListSeq += 1;
+    factMoves.set(conversationId, chatListSeq);
     const updated = get().chatConversations.map((c) => {
       if (c.id !== conversationId) return c;
       const next: ChatConversation = {

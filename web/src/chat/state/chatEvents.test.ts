@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatConversation, ChatMessage } from '../../session/records/chat';
 import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { useFlashStore } from '../../core/ui/flash';
+import { isConversationWindowExpired } from '../model/locks';
 
 const api = vi.hoisted(() => ({
   chatConversations: vi.fn(),
@@ -310,6 +311,38 @@ describe('unread counts across list loads', () => {
       chatListMark(),
     );
     expect(state().chatConversations.map((c) => c.unread_count)).toEqual([7, 1]);
+  });
+
+  it("an answer older than a customer's message keeps the message's facts; a later one may move them", () => {
+    // Two days old: the WhatsApp window is closed until the customer writes.
+    const stale = {
+      channel_type: 'whatsapp',
+      last_activity: at(1),
+      last_message: { id: 10, content: 'template', sender_name: 'Eu', created_at: at(1) },
+      metadata: { last_customer_message_at: '2026-12-13T12:00:00.000Z', external_phone: '+55' },
+    };
+    useSessionStore.setState({ chatConversations: [conv(2), conv(1, stale)] });
+    const mark = chatListMark();
+    const customer = msg(20, { sender_kind: 'customer', created_at: at(30), content: 'oi' });
+    handleChatEvent('chat.message', customer);
+    state().setChatConversations([conv(2), conv(1, { ...stale, unread_count: 1 })], mark);
+    const [first] = state().chatConversations;
+    expect(first.id).toBe(1);
+    expect(first.last_activity).toBe(at(30));
+    expect(first.last_message?.id).toBe(20);
+    expect(first.metadata).toEqual({ last_customer_message_at: at(30), external_phone: '+55' });
+    expect(first.unread_count).toBe(1);
+    expect(isConversationWindowExpired(first, false, Date.parse(at(31)))).toBe(false);
+
+    // An answer asked for after the message is the server's word, even about these facts.
+    state().setChatConversations([conv(1, stale), conv(2)], chatListMark());
+    expect(state().chatConversations[0].last_message?.id).toBe(10);
+    // One asked for before it but answered with it, or newer, is taken as it is.
+    const fresher = { ...stale, last_activity: at(40), last_message: { ...stale.last_message, id: 21 } };
+    const before = chatListMark();
+    handleChatEvent('chat.message', customer);
+    state().setChatConversations([conv(1, fresher), conv(2)], before);
+    expect(state().chatConversations[0].last_message?.id).toBe(21);
   });
 
   it('sign-out empties the chat slice', () => {
