@@ -130,9 +130,12 @@ export function useOpenConversation(conversation: ChatConversation | null) {
     [setPaging, storeLatest],
   );
 
-  // Sessions of a customer conversation follow every change of the message count and of the closed flag.
+  // Sessions of a customer conversation follow every change of the message count, of the closed flag and of
+  // the session the list names: a colleague's pick changes nothing else the page sees.
   const cachedCount = cached.length;
   const closed = Boolean(conversation?.is_closed);
+  const summary = conversation?.session;
+  const summaryKey = summary ? `${summary.id}:${summary.status}:${summary.agent_number ?? ''}` : '';
   useEffect(() => {
     if (openId == null || !external) {
       setSessions([]);
@@ -146,7 +149,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
           setSessions(answer.data as ChatSession[]);
       })
       .catch((error: unknown) => console.error('Failed to load sessions:', error));
-  }, [openId, external, cachedCount, closed]);
+  }, [openId, external, cachedCount, closed, summaryKey]);
 
   useEffect(() => {
     setViewedSessionId(null);
