@@ -142,8 +142,10 @@ export function IncomingOfferPopup() {
   }, [offers]);
   useOfferRing(offers.length > 0 && idle);
   if (offers.length === 0) return null;
+  // Below the window's header and a page's own header row (the conversation header's "Mais opções" lies
+  // there), under the menus opened from them: an offer never takes a control away from the agent.
   return (
-    <div className="fixed left-2 right-2 top-14 z-50 flex flex-col gap-2 md:left-auto md:right-4 md:top-16 md:w-[360px] md:max-w-[calc(100vw-32px)]">
+    <div className="fixed left-2 right-2 top-28 z-50 flex flex-col gap-2 md:left-auto md:right-4 md:top-[120px] md:w-[360px] md:max-w-[calc(100vw-32px)]">
       {offers.map((offer) => (
         <OfferCard key={offer.session_id} offer={offer} now={now} />
       ))}

@@ -14,7 +14,8 @@ export interface PopoverProps {
 
 /**
  * A panel hung from its parent element (which holds both the trigger and the panel, and should be
- * positioned). A press outside that parent closes it.
+ * positioned). A press outside that parent closes it. It lies above the offer cards, as the menus do: what
+ * the user opens stays usable while an offer is shown.
  */
 export function Popover({
   open,
@@ -54,7 +55,7 @@ export function Popover({
       role="dialog"
       style={style}
       className={cn(
-        'absolute z-40 min-w-[180px] max-w-[calc(100vw-16px)] rounded-xl border border-line bg-surface shadow-pop',
+        'absolute z-[55] min-w-[180px] max-w-[calc(100vw-16px)] rounded-xl border border-line bg-surface shadow-pop',
         align === 'left' && 'left-0',
         align === 'right' && 'right-0',
         align === 'center' && 'left-1/2 -translate-x-1/2',
