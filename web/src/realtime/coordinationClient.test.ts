@@ -184,16 +184,19 @@ describe('incoming frames', () => {
       }),
       eventFrame('extension.status.changed', { extension: '1003', state: 'ringing' }),
       eventFrame('extension.status.changed', { extension: '1004' }),
-      eventFrame('chat.reaction', { id: 5 }),
+      eventFrame('chat.reaction', { conversation_id: 1, message_id: 5 }),
       eventFrame('agent.ringing', { caller_id_num: '119' }),
-      { type: 'event', payload: { event: 'omni.conversation.offered' } },
-      eventFrame('call_history.added', { id: 9 }),
+      { type: 'event', payload: { event: 'omni.conversation.closed' } },
+      eventFrame('call_history.added', { id: 9, started_at: '2026-03-10T12:00:00Z' }),
     );
     expect(r.presence).toEqual({ '1001': 'idle', '1002': 'inuse', '1003': 'ringing' });
-    expect(r.handlers.chatEvent).toHaveBeenCalledWith('chat.reaction', { id: 5 });
+    expect(r.handlers.chatEvent).toHaveBeenCalledWith('chat.reaction', { conversation_id: 1, message_id: 5 });
     expect(r.handlers.agentRinging).toHaveBeenCalledWith({ caller_id_num: '119' });
-    expect(r.handlers.omniConversationEvent).toHaveBeenCalledWith('omni.conversation.offered', {});
-    expect(r.handlers.callHistoryEvent).toHaveBeenCalledWith('call_history.added', { id: 9 });
+    expect(r.handlers.omniConversationEvent).toHaveBeenCalledWith('omni.conversation.closed', {});
+    expect(r.handlers.callHistoryEvent).toHaveBeenCalledWith('call_history.added', {
+      id: 9,
+      started_at: '2026-03-10T12:00:00Z',
+    });
 
     socket.deliverFrames(
       eventFrame('extension.status.snapshot', { extensions: [{ extension: '1090', state: 'idle' }] }),

@@ -5,7 +5,9 @@
  */
 import { CLIENT_TYPE } from '../core/config';
 import { BENCH_BUILD, noteFeedFrame } from '../core/bench/feedTiming';
+import { checkShape } from '../core/guard/shape';
 import { builtinHubHandlers, type BuiltinHubHandlers } from './builtinHandlers';
+import { hubEventShape } from './hubEventShapes';
 import { noteServerTimestamp } from './serverClock';
 
 export const PING_INTERVAL_MS = 25_000;
@@ -17,6 +19,8 @@ export const STALE_TOKEN_ATTEMPT = 3;
 export const CLOSE_SESSION_KICKED = 4001;
 export const CLOSE_TOKEN_EXPIRED = 4002;
 export const KICKED_MESSAGE = 'Este usuário conectou em outro dispositivo';
+/** A malformed event is logged once per event name within this time, however often it comes. */
+export const INVALID_EVENT_LOG_MS = 60_000;
 
 export type HubFilter = Record<string, unknown>;
 
@@ -151,6 +155,7 @@ export class CoordinationClient {
   private readonly listeners = new Map<string, Set<HubListener>>();
   private readonly pending = new Map<string, PendingCommand>();
   private readonly connectedWatchers = new Set<(connected: boolean) => void>();
+  private readonly invalidLoggedAt = new Map<string, number>();
   private readonly deps: CoordinationDeps;
 
   constructor(deps: CoordinationDeps) {
@@ -479,7 +484,17 @@ export class CoordinationClient {
     if (frame.type !== 'event') return;
     const event = payload.event;
     if (typeof event !== 'string' || event === '') return;
-    const data = payload.data;
+    let data = payload.data;
+    // What a store or a listener reads has the type it expects, and no text past its kind's length.
+    const shape = hubEventShape(event);
+    if (shape) {
+      const checked = checkShape(shape, data, 'data');
+      if (!checked.ok) {
+        this.noteInvalidEvent(event, checked.field);
+        return;
+      }
+      data = checked.value;
+    }
     this.runBuiltin(event, data);
     const eventPayload: HubEventPayload = { event, data };
     for (const key of [event, familyKey(event), '*']) {
@@ -487,6 +502,15 @@ export class CoordinationClient {
       if (!set) continue;
       for (const listener of [...set]) listener(eventPayload);
     }
+  }
+
+  /** Only the name and the field: the values are the server's and may be anything. */
+  private noteInvalidEvent(event: string, field: string): void {
+    const now = Date.now();
+    const last = this.invalidLoggedAt.get(event);
+    if (last !== undefined && now - last < INVALID_EVENT_LOG_MS && now >= last) return;
+    this.invalidLoggedAt.set(event, now);
+    this.deps.log.warn('hub_event_invalid', { event, field });
   }
 
   private runBuiltin(event: string, data: unknown): void {

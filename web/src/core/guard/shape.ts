@@ -1,0 +1,169 @@
+/**
+ * Shapes of outside data: the one way every boundary (hub frames, SIP headers, values read back from local
+ * storage) checks what it hands to a store. A shape names the fields its reader uses and the type of each;
+ * fields it does not name pass through untouched. Texts longer than their kind allows are cut with a mark,
+ * so a server that sends megabytes in a name cannot stall the page that draws it.
+ *
+ * Checking allocates only where something was cut: a record or list whose members all passed is the very
+ * object that came in. A failure gives the path of the first failing field, never its value.
+ */
+
+/** The longest texts of each kind, in UTF-16 code units; what is longer is cut and ends in `CUT_MARK`. */
+export const TEXT_LIMITS = {
+  /** Person, conversation, queue, flow names; titles; reasons. */
+  name: 200,
+  /** Previews and notification bodies. */
+  preview: 1_000,
+  /** Message bodies, transcript lines, summaries. */
+  body: 20_000,
+  /** Codes, states, ids, times, numbers, mime types. */
+  code: 200,
+} as const;
+
+export type TextKind = keyof typeof TEXT_LIMITS;
+
+export const CUT_MARK = '…';
+
+/** The text cut to `max` code units with the mark after it; a surrogate pair is never split. */
+export function cutText(text: string, max: number): string {
+  if (text.length <= max) return text;
+  let end = max;
+  const last = text.charCodeAt(end - 1);
+  if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+  return text.slice(0, end) + CUT_MARK;
+}
+
+/** Marks a value that failed; `path` is filled from the failing field outwards. */
+const INVALID: unique symbol = Symbol('invalid');
+type Invalid = typeof INVALID;
+
+interface Trail {
+  path: string[];
+}
+
+export interface Shape<T = unknown> {
+  /** The checked value (cut where needed), or INVALID with `trail.path` naming the failing field. */
+  check(value: unknown, trail: Trail): T | Invalid;
+}
+
+export type ShapeResult<T> = { ok: true; value: T } | { ok: false; field: string };
+
+/** Checks `value`; `root` names the value itself in the failing path ("data" for a hub event's data). */
+export function checkShape<T>(shape: Shape<T>, value: unknown, root = ''): ShapeResult<T> {
+  const trail: Trail = { path: [] };
+  const out = shape.check(value, trail);
+  if (out === INVALID) {
+    const field = trail.path.join('.');
+    return { ok: false, field: root ? (field ? `${root}.${field}` : root) : field || '(value)' };
+  }
+  return { ok: true, value: out };
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function leaf<T>(test: (value: unknown) => T | Invalid): Shape<T> {
+  return { check: (value) => test(value) };
+}
+
+/** A text of the given kind, cut to its limit. */
+export function text(kind: TextKind): Shape<string> {
+  const max = TEXT_LIMITS[kind];
+  return leaf((v) => (typeof v === 'string' ? cutText(v, max) : INVALID));
+}
+
+/** A text (cut) or a finite number: the server sends numbers, extensions and ids either way. */
+export function label(kind: TextKind = 'code'): Shape<string | number> {
+  const max = TEXT_LIMITS[kind];
+  return leaf((v) =>
+    typeof v === 'string' ? cutText(v, max) : typeof v === 'number' && Number.isFinite(v) ? v : INVALID,
+  );
+}
+
+export const num: Shape<number> = leaf((v) => (typeof v === 'number' && Number.isFinite(v) ? v : INVALID));
+
+export const bool: Shape<boolean> = leaf((v) => (typeof v === 'boolean' ? v : INVALID));
+
+/** Anything, present or not: for fields whose reader takes any value. */
+export const any: Shape<unknown> = leaf((v) => v);
+
+/** The field may be absent or null; present, it must fit. */
+export function optional<T>(shape: Shape<T>): Shape<T | null | undefined> {
+  return { check: (v, trail) => (v === undefined || v === null ? v : shape.check(v, trail)) };
+}
+
+/** An absent or null value becomes `fallback`; present, it must fit. */
+export function withDefault<T>(shape: Shape<T>, fallback: T): Shape<T> {
+  return { check: (v, trail) => (v === undefined || v === null ? fallback : shape.check(v, trail)) };
+}
+
+/** A list whose every element fits `item`. */
+export function list<T>(item: Shape<T>): Shape<T[]> {
+  return {
+    check: (v, trail) => {
+      if (!Array.isArray(v)) return INVALID;
+      let out: unknown[] | null = null;
+      for (let i = 0; i < v.length; i += 1) {
+        const el = item.check(v[i], trail);
+        if (el === INVALID) {
+          trail.path.unshift(String(i));
+          return INVALID;
+        }
+        if (el !== v[i]) {
+          out ??= v.slice(0, i);
+        }
+        if (out) out.push(el);
+      }
+      return (out ?? v) as T[];
+    },
+  };
+}
+
+/** A record whose every value fits `item` (keyed by queue, flow, agent ...). */
+export function dict<T>(item: Shape<T>): Shape<Record<string, T>> {
+  return {
+    check: (v, trail) => {
+      if (!isRecord(v)) return INVALID;
+      let out: Record<string, unknown> | null = null;
+      for (const key of Object.keys(v)) {
+        const el = item.check(v[key], trail);
+        if (el === INVALID) {
+          trail.path.unshift('*');
+          return INVALID;
+        }
+        if (el !== v[key]) {
+          out ??= { ...v };
+          out[key] = el;
+        }
+      }
+      return (out ?? v) as Record<string, T>;
+    },
+  };
+}
+
+export type Fields = Record<string, Shape>;
+
+/** A record with these fields; fields not named pass through as they are. */
+export function record(fields: Fields): Shape<Record<string, unknown>> {
+  const names = Object.keys(fields);
+  return {
+    check: (v, trail) => {
+      if (!isRecord(v)) return INVALID;
+      let out: Record<string, unknown> | null = null;
+      for (const name of names) {
+        const before = v[name];
+        const after = fields[name].check(before, trail);
+        if (after === INVALID) {
+          trail.path.unshift(name);
+          return INVALID;
+        }
+        if (after !== before) {
+          out ??= { ...v };
+          out[name] = after;
+        }
+      }
+      return out ?? v;
+    },
+  };
+}
