@@ -2,6 +2,7 @@ import { useId, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 
 import { X } from 'lucide-react';
 import { cn } from './cn';
 import { IconButton } from './IconButton';
+import { RenderBoundary, framedName } from './RenderBoundary';
 import { useEscapeClose } from './useEscapeClose';
 
 export interface DialogFrameProps {
@@ -78,7 +79,9 @@ export function DialogFrame({ open, onClose, title, footer, className, children 
             <X size={16} />
           </IconButton>
         </div>
-        <div className="min-h-0 flex-1 overflow-y-auto px-5 pb-5">{children}</div>
+        <div className="min-h-0 flex-1 overflow-y-auto px-5 pb-5">
+          <RenderBoundary name={framedName('DialogFrame', title)}>{children}</RenderBoundary>
+        </div>
         {footer != null && (
           <div className="flex shrink-0 items-center justify-end gap-2 border-t border-line px-5 py-3">
             {footer}

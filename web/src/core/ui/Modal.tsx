@@ -2,6 +2,7 @@ import type { MouseEvent, ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { cn } from './cn';
 import { IconButton } from './IconButton';
+import { RenderBoundary, framedName } from './RenderBoundary';
 import { useEscapeClose } from './useEscapeClose';
 
 export interface ModalProps {
@@ -36,7 +37,7 @@ export function Modal({ open, onClose, title, className, children }: ModalProps)
             </IconButton>
           </div>
         )}
-        {children}
+        <RenderBoundary name={framedName('Modal', title)}>{children}</RenderBoundary>
       </div>
     </div>
   );

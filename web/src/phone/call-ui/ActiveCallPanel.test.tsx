@@ -9,6 +9,18 @@ import { ActiveCallPanel } from './ActiveCallPanel';
 import { useMicGuardStore } from './micGuard';
 import { useShortcutsStore } from './shortcuts';
 
+const micCard = vi.hoisted(() => ({ broken: false }));
+vi.mock('./MicWarningCard', async (original) => {
+  const real = await original<typeof import('./MicWarningCard')>();
+  return {
+    ...real,
+    MicWarningCard: (props: Parameters<typeof real.MicWarningCard>[0]) => {
+      if (micCard.broken) throw new Error('card failed');
+      return <real.MicWarningCard {...props} />;
+    },
+  };
+});
+
 function fakeSip(): SipControls {
   const fn = () => vi.fn().mockResolvedValue(undefined);
   return {
@@ -51,6 +63,7 @@ function show(sip = fakeSip()) {
 }
 
 beforeEach(() => {
+  micCard.broken = false;
   usePhoneStore.setState({ ...IDLE_CALL });
   useShortcutsStore.setState({ enabled: false });
   useMicGuardStore.setState({ problem: null, name: '' });
@@ -58,6 +71,24 @@ beforeEach(() => {
 });
 
 describe('ActiveCallPanel', () => {
+  it('a call area that fails to draw shows its notice while the call can still be hung up', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    micCard.broken = true;
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+    });
+    const sip = show();
+    act(() => useMicGuardStore.setState({ problem: 'muted', name: 'Headset' }));
+    expect(screen.getByText('Não foi possível mostrar esta parte')).toBeInTheDocument();
+    expect(document.querySelector('[data-call-status]')).toHaveTextContent('1003');
+    await userEvent.click(screen.getByRole('button', { name: /Desligar/ }));
+    expect(sip.hangup).toHaveBeenCalledTimes(1);
+    vi.mocked(console.error).mockRestore();
+  });
+
   it('a ringing call offers reject and answer; key caps only while shortcuts are on', async () => {
     usePhoneStore.setState({
       callState: 'ringing',

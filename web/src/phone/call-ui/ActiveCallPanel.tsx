@@ -31,6 +31,7 @@ import { TranscriptDrawer } from '../../agent/transcript/TranscriptDrawer';
 import { useTranscriptStore } from '../../agent/transcript/transcriptStore';
 import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
+import { RenderBoundary } from '../../core/ui/RenderBoundary';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { useSessionStore } from '../../session/sessionStore';
 import type { SipControls } from '../engine/sipControls';
@@ -317,70 +318,82 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
       data-testid="active-call-panel"
       data-call-state={phone.callState}
     >
-      {c.picking && phone.consultIntent ? picker : null}
-      {showDrawer ? <TranscriptDrawer onClose={() => useTranscriptStore.getState().setOpen(false)} /> : null}
-      {c.consulting || c.conference ? participants : null}
+      {c.picking && phone.consultIntent ? (
+        <RenderBoundary name="TransferPicker">{picker}</RenderBoundary>
+      ) : null}
+      {showDrawer ? (
+        <RenderBoundary name="TranscriptDrawer">
+          <TranscriptDrawer onClose={() => useTranscriptStore.getState().setOpen(false)} />
+        </RenderBoundary>
+      ) : null}
+      {c.consulting || c.conference ? (
+        <RenderBoundary name="CallParticipants">{participants}</RenderBoundary>
+      ) : null}
       <div
         className={cn(
           'grid items-center gap-3 px-4',
           compact ? 'grid-cols-[1fr_auto] py-2' : 'h-24 grid-cols-[minmax(0,1fr)_auto_minmax(0,1fr)]',
         )}
       >
-        <div className="flex min-w-0 items-center gap-3" data-call-status>
-          <span
-            className={cn(
-              'flex h-12 w-12 shrink-0 items-center justify-center rounded-full',
-              TONE_CLASSES[status.tone],
-              status.ringAnimation && 'animate-qlm-ring',
-            )}
-          >
-            <StatusIconC size={22} aria-hidden="true" />
-          </span>
-          <span className="min-w-0">
-            <span className="flex items-center truncate text-[14px] text-fg" data-call-title>
-              {status.title.map((part, i) =>
-                part.kind === 'elapsed' ? (
-                  <ElapsedBadge key={i} secs={part.secs} tone={part.tone} />
-                ) : (
-                  <span
-                    key={i}
-                    className={cn(
-                      'truncate whitespace-pre',
-                      part.kind === 'bold' && 'font-semibold',
-                      part.kind === 'light' && 'ml-1 text-fg-3',
-                    )}
-                  >
-                    {part.text}
-                  </span>
-                ),
+        <RenderBoundary name="CallStatus">
+          <div className="flex min-w-0 items-center gap-3" data-call-status>
+            <span
+              className={cn(
+                'flex h-12 w-12 shrink-0 items-center justify-center rounded-full',
+                TONE_CLASSES[status.tone],
+                status.ringAnimation && 'animate-qlm-ring',
               )}
+            >
+              <StatusIconC size={22} aria-hidden="true" />
             </span>
-            <span className="block truncate text-[12.5px] text-fg-2" data-call-detail>
-              {status.detail}
+            <span className="min-w-0">
+              <span className="flex items-center truncate text-[14px] text-fg" data-call-title>
+                {status.title.map((part, i) =>
+                  part.kind === 'elapsed' ? (
+                    <ElapsedBadge key={i} secs={part.secs} tone={part.tone} />
+                  ) : (
+                    <span
+                      key={i}
+                      className={cn(
+                        'truncate whitespace-pre',
+                        part.kind === 'bold' && 'font-semibold',
+                        part.kind === 'light' && 'ml-1 text-fg-3',
+                      )}
+                    >
+                      {part.text}
+                    </span>
+                  ),
+                )}
+              </span>
+              <span className="block truncate text-[12.5px] text-fg-2" data-call-detail>
+                {status.detail}
+              </span>
             </span>
-          </span>
-        </div>
-        {compact ? null : controlsRow}
-        <div className="flex items-center justify-end gap-2">
-          {actions.map((a) => (
-            <CallActionButton
-              key={a.id}
-              tone={a.tone}
-              icon={a.id === 'answer' ? Phone : PhoneOff}
-              label={a.label}
-              title={a.title}
-              kbd={capOf(a.action)}
-              round={compact}
-              onClick={() => {
-                if (a.id === 'answer') void sip.answer();
-                else if (a.id === 'reject') void sip.hangup();
-                else if (c.autoAnswering) void sip.hangup();
-                else hangUpAction();
-              }}
-            />
-          ))}
-        </div>
-        {compact ? controlsRow : null}
+          </div>
+        </RenderBoundary>
+        {compact ? null : <RenderBoundary name="CallControls">{controlsRow}</RenderBoundary>}
+        <RenderBoundary name="CallActions">
+          <div className="flex items-center justify-end gap-2">
+            {actions.map((a) => (
+              <CallActionButton
+                key={a.id}
+                tone={a.tone}
+                icon={a.id === 'answer' ? Phone : PhoneOff}
+                label={a.label}
+                title={a.title}
+                kbd={capOf(a.action)}
+                round={compact}
+                onClick={() => {
+                  if (a.id === 'answer') void sip.answer();
+                  else if (a.id === 'reject') void sip.hangup();
+                  else if (c.autoAnswering) void sip.hangup();
+                  else hangUpAction();
+                }}
+              />
+            ))}
+          </div>
+        </RenderBoundary>
+        {compact ? <RenderBoundary name="CallControls">{controlsRow}</RenderBoundary> : null}
       </div>
     </div>
   );

@@ -36,6 +36,10 @@ import { BottomBar } from '../nav/BottomBar';
 import { SideRail } from '../nav/SideRail';
 import { UpdateChecker } from '../updater/UpdateChecker';
 import { shellGridStyle } from './shellGrid';
+import { RenderBoundary } from '../../core/ui/RenderBoundary';
+
+/** Where the notice of a failed overlay stands: over the shell, not in its grid. */
+const FLOATING_NOTICE = 'fixed bottom-4 right-4 z-50 rounded-xl bg-surface shadow-pop';
 
 /** The phone handle every page under "/" gets from the shell. */
 export function useShellSip(): SipControls {
@@ -171,7 +175,13 @@ export function SessionShell() {
   }, [navigate]);
 
   const dock =
-    callState !== 'idle' ? <ActiveCallPanel sip={sip} /> : isAgent ? null : <PostCallTranscriptDock />;
+    callState !== 'idle' ? (
+      <ActiveCallPanel sip={sip} />
+    ) : isAgent ? null : (
+      <RenderBoundary name="PostCallTranscriptDock">
+        <PostCallTranscriptDock />
+      </RenderBoundary>
+    );
 
   return (
     <>
@@ -181,8 +191,14 @@ export function SessionShell() {
       <LiveTranscriptBridge />
       <KnowledgeBasesLoader />
       <WfmTodayLoader />
-      {hasChat && <IncomingOfferPopup />}
-      <FlashHost />
+      {hasChat && (
+        <RenderBoundary name="IncomingOfferPopup" className={FLOATING_NOTICE}>
+          <IncomingOfferPopup />
+        </RenderBoundary>
+      )}
+      <RenderBoundary name="FlashHost" className={FLOATING_NOTICE}>
+        <FlashHost />
+      </RenderBoundary>
       <TeamsControlBridge sip={sip} />
       <UpdateChecker />
       <div

@@ -1,8 +1,9 @@
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, type ReactNode } from 'react';
 import { Route, Routes } from 'react-router';
 import { LoginPage } from '../../auth/pages/LoginPage';
 import { GALLERY_ENABLED } from '../../supervisor/gallery/galleryEnabled';
 import { REPORTS_HARNESS_ENABLED } from '../../reports/harness/harnessEnabled';
+import { RenderBoundary } from '../../core/ui/RenderBoundary';
 import { GuestOnly, RequireAuth } from './guards';
 
 // The sign-in page is the first screen and comes at once; every other page (and the signed-in shell with
@@ -45,6 +46,18 @@ const SettingsPage = lazy(() =>
 );
 
 /**
+ * A page that fails to draw shows a notice in its own place; the shell around it stays. Keyed by path, so
+ * the notice of one path never stays on another path of the same page.
+ */
+function page(name: string, element: ReactNode, path = name) {
+  return (
+    <RenderBoundary key={path} name={name} className="h-full">
+      {element}
+    </RenderBoundary>
+  );
+}
+
+/**
  * Every path of the UI. There is deliberately no catch-all: an unknown path shows an empty window, and
  * each signed-in page decides itself what a user without its feature sees.
  */
@@ -53,32 +66,19 @@ export function AppRoutes() {
     // Signed-in pages wait inside the shell (which keeps showing); this one covers the shell itself.
     <Suspense fallback={null}>
       <Routes>
-        <Route path="/toast" element={<ToastWindowPage />} />
-        {GalleryPage && <Route path="/dev/gallery" element={<GalleryPage />} />}
-        {ReportsHarnessPage && <Route path="/dev/reports" element={<ReportsHarnessPage />} />}
-        <Route
-          path="/login"
-          element={
-            <GuestOnly>
-              <LoginPage />
-            </GuestOnly>
-          }
-        />
+        <Route path="/toast" element={page('ToastWindowPage', <ToastWindowPage />)} />
+        {GalleryPage && <Route path="/dev/gallery" element={page('GalleryPage', <GalleryPage />)} />}
+        {ReportsHarnessPage && (
+          <Route path="/dev/reports" element={page('ReportsHarnessPage', <ReportsHarnessPage />)} />
+        )}
+        <Route path="/login" element={<GuestOnly>{page('LoginPage', <LoginPage />)}</GuestOnly>} />
         <Route
           path="/forgot-password"
-          element={
-            <GuestOnly>
-              <ForgotPasswordPage />
-            </GuestOnly>
-          }
+          element={<GuestOnly>{page('ForgotPasswordPage', <ForgotPasswordPage />)}</GuestOnly>}
         />
         <Route
           path="/reset-password"
-          element={
-            <GuestOnly>
-              <ResetPasswordPage />
-            </GuestOnly>
-          }
+          element={<GuestOnly>{page('ResetPasswordPage', <ResetPasswordPage />)}</GuestOnly>}
         />
         <Route
           path="/"
@@ -88,20 +88,38 @@ export function AppRoutes() {
             </RequireAuth>
           }
         >
-          <Route index element={<HomeRedirect />} />
-          <Route path="recents" element={<SoftphoneHome mode="recents" />} />
-          <Route path="voicemail" element={<SoftphoneHome mode="voicemail" />} />
+          <Route index element={page('HomeRedirect', <HomeRedirect />)} />
+          <Route
+            path="recents"
+            element={page('SoftphoneHome', <SoftphoneHome mode="recents" />, 'recents')}
+          />
+          <Route
+            path="voicemail"
+            element={page('SoftphoneHome', <SoftphoneHome mode="voicemail" />, 'voicemail')}
+          />
           {/* Keyed by scope: moving between the two discards the page's state. */}
-          <Route path="chat" element={<ChatPage key="internal" scope="internal" />} />
-          <Route path="social" element={<ChatPage key="external" scope="external" />} />
-          <Route path="contacts" element={<ContactsPage />} />
-          <Route path="agent" element={<AgentPage />} />
-          <Route path="knowledge" element={<KnowledgePage />} />
-          <Route path="supervisor" element={<SupervisorPage />} />
-          <Route path="supervisor/dashboard" element={<SupervisorPage view="dashboard" />} />
-          <Route path="supervisor/history" element={<SupervisorPage view="history" />} />
-          <Route path="settings" element={<SettingsPage />} />
-          {WidgetBench && <Route path="dev/bench" element={<WidgetBench />} />}
+          <Route
+            path="chat"
+            element={page('ChatPage', <ChatPage key="internal" scope="internal" />, 'chat')}
+          />
+          <Route
+            path="social"
+            element={page('ChatPage', <ChatPage key="external" scope="external" />, 'social')}
+          />
+          <Route path="contacts" element={page('ContactsPage', <ContactsPage />)} />
+          <Route path="agent" element={page('AgentPage', <AgentPage />)} />
+          <Route path="knowledge" element={page('KnowledgePage', <KnowledgePage />)} />
+          <Route path="supervisor" element={page('SupervisorPage', <SupervisorPage />, 'supervisor')} />
+          <Route
+            path="supervisor/dashboard"
+            element={page('SupervisorPage', <SupervisorPage view="dashboard" />, 'dashboard')}
+          />
+          <Route
+            path="supervisor/history"
+            element={page('SupervisorPage', <SupervisorPage view="history" />, 'history')}
+          />
+          <Route path="settings" element={page('SettingsPage', <SettingsPage />)} />
+          {WidgetBench && <Route path="dev/bench" element={page('WidgetBench', <WidgetBench />)} />}
         </Route>
       </Routes>
     </Suspense>

@@ -1,4 +1,5 @@
 import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { Link, MemoryRouter, Outlet, useLocation } from 'react-router';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -38,6 +39,18 @@ vi.mock('../layout/AppLayout', () => ({
       <Outlet />
     </div>
   ),
+}));
+
+const contacts = vi.hoisted(() => ({ broken: false }));
+vi.mock('../../phone/contacts/ContactsPage', () => ({
+  ContactsPage: () => {
+    if (contacts.broken) throw new Error('contact without a name');
+    return (
+      <div data-testid="page">
+        contacts <Link to="/settings">settings</Link>
+      </div>
+    );
+  },
 }));
 
 vi.mock('../../chat/ChatPage', () => ({
@@ -90,6 +103,8 @@ beforeAll(async () => {
     import('./KnowledgePage'),
     import('./SupervisorPage'),
     import('../../supervisor/gallery/GalleryPage'),
+    import('../../phone/contacts/ContactsPage'),
+    import('../settings/SettingsPage'),
   ]);
 });
 
@@ -99,6 +114,24 @@ beforeEach(() => {
   useSupervisorScopeStore.setState({ ...SUPERVISOR_SCOPE_DEFAULTS });
   useKnowledgeStore.setState({ loaded: false, disabled: false, bases: [] });
   chatMounts.length = 0;
+});
+
+describe('a page that fails to draw', () => {
+  it('shows its notice inside the shell, which keeps working, and draws again on request', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    contacts.broken = true;
+    signIn();
+    await renderAt('/contacts');
+    expect(await screen.findByText('Não foi possível mostrar esta parte')).toBeInTheDocument();
+    expect(screen.getByTestId('shell')).toBeInTheDocument();
+    contacts.broken = false;
+    await userEvent.click(screen.getByRole('button', { name: 'Tentar novamente' }));
+    expect(page()).toBe('contacts settings');
+    await userEvent.click(screen.getByRole('link', { name: 'settings' }));
+    await settle();
+    expect(page()).toBe('settings');
+    vi.mocked(console.error).mockRestore();
+  });
 });
 
 describe('route guards', () => {

@@ -2,6 +2,7 @@ import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
+import { RenderBoundary, framedName } from '../../core/ui/RenderBoundary';
 
 export interface DrawerFrameProps {
   title: ReactNode;
@@ -53,7 +54,7 @@ export function DrawerFrame({ title, chip, subtitle, onClose, children }: Drawer
             <X size={16} aria-hidden="true" />
           </IconButton>
         </header>
-        {children}
+        <RenderBoundary name={framedName('DrawerFrame', title)}>{children}</RenderBoundary>
         <footer className="flex justify-end border-t border-line px-5 py-3">
           <Button size="sm" variant="primary" onClick={onClose}>
             Fechar

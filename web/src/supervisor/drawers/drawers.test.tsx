@@ -14,6 +14,7 @@ import {
 import { VoiceCommentPlayer } from './PostServiceSection';
 import { SurveyRunDrawer } from './SurveyRunDrawer';
 import { TranscriptMessage, type SessionMessage } from './TranscriptMessage';
+import { DrawerFrame } from './DrawerFrame';
 
 const httpError = (status: number, body: unknown = null) =>
   new HttpError({ message: 'x', status, body, requestSent: true, method: 'GET', url: '/x' });
@@ -345,5 +346,25 @@ describe('survey run drawer', () => {
     expect(screen.getByText('00:01:35')).toBeInTheDocument();
     expect(screen.getByText('Transferida')).toBeInTheDocument();
     expect(screen.getByRole('dialog')).toHaveTextContent('Ligação');
+  });
+});
+
+describe('a drawer whose content fails to draw', () => {
+  it('keeps its frame and both close buttons around the notice', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const onClose = vi.fn();
+    const Broken = () => {
+      throw new Error('session without messages');
+    };
+    render(
+      <DrawerFrame title="Atendimento #12" onClose={onClose}>
+        <Broken />
+      </DrawerFrame>,
+    );
+    expect(screen.getByText('Atendimento #12')).toBeInTheDocument();
+    expect(screen.getByText('Não foi possível mostrar esta parte')).toBeInTheDocument();
+    for (const button of screen.getAllByRole('button', { name: 'Fechar' })) fireEvent.click(button);
+    expect(onClose).toHaveBeenCalledTimes(2);
+    vi.mocked(console.error).mockRestore();
   });
 });
