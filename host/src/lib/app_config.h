@@ -28,6 +28,8 @@ struct WindowConfig {
     bool focus = true;
     bool alwaysOnTop = false;
     bool skipTaskbar = false;
+    // A window whose page has not finished loading this long after its creation is destroyed (0: never).
+    int loadTimeoutMs = 0;
 };
 
 WindowConfig mainWindowConfig();

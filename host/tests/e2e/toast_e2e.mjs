@@ -240,6 +240,113 @@ const gone = (main, label) =>
     const after = Date.now() - started;
     check('a toast that is not persistent closes by itself after about 8 s', after > 6000, `${after} ms`);
     toast.close();
+
+    // A burst of messages across six conversations, raised at once as the hub delivers them: never more
+    // than three message toasts are open, and one call toast rings through it all.
+    await raise(main, {
+      title: 'Chamada Recebida',
+      body: 'Fabi — 600',
+      type: 'call',
+    });
+    let most = 0;
+    let callKept = true;
+    const burst = main.evaluate(() =>
+      Promise.all(
+        Array.from({ length: 18 }, (_, i) =>
+          window.__qlmToast.showToastWindow({
+            title: `Cliente ${i % 6} — Mensagem`,
+            body: `rajada ${i}`,
+            key: `chat:${i % 6}`,
+          }),
+        ),
+      ).then(() => true),
+    );
+    const watchUntil = Date.now() + 6000;
+    let burstDone = false;
+    void burst.then(() => (burstDone = true));
+    while (!burstDone || Date.now() < watchUntil) {
+      const open = await labels(main);
+      most = Math.max(most, open.filter((l) => l.startsWith('toast-') && l !== 'toast-call').length);
+      callKept &&= open.includes('toast-call');
+      await sleep(50);
+    }
+    check(
+      'a burst across six conversations never has more than three message toasts open',
+      most > 0 && most <= 3,
+      `${most}`,
+    );
+    check('the call toast stays open through the burst', callKept);
+    await main.evaluate(() => (window.__e2eRinging = false));
+    await main.evaluate(() => window.__qlmToast.closeToastWindow('toast-call'));
+
+    // The same conversation again: its open toast shows the newer message instead of a second window.
+    await raise(main, {
+      title: 'Gabi — Mensagem',
+      body: 'primeira',
+      key: 'chat:gabi',
+    });
+    toast = await host.attach(
+      'the toast of the first message',
+      (url) => url.pathname === '/toast' && url.searchParams.get('body') === 'primeira',
+      { until: () => !!document.querySelector('[data-testid="toast-window"]') },
+    );
+    const countBefore = (await labels(main)).length;
+    await raise(main, {
+      title: 'Gabi — Mensagem',
+      body: 'segunda',
+      key: 'chat:gabi',
+    });
+    const replaced = await waitFor(
+      () =>
+        toast.evaluate(() =>
+          document.querySelector('[data-testid="toast-window"]')?.innerText.includes('segunda'),
+        ),
+      10000,
+      'the toast to show the newer message',
+    ).then(
+      () => true,
+      () => false,
+    );
+    check(
+      'a newer message of the same conversation replaces the open toast content, in the same window',
+      replaced && (await labels(main)).length === countBefore,
+      JSON.stringify(await labels(main)),
+    );
+    await savePicture(toast, join(artifacts, 'host-toast-replaced.png'));
+    toast.close();
+
+    // The host's load deadline: a toast page that cannot load goes; one that loaded stays past it.
+    const created = Date.now();
+    for (const [label, url] of [
+      ['toast-broken', '/missing.html'],
+      ['toast-loaded', '/toast?title=ok&body=carregado&persistent=1'],
+    ])
+      await main.plugin('webview', 'create_webview_window', {
+        label,
+        url,
+        width: 340,
+        height: 80,
+        visible: false,
+        loadTimeout: 15000,
+      });
+    const loadedPage = await host.attach('toast-loaded', (u) => u.searchParams.get('body') === 'carregado', {
+      until: () => !!document.querySelector('[data-testid="toast-window"]'),
+    });
+    loadedPage.close();
+    const brokenGone = await waitFor(
+      async () => !(await labels(main)).includes('toast-broken'),
+      40000,
+      'toast-broken to close',
+    ).then(
+      () => true,
+      () => false,
+    );
+    await sleep(Math.max(0, created + 16000 - Date.now()));
+    check('the host closes a toast window whose page did not load in time', brokenGone);
+    check(
+      'the host keeps a toast window whose page loaded in time',
+      (await labels(main)).includes('toast-loaded'),
+    );
   } catch (e) {
     if (toast) await savePicture(toast, join(artifacts, 'host-toast-failed.png'));
     check('toast run', false, e.stack ?? e.message);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -116,10 +117,7 @@ Plugin windowPlugin(QtApp& app) {
         return Json(nullptr);
     });
     p.ops["destroy"] = on([&app](QtWindow& w, PluginCall&) {
-        // Gone at once for everyone: the label is free for a new window before the old one is deleted.
-        w.hide();
-        app.forgetWindow(w.label());
-        w.deleteLater();
+        app.destroyWindow(w);
         return Json(nullptr);
     });
     p.ops["minimize"] = on([](QtWindow& w, PluginCall&) {
@@ -218,6 +216,7 @@ Plugin webviewPlugin(QtApp& app) {
         cfg.visible = c.args.value("visible", true);
         cfg.focus = c.args.value("focus", true);
         cfg.centered = !c.args.contains("x");
+        cfg.loadTimeoutMs = std::max(0, static_cast<int>(c.args.value("loadTimeout", 0.0)));
         QtWindow* w = app.createWindow(cfg, QString::fromStdString(cfg.page));
         if (c.args.contains("x") && c.args.contains("y"))
             w->move(static_cast<int>(c.args.value("x", 0.0)), static_cast<int>(c.args.value("y", 0.0)));

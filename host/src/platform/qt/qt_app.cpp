@@ -1,5 +1,7 @@
 #include "qt_app.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QFile>
 #include <QMetaObject>
@@ -123,6 +125,22 @@ QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
         w->view(), &QWebEngineView::loadFinished, w, [w] { QTimer::singleShot(1000, w, [] { malloc_trim(0); }); },
         Qt::SingleShotConnection);
 #endif
+    if (config.loadTimeoutMs > 0) {
+        // A window that could not load in time (the machine starved, its page failed) would never run the
+        // page's own timers either, and each one left is a whole web view: it goes.
+        auto loaded = std::make_shared<bool>(false);
+        connect(
+            w->view(), &QWebEngineView::loadFinished, w,
+            [loaded](bool ok) {
+                if (ok) *loaded = true;
+            },
+            Qt::SingleShotConnection);
+        QTimer::singleShot(config.loadTimeoutMs, w, [this, w, loaded] {
+            if (*loaded) return;
+            log::warn("quilmo_desktop_lib", "window closed: its page did not load in time: " + w->label());
+            destroyWindow(*w);
+        });
+    }
     connect(w, &QObject::destroyed, this, [this, label = config.label](QObject* gone) {
         debugLine("window destroyed: " + label);
         // A window destroyed on request gave up its label at once; a new one may hold it by now.
@@ -135,6 +153,13 @@ QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
 
 void QtApp::forgetWindow(const std::string& label) {
     windows_.erase(label);
+}
+
+void QtApp::destroyWindow(QtWindow& w) {
+    // Gone at once for everyone: the label is free for a new window before the old one is deleted.
+    w.hide();
+    forgetWindow(w.label());
+    w.deleteLater();
 }
 
 void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, const Json& args) {

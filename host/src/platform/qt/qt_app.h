@@ -45,6 +45,7 @@ public:
     // Creates a window showing `url` (a path of the application, e.g. "/toast?theme=dark").
     QtWindow* createWindow(const WindowConfig& config, const QString& url);
     void forgetWindow(const std::string& label);
+    void destroyWindow(QtWindow& w);
 
     // Called by a window's bridge: a command, a plug-in operation ("plugin:NAME|OP") or an event.
     void dispatch(QtWindow& caller, int id, const std::string& name, const Json& args);

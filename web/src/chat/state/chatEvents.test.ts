@@ -115,6 +115,7 @@ describe('the hub events', () => {
       title: 'Bia — Mensagem',
       body: 'm12',
       type: 'chat',
+      key: 'chat:1',
     });
   });
 

@@ -136,7 +136,13 @@ function onChatMessage(data: Data): void {
   const body =
     mediaPreviewText(message.message_type, message.content ?? '', message.attachments?.[0]?.mime_type) ||
     'Mensagem';
-  void showToastWindow({ title: toastTitle(message, known), body, type: 'chat' });
+  // One toast per conversation: a newer message replaces what it shows.
+  void showToastWindow({
+    title: toastTitle(message, known),
+    body,
+    type: 'chat',
+    key: `chat:${conversationId}`,
+  });
 }
 
 function onChatRead(conversationId: number): void {

@@ -65,6 +65,8 @@ export interface WindowOptions {
   visible?: boolean;
   resizable?: boolean;
   title?: string;
+  /** The host destroys the window when its page has not loaded this many ms after creation. */
+  loadTimeout?: number;
 }
 
 /** A monitor in physical pixels: its whole area, not its work area. */

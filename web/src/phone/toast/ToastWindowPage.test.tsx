@@ -10,6 +10,7 @@ import { ToastWindowPage } from './ToastWindowPage';
 function toastHost(label = 'toast-call') {
   const transport = new BrowserTransport(label);
   const steps: string[] = [];
+  const ready: unknown[] = [];
   const record = (name: string) => (args: Record<string, unknown>) => {
     steps.push(args.label ? `${name} ${String(args.label)}` : name);
     return null;
@@ -18,11 +19,12 @@ function toastHost(label = 'toast-call') {
   for (const op of ['destroy', 'show', 'unminimize', 'set_focus'])
     transport.handle(`plugin:window|${op}`, record(op));
   transport.handle('plugin:event|emit', (args) => {
-    steps.push(`emit ${String(args.event)}`);
+    if (args.event === 'toast-ready') ready.push(args.payload);
+    else steps.push(`emit ${String(args.event)}`);
     return null;
   });
   setHostTransport(transport);
-  return { transport, steps };
+  return { transport, steps, ready };
 }
 
 const open = (request: ToastRequest, theme = 'dark') =>
@@ -101,6 +103,28 @@ describe('ToastWindowPage', () => {
     open({ title: 'p', body: '', persistent: true });
     await act(async () => vi.advanceTimersByTimeAsync(60000));
     expect(host.steps).toEqual([]);
+  });
+
+  it('takes newer content for its own window from the bus and gives it a full 8 s again', async () => {
+    const host = toastHost('toast-3');
+    open({ title: 'Ana — Mensagem', body: 'um' });
+    expect(host.ready).toEqual([{ label: 'toast-3' }]);
+    await act(async () => vi.advanceTimersByTimeAsync(6000));
+    const update = (label: string, body: string) =>
+      act(() =>
+        host.transport.emitFromHost('toast-update', {
+          label,
+          url: toastUrl({ title: 'Ana — Mensagem', body }, 'light'),
+        }),
+      );
+    update('toast-9', 'não é comigo');
+    update('toast-3', 'dois');
+    expect(screen.getByText('dois')).toBeInTheDocument();
+    expect(screen.getByTestId('toast-window')).toHaveAttribute('data-theme', 'light');
+    await act(async () => vi.advanceTimersByTimeAsync(7999));
+    expect(host.steps).toEqual([]);
+    await act(async () => vi.advanceTimersByTimeAsync(1));
+    expect(host.steps).toEqual(['destroy toast-3']);
   });
 
   it.each([

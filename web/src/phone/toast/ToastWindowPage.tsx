@@ -6,9 +6,16 @@ import { useEffect, useState, type MouseEvent } from 'react';
 import { useSearchParams } from 'react-router';
 import { CalendarClock, MessageSquare, Phone, PhoneOff, ThumbsDown, Voicemail, X } from 'lucide-react';
 import type { LucideIcon } from 'lucide-react';
-import { emit, getCurrentWindow } from '../../core/host/index';
+import { emit, getCurrentWindow, listen } from '../../core/host/index';
 import { parseToastQuery } from './toastQuery';
-import { bringMainWindowForward, TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT } from './toastBus';
+import {
+  bringMainWindowForward,
+  TOAST_ANSWER_EVENT,
+  TOAST_READY_EVENT,
+  TOAST_REJECT_EVENT,
+  TOAST_UPDATE_EVENT,
+  type ToastUpdate,
+} from './toastBus';
 
 /** A toast that is not persistent closes itself after this long. */
 export const TOAST_AUTO_CLOSE_MS = 8000;
@@ -31,17 +38,30 @@ const destroyOwnWindow = () =>
 
 export function ToastWindowPage() {
   const [params] = useSearchParams();
-  // Read once: the window shows one toast for its whole life.
-  const [toast] = useState(() => parseToastQuery(params));
+  // The URL's content first; newer news on the same subject replaces it later (see below).
+  const [toast, setToast] = useState(() => parseToastQuery(params));
   const dark = toast.theme === 'dark';
   const look = Object.prototype.hasOwnProperty.call(LOOKS, toast.type) ? LOOKS[toast.type] : FALLBACK_LOOK;
   const Icon = look.icon;
 
   useEffect(() => {
+    const own = getCurrentWindow().label;
+    const stop = listen<Partial<ToastUpdate> | null>(TOAST_UPDATE_EVENT, (e) => {
+      const url = e.payload?.url;
+      if (e.payload?.label !== own || typeof url !== 'string') return;
+      setToast(parseToastQuery(new URLSearchParams(url.slice(url.indexOf('?') + 1))));
+    });
+    // Only now can an update reach this page: the raising window re-sends one it made before.
+    emit(TOAST_READY_EVENT, { label: own }).catch(() => undefined);
+    return stop;
+  }, []);
+
+  // Every content restarts the timer, so the newest news gets its full time.
+  useEffect(() => {
     if (toast.persistent) return;
     const timer = setTimeout(() => void destroyOwnWindow(), TOAST_AUTO_CLOSE_MS);
     return () => clearTimeout(timer);
-  }, [toast.persistent]);
+  }, [toast]);
 
   const openMain = async () => {
     try {

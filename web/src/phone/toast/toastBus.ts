@@ -8,6 +8,21 @@ import { getCurrentWindow, invoke, windowByLabel, type HostWindow } from '../../
 export const TOAST_ANSWER_EVENT = 'toast-answer';
 export const TOAST_REJECT_EVENT = 'toast-reject';
 
+/**
+ * Sent by the window that raised a toast to replace what that toast shows (newer news on the same
+ * subject); the toast restarts its timer.
+ */
+export const TOAST_UPDATE_EVENT = 'toast-update';
+/** Sent by a toast page once it listens to updates, so that one replaced before then is not missed. */
+export const TOAST_READY_EVENT = 'toast-ready';
+
+export interface ToastUpdate {
+  /** The toast window the update is for. */
+  label: string;
+  /** The toast page's URL with the new content. */
+  url: string;
+}
+
 const ignore = () => undefined;
 
 async function raise(fallback: HostWindow): Promise<void> {

@@ -16,6 +16,11 @@ export interface ToastRequest {
   persistent?: boolean;
   /** Queue name, shown on a third line. */
   queueLabel?: string;
+  /**
+   * The subject of the toast (one conversation, say): while a toast with the same key is open, a newer
+   * one replaces its content and restarts its timer instead of opening another window.
+   */
+  key?: string;
   /** Asked before the window is created and again just before it is shown; absent means always wanted. */
   stillWanted?: () => boolean;
 }

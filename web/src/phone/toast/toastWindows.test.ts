@@ -119,6 +119,7 @@ describe('showToastWindow', () => {
       focus: true,
       skipTaskbar: true,
       visible: false,
+      loadTimeout: 8000,
     });
     await vi.advanceTimersByTimeAsync(199);
     expect(host.log).toEqual(['create toast-1']);
@@ -232,6 +233,89 @@ describe('showToastWindow', () => {
     await vi.advanceTimersByTimeAsync(300);
     expect(consoleError).not.toHaveBeenCalled();
     expect(host.log).toEqual([]);
+  });
+});
+
+describe('the bound on toasts', () => {
+  /** What the raising window emitted on the bus, as [event, payload]. */
+  const emitted = (host: ReturnType<typeof scriptedHost>) =>
+    host.transport.calls
+      .filter((c) => c.name === 'plugin:event|emit')
+      .map((c) => [c.args.event, c.args.payload]);
+
+  it('keeps at most three message toasts open under a burst, closing the oldest, and never the call toast', async () => {
+    const { host, toast } = await load();
+    await toast.showToastWindow({ title: 'Chamada Recebida', body: '100', type: 'call' });
+    let most = 0;
+    host.transport.handle('plugin:webview|create_webview_window', (args) => {
+      host.windows.set(String(args.label), { url: String(args.url), options: args });
+      most = Math.max(most, [...host.windows.keys()].filter((l) => l !== 'toast-call').length);
+      return null;
+    });
+    // Raised together, as the hub delivers a burst: none waits for another.
+    await Promise.all(
+      Array.from({ length: 10 }, (_, i) =>
+        toast.showToastWindow({ title: `c${i}`, body: 'Oi', key: `chat:${i}` }),
+      ),
+    );
+    expect(most).toBe(3);
+    expect([...host.windows.keys()].sort()).toEqual(['toast-10', 'toast-8', 'toast-9', 'toast-call']);
+    await toast.showToastWindow({ title: 'Chamada Recebida', body: '200', type: 'call' });
+    expect(host.windows.get('toast-call')!.url).toContain('body=200');
+    expect(host.windows.size).toBe(4);
+  });
+
+  it('replaces the content of the open toast with the same key and makes it the newest', async () => {
+    const { host, toast, useSessionStore } = await load();
+    useSessionStore.getState().setTheme('dark');
+    await toast.showToastWindow({ title: 'Ana — Mensagem', body: 'um', key: 'chat:7' });
+    await toast.showToastWindow({ title: 'Bia — Mensagem', body: 'x', key: 'chat:8' });
+    await toast.showToastWindow({ title: 'Ana — Mensagem', body: 'dois', key: 'chat:7' });
+    expect([...host.windows.keys()]).toEqual(['toast-1', 'toast-2']);
+    expect(emitted(host)).toEqual([
+      [
+        'toast-update',
+        { label: 'toast-1', url: '/toast?title=Ana+%E2%80%94+Mensagem&body=dois&type=chat&theme=dark' },
+      ],
+    ]);
+    // toast-1 now counts as the newest: the next two toasts close toast-2 first.
+    await toast.showToastWindow({ title: 'c', body: '', key: 'chat:9' });
+    await toast.showToastWindow({ title: 'd', body: '', key: 'chat:10' });
+    expect([...host.windows.keys()]).toEqual(['toast-1', 'toast-3', 'toast-4']);
+  });
+
+  it('sends the newest content again to a replaced toast that starts listening late, and only to it', async () => {
+    const { host, toast, useSessionStore } = await load();
+    useSessionStore.getState().setTheme('dark');
+    await toast.showToastWindow({ title: 'a', body: 'um', key: 'chat:1' });
+    await toast.showToastWindow({ title: 'b', body: 'x', key: 'chat:2' });
+    await toast.showToastWindow({ title: 'a', body: 'dois', key: 'chat:1' });
+    await toast.showToastWindow({ title: 'a', body: 'três', key: 'chat:1' });
+    const before = emitted(host).length;
+    host.transport.emitFromHost('toast-ready', { label: 'toast-2' });
+    host.transport.emitFromHost('toast-ready', { label: 'toast-1' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(emitted(host).slice(before)).toEqual([
+      ['toast-update', { label: 'toast-1', url: '/toast?title=a&body=tr%C3%AAs&type=chat&theme=dark' }],
+    ]);
+  });
+
+  it('opens a new window for a key whose toast closed itself, and counts only toasts still open', async () => {
+    const { host, toast } = await load();
+    for (const key of ['chat:1', 'chat:2', 'chat:3'])
+      await toast.showToastWindow({ title: key, body: '', key });
+    // toast-1 timed out, or the host closed it because its page never loaded.
+    host.windows.delete('toast-1');
+    await toast.showToastWindow({ title: 'again', body: '', key: 'chat:1' });
+    expect([...host.windows.keys()]).toEqual(['toast-2', 'toast-3', 'toast-4']);
+    expect(host.log.filter((l) => l.startsWith('destroy'))).toEqual([]);
+  });
+
+  it('toasts without a key never replace one another', async () => {
+    const { host, toast } = await load();
+    await toast.showToastWindow({ title: 'Correio de Voz', body: '1', type: 'voicemail' });
+    await toast.showToastWindow({ title: 'Correio de Voz', body: '2', type: 'voicemail' });
+    expect([...host.windows.keys()]).toEqual(['toast-1', 'toast-2']);
   });
 });
 

@@ -7,13 +7,16 @@ import { useSessionStore } from '../../session/sessionStore';
 import {
   allWindows,
   createWindow,
+  emit,
   getCurrentWindow,
   invoke,
+  listen,
   primaryMonitor,
+  windowByLabel,
   type HostMonitor,
 } from '../../core/host/index';
 import { toastUrl, type ToastRequest } from './toastQuery';
-import { focusMainWindow } from './toastBus';
+import { focusMainWindow, TOAST_READY_EVENT, TOAST_UPDATE_EVENT, type ToastUpdate } from './toastBus';
 
 export type { ToastRequest, ToastType } from './toastQuery';
 
@@ -32,9 +35,35 @@ export { TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT, bringMainWindowForward, focusMa
 /** A new toast is shown only after its page had this long to draw, so it never flashes up empty. */
 const SHOW_DELAY_MS = 200;
 
-// Per window: the one that raises toasts (the main window) owns both.
+/**
+ * At most this many toasts besides the call toast are open at once: a newer one closes the oldest. Each
+ * toast is a whole web view; under a burst of messages an unbounded pile of them outgrows the machine,
+ * and the user reads only the newest few anyway.
+ */
+export const MAX_MESSAGE_TOASTS = 3;
+
+/**
+ * The host destroys a toast window whose page has not loaded this long after its creation: by then the
+ * toast would have closed itself, and a page that cannot load would never run its own close timer.
+ */
+export const TOAST_LOAD_TIMEOUT_MS = 8000;
+
+// Per window: the one that raises toasts (the main window) owns all of these.
 let toastCounter = 0;
 let focusWatchArmed = false;
+
+interface OpenToast {
+  label: string;
+  key: string | undefined;
+  /** The URL the window was created with, and the content it should show now. */
+  createdWith: string;
+  url: string;
+}
+/** The toasts other than the call toast that this window opened and believes open, oldest first. */
+let openToasts: OpenToast[] = [];
+/** Toasts other than the call toast open one after the other, so that the bound holds under a burst. */
+let messageQueue: Promise<void> = Promise.resolve();
+let readyWatchArmed = false;
 
 const ignore = () => undefined;
 
@@ -101,6 +130,90 @@ export function armCallToastAutoClose(): void {
   }
 }
 
+function sendUpdate(toast: OpenToast): void {
+  const update: ToastUpdate = { label: toast.label, url: toast.url };
+  emit(TOAST_UPDATE_EVENT, update).catch(ignore);
+}
+
+/**
+ * A toast page that starts listening after its content was replaced missed that update: it says when it
+ * listens, and gets the content it should show.
+ */
+function armReadyWatch(): void {
+  if (readyWatchArmed) return;
+  readyWatchArmed = true;
+  listen<{ label?: unknown }>(TOAST_READY_EVENT, (e) => {
+    const toast = openToasts.find((t) => t.label === e.payload?.label);
+    if (toast && toast.url !== toast.createdWith) sendUpdate(toast);
+  });
+}
+
+/**
+ * Drops the toasts that closed themselves (their timer, a click, the host's load deadline) from what
+ * this window believes open. When the host cannot list its windows, what is believed stays.
+ */
+async function forgetClosedToasts(): Promise<void> {
+  try {
+    const labels = new Set((await allWindows()).map((w) => w.label));
+    openToasts = openToasts.filter((t) => labels.has(t.label));
+  } catch {
+    // Kept as it was: the bound still counts them.
+  }
+}
+
+async function openMessageToast(request: ToastRequest, wanted: () => boolean): Promise<void> {
+  await forgetClosedToasts();
+  const url = toastUrl(request, useSessionStore.getState().theme);
+  const same = request.key === undefined ? undefined : openToasts.find((t) => t.key === request.key);
+  if (same) {
+    // One toast per subject: the newer news replaces what it shows and restarts its timer.
+    same.url = url;
+    openToasts = [...openToasts.filter((t) => t !== same), same];
+    sendUpdate(same);
+    return;
+  }
+  const label = `toast-${++toastCounter}`;
+  await closeToastWindow(label);
+  const monitor = (await getCurrentWindow().currentMonitor()) ?? (await primaryMonitor());
+  if (!monitor || !wanted()) return;
+  while (openToasts.length >= MAX_MESSAGE_TOASTS) {
+    const oldest = openToasts.shift()!;
+    await windowByLabel(oldest.label).destroy().catch(ignore);
+  }
+  armReadyWatch();
+  openToasts.push({ label, key: request.key, createdWith: url, url });
+  openToastWindow(label, url, monitor, wanted);
+}
+
+function openToastWindow(label: string, url: string, monitor: HostMonitor, wanted: () => boolean): void {
+  const { x, y } = toastPosition(monitor);
+  createWindow(label, {
+    url,
+    title: '',
+    width: TOAST_WIDTH,
+    height: TOAST_HEIGHT,
+    x,
+    y,
+    resizable: false,
+    decorations: false,
+    alwaysOnTop: true,
+    focus: true,
+    skipTaskbar: true,
+    visible: false,
+    loadTimeout: TOAST_LOAD_TIMEOUT_MS,
+  }).then((toast) => {
+    setTimeout(() => {
+      let keep = false;
+      try {
+        keep = wanted();
+      } catch {
+        // A test that cannot answer any more means the reason for the toast is gone.
+      }
+      void (keep ? toast.show() : toast.destroy()).catch(ignore);
+    }, SHOW_DELAY_MS);
+  }, ignore);
+}
+
 /**
  * Raises a toast window for `request` unless the user can see the application anyway: a call toast only
  * when the main window is not seen, any other only while this window is not active. Never fails towards
@@ -111,41 +224,21 @@ export async function showToastWindow(request: ToastRequest): Promise<void> {
   const wanted = () => !request.stillWanted || request.stillWanted();
   const seen = isCall ? await isMainWindowSeen() : isAppWindowActive();
   if (seen) return;
+  const report = (e: unknown) => console.error('[Toast] Error:', e);
+  if (!isCall) {
+    // The call toast neither waits behind these nor counts among them: it always gets its place.
+    const next = messageQueue.then(() => openMessageToast(request, wanted)).catch(report);
+    messageQueue = next;
+    return next;
+  }
   try {
-    const label = isCall ? CALL_TOAST_LABEL : `toast-${++toastCounter}`;
-    await closeToastWindow(label);
-    const current = getCurrentWindow();
-    const monitor = (await current.currentMonitor()) ?? (await primaryMonitor());
+    await closeToastWindow(CALL_TOAST_LABEL);
+    const monitor = (await getCurrentWindow().currentMonitor()) ?? (await primaryMonitor());
     if (!monitor || !wanted()) return;
-    const { x, y } = toastPosition(monitor);
-    const url = toastUrl(request, useSessionStore.getState().theme);
-    createWindow(label, {
-      url,
-      title: '',
-      width: TOAST_WIDTH,
-      height: TOAST_HEIGHT,
-      x,
-      y,
-      resizable: false,
-      decorations: false,
-      alwaysOnTop: true,
-      focus: true,
-      skipTaskbar: true,
-      visible: false,
-    }).then((toast) => {
-      setTimeout(() => {
-        let keep = false;
-        try {
-          keep = wanted();
-        } catch {
-          // A test that cannot answer any more means the reason for the toast is gone.
-        }
-        void (keep ? toast.show() : toast.destroy()).catch(ignore);
-      }, SHOW_DELAY_MS);
-    }, ignore);
-    if (isCall) armCallToastAutoClose();
+    openToastWindow(CALL_TOAST_LABEL, toastUrl(request, useSessionStore.getState().theme), monitor, wanted);
+    armCallToastAutoClose();
   } catch (e) {
-    console.error('[Toast] Error:', e);
+    report(e);
   }
 }
 
