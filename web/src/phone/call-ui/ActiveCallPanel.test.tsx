@@ -162,11 +162,33 @@ describe('ActiveCallPanel', () => {
     expect(screen.queryByText('Microfone mudo no Windows')).toBeNull();
     act(() => useMicGuardStore.setState({ problem: 'muted', name: 'Headset' }));
     expect(screen.getByText('Microfone mudo no Windows')).toBeTruthy();
-    await userEvent.click(screen.getAllByRole('button', { name: 'Fechar' })[0]);
+    await userEvent.click(screen.getByRole('button', { name: 'Fechar' }));
     expect(screen.queryByText('Microfone mudo no Windows')).toBeNull();
     await userEvent.click(screen.getByRole('button', { name: 'Aviso do microfone' }));
     expect(screen.getByText('Microfone mudo no Windows')).toBeTruthy();
     act(() => useMicGuardStore.setState({ problem: null }));
     expect(screen.queryByRole('button', { name: 'Aviso do microfone' })).toBeNull();
+  });
+
+  it('during a consultation, Escape closes the warning card only; the next one cancels the consultation', async () => {
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+      held: true,
+      transferMode: 'consulting',
+      consultIntent: 'transfer',
+      consultation: { state: 'connected', remoteNumber: '1004', remoteName: '1004', startTime: new Date() },
+    });
+    useMicGuardStore.setState({ problem: 'muted', name: 'Headset' });
+    const sip = show();
+    expect(screen.getByText('Microfone mudo no Windows')).toBeTruthy();
+    expect(screen.getAllByRole('button', { name: 'Fechar' })).toHaveLength(1);
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByText('Microfone mudo no Windows')).toBeNull();
+    expect(sip.cancelAttendedTransfer).not.toHaveBeenCalled();
+    await userEvent.keyboard('{Escape}');
+    expect(sip.cancelAttendedTransfer).toHaveBeenCalledTimes(1);
   });
 });

@@ -24,12 +24,11 @@ import {
   Play,
   UserPlus,
   Users,
-  X,
 } from 'lucide-react';
 import { useAgentPageTabStore } from '../../agent/transcript/agentPageTabStore';
 import { TranscriptDrawer } from '../../agent/transcript/TranscriptDrawer';
 import { useTranscriptStore } from '../../agent/transcript/transcriptStore';
-import { IconButton } from '../../core/ui/IconButton';
+import { Popover } from '../../core/ui/Popover';
 import { cn } from '../../core/ui/cn';
 import { RenderBoundary } from '../../core/ui/RenderBoundary';
 import { useIsCompact } from '../../core/ui/useIsCompact';
@@ -285,22 +284,18 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
               >
                 <MicWarningBadge />
               </button>
-              {warningOpen ? (
-                <div className="absolute bottom-[calc(100%+12px)] left-1/2 z-40 w-[320px] -translate-x-1/2">
-                  <div className="relative">
-                    <MicWarningCard block={warning} inCall onClose={() => setWarningOpen(false)} />
-                    <IconButton
-                      size={22}
-                      className="absolute right-1 top-1"
-                      title="Fechar"
-                      aria-label="Fechar"
-                      onClick={() => setWarningOpen(false)}
-                    >
-                      <X size={12} aria-hidden="true" />
-                    </IconButton>
-                  </div>
-                </div>
-              ) : null}
+              {/* The kit's popover: it takes Escape before the panel's keys (a consultation stays), and
+                  the card brings its own close button. */}
+              <Popover
+                open={warningOpen}
+                onClose={() => setWarningOpen(false)}
+                side="top"
+                align="center"
+                offset={12}
+                className="w-[320px]"
+              >
+                <MicWarningCard block={warning} inCall onClose={() => setWarningOpen(false)} />
+              </Popover>
             </>
           ) : null}
         </CallControlButton>
