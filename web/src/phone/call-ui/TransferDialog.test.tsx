@@ -42,7 +42,11 @@ beforeEach(() => {
     remoteNumber: '1002',
     remoteName: 'Carlos',
   });
-  useSessionStore.setState({ contacts: CONTACTS, presenceMap: { '1001': 'idle', '1003': 'offline' } });
+  useSessionStore.setState({
+    contacts: CONTACTS,
+    presenceMap: { '1001': 'idle', '1003': 'offline' },
+    sipExtension: '',
+  });
   useAgentStore.setState({ queues: [{ queue_number: '8001', queue_name: 'Suporte' }] } as never);
   useCallHistoryStore.setState({ entries: [] });
   vi.mocked(portalApi.contacts).mockReset();
@@ -55,6 +59,20 @@ describe('TransferDialog', () => {
     await userEvent.keyboard('{Enter}');
     expect(h.onBlindTransfer).toHaveBeenCalledWith('1001');
     expect(h.onAttendedTransfer).not.toHaveBeenCalled();
+  });
+
+  it('never offers the user herself: the top available contact is somebody else', async () => {
+    useSessionStore.setState({
+      sipExtension: '1001',
+      presenceMap: { '1001': 'available', '1003': 'available' },
+    });
+    const h = picker('transfer');
+    expect(screen.queryByText('Ana Souza')).toBeNull();
+    await userEvent.type(field(), 'Ana');
+    expect(screen.getByText(/Nenhum contato encontrado/)).toBeTruthy();
+    await userEvent.clear(field());
+    await userEvent.keyboard('{Enter}');
+    expect(h.onBlindTransfer).toHaveBeenCalledWith('1003');
   });
 
   it('a typed number with blanks and hyphens is offered as typed and sent without them', async () => {

@@ -11,7 +11,7 @@ import { IconButton } from '../../core/ui/IconButton';
 import { Kbd } from '../../core/ui/Kbd';
 import { cn } from '../../core/ui/cn';
 import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
-import type { Contact } from '../../session/records/contact';
+import { otherContacts, type Contact } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
 import { isSameNumber } from '../engine/callerName';
 import { usePhoneStore } from '../engine/phoneStore';
@@ -94,6 +94,7 @@ export function TransferDialog({
   const boxRef = useRef<HTMLDivElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
   const contacts = useSessionStore((s) => s.contacts);
+  const sipExtension = useSessionStore((s) => s.sipExtension);
   const presenceMap = useSessionStore((s) => s.presenceMap);
   const queues = useAgentStore((s) => s.queues);
   const entries = useCallHistoryStore((s) => s.entries);
@@ -122,7 +123,7 @@ export function TransferDialog({
     return () => document.removeEventListener('mousedown', onPress, true);
   }, []);
 
-  const list = Array.isArray(contacts) ? contacts : [];
+  const list = otherContacts(Array.isArray(contacts) ? contacts : [], sipExtension);
   const trimmed = query.trim();
   const dialable = isDialableQuery(query);
   const listed = pickerContacts(list, presenceMap, query);

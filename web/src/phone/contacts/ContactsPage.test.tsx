@@ -55,6 +55,7 @@ beforeEach(() => {
     features: ['softphone', 'contacts', 'chat'],
     chatConversations: [],
     accessToken: 'tok',
+    sipExtension: '',
   });
 });
 
@@ -69,6 +70,19 @@ describe('ContactsPage', () => {
     fireEvent.click(card('Beatriz Lima'));
     expect(panel()).not.toBeNull();
     expect(card('Beatriz Lima')).toHaveAttribute('aria-pressed', 'true');
+  });
+
+  it("the user's own extension is not in the directory she sees, nor in its counts", async () => {
+    const withMe = [...directory, { id: 10, display_name: 'Ana Souza', extension_number: '1001' }];
+    api.contacts.mockResolvedValue({ success: true, data: withMe });
+    useSessionStore.setState({
+      sipExtension: '1001',
+      presenceMap: { '1001': 'available', '1003': 'available' },
+    });
+    show({ isConnected: true, call: vi.fn() });
+    await screen.findByText('Beatriz Lima');
+    expect(screen.queryByText('Ana Souza')).toBeNull();
+    expect(document.querySelector('[data-contacts-count]')?.textContent).toMatch(/^2 /);
   });
 
   it('Escape closes the panel, but not from the search box', async () => {

@@ -16,6 +16,7 @@ import { cn } from '../../core/ui/cn';
 import { PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { useSessionStore } from '../../session/sessionStore';
+import { otherContacts } from '../../session/records/contact';
 import type { SipControls } from '../engine/sipControls';
 import { ContactPanel } from './ContactPanel';
 import {
@@ -50,7 +51,12 @@ export function useDirectChat(): (contactId: Id) => void {
 export function ContactsPage() {
   const sip = useOutletContext<SipControls | undefined>();
   const compact = useIsCompact();
-  const contacts = useSessionStore((s) => s.contacts);
+  const stored = useSessionStore((s) => s.contacts);
+  const sipExtension = useSessionStore((s) => s.sipExtension);
+  const contacts = useMemo(
+    () => otherContacts(Array.isArray(stored) ? stored : [], sipExtension),
+    [stored, sipExtension],
+  );
   const presenceMap = useSessionStore((s) => s.presenceMap);
   const features = useSessionStore((s) => s.features);
   const [loaded, setLoaded] = useState(() => useSessionStore.getState().contacts.length > 0);
@@ -84,14 +90,7 @@ export function ContactsPage() {
   }, []);
 
   const view = useMemo(
-    () =>
-      buildContactsView(
-        Array.isArray(contacts) ? contacts : [],
-        presenceMap ?? {},
-        search,
-        department,
-        filter,
-      ),
+    () => buildContactsView(contacts, presenceMap ?? {}, search, department, filter),
     [contacts, presenceMap, search, department, filter],
   );
   // A department that left the directory gives the filter back to all.
@@ -140,7 +139,7 @@ export function ContactsPage() {
   );
 
   let body: ReactNode;
-  const total = Array.isArray(contacts) ? contacts.length : 0;
+  const total = contacts.length;
   if (view.shown.length === 0 && !loaded && total === 0) {
     body = <EmptyState icon={Users} title="Carregando contatos…" className="flex-1" />;
   } else if (total === 0) {

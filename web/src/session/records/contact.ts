@@ -6,3 +6,9 @@ export interface Contact {
   department_name?: string;
   [member: string]: unknown;
 }
+
+/** The directory without the user's own extension: nobody calls, transfers to or looks up themselves. */
+export function otherContacts<C extends Contact>(contacts: readonly C[], ownExtension: string): C[] {
+  const own = ownExtension.trim();
+  return own ? contacts.filter((c) => String(c.extension_number ?? '').trim() !== own) : contacts.slice();
+}
