@@ -181,3 +181,31 @@ test('with the extension gone the agent waits for it, and is taken out of the qu
   ]);
   await page.screenshot({ path: test.info().outputPath('agent-auto-logout.png') });
 });
+
+test('entering and leaving the queues that fail without a server message read in Portuguese', async ({
+  page,
+  request,
+}) => {
+  await signIn(page, request);
+  const enter = page.getByRole('button', { name: 'Entrar na fila' });
+  await expect(enter).toBeEnabled({ timeout: 15_000 });
+
+  // No answer at all: the connection text.
+  await page.route('**/api/v1/portal/agent/login', (route) => route.abort('connectionreset'));
+  await enter.click();
+  await expect(page.getByRole('alert')).toHaveText('Erro ao conectar com o servidor');
+  await expect(title(page)).toHaveText('Deslogado');
+  await page.screenshot({ path: test.info().outputPath('agent-enter-no-answer.png') });
+  await page.unroute('**/api/v1/portal/agent/login');
+  await enter.click();
+  await expect(title(page)).toHaveText('Disponível');
+
+  // An answer without the server's message: the action's own text, not the HTTP client's.
+  await page.route('**/api/v1/portal/agent/logout', (route) =>
+    route.fulfill({ status: 500, contentType: 'text/plain', body: 'upstream down' }),
+  );
+  await page.getByRole('button', { name: 'Sair da fila' }).click();
+  await expect(page.getByRole('alert')).toHaveText('Erro inesperado');
+  await expect(title(page)).toHaveText('Disponível');
+  await page.screenshot({ path: test.info().outputPath('agent-leave-http-500.png') });
+});

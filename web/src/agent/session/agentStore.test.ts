@@ -284,7 +284,8 @@ describe('queue actions', () => {
   const run = (action: Action) =>
     action === 'pause' ? useAgentStore.getState().pause(REASONS[0]) : useAgentStore.getState()[action]();
 
-  it.each<[Action, 'refused' | 'http' | 'none', string]>([
+  // "bare": an HTTP error without a server message, whose own text is the HTTP client's English.
+  it.each<[Action, 'refused' | 'http' | 'bare' | 'none', string]>([
     ['pause', 'refused', 'Falha ao pausar'],
     ['pause', 'http', 'Motivo de pausa desconhecido'],
     ['pause', 'none', 'Erro ao conectar com o servidor'],
@@ -293,15 +294,20 @@ describe('queue actions', () => {
     ['unpause', 'none', 'Erro ao conectar com o servidor'],
     ['logout', 'refused', 'Falha ao sair da fila'],
     ['logout', 'http', 'Motivo de pausa desconhecido'],
-    ['logout', 'none', 'Network Error'],
+    ['pause', 'bare', 'Falha ao pausar'],
+    ['logout', 'none', 'Erro ao conectar com o servidor'],
+    ['logout', 'bare', 'Erro inesperado'],
     ['login', 'refused', 'Falha ao entrar na fila'],
     ['login', 'http', 'Motivo de pausa desconhecido'],
+    ['login', 'none', 'Erro ao conectar com o servidor'],
+    ['login', 'bare', 'Erro inesperado'],
   ])('%s %s shows "%s" and keeps the state', async (action, how, text) => {
     useAgentStore.setState({ state: 'available', pauseReason: '' });
     useSessionStore.setState({ agentStateStartedAt: 'kept' });
     const spy = vi.spyOn(agentApi, action);
     if (how === 'refused') spy.mockResolvedValue({ success: false });
     else if (how === 'http') spy.mockRejectedValue(httpError(400, 'Motivo de pausa desconhecido'));
+    else if (how === 'bare') spy.mockRejectedValue(httpError(500));
     else spy.mockRejectedValue(noAnswer());
     expect(await run(action)).toBe(false);
     expect(useAgentStore.getState()).toMatchObject({ state: 'available', error: text, actionLoading: false });

@@ -113,10 +113,6 @@ function unanswered(error: unknown): boolean {
   return !(error instanceof HttpError) || error.status === 0;
 }
 
-function ownMessage(error: unknown): string {
-  return error instanceof Error && error.message && error.message !== 'timeout' ? error.message : '';
-}
-
 export const useAgentStore = create<AgentState>()((set, get) => {
   /** Runs one queue request with the loading flag; `accepted` applies the new state. */
   const act = async (
@@ -142,8 +138,9 @@ export const useAgentStore = create<AgentState>()((set, get) => {
     }
   };
 
-  // Pause and resume: the server's message when it answered, the connection text only when it did not.
-  const pauseFailure = (fallback: string) => (e: unknown) =>
+  // The server's message when it sent one, the connection text when it did not answer, else the action's
+  // own text: never the HTTP client's English ("Network Error", "Request failed with status code 500").
+  const failureText = (fallback: string) => (e: unknown) =>
     serverMessage(e) || (unanswered(e) ? NO_ANSWER_TEXT : fallback);
 
   return {
@@ -222,7 +219,7 @@ export const useAgentStore = create<AgentState>()((set, get) => {
           markAgentStateStart();
         },
         'Falha ao entrar na fila',
-        (e) => serverMessage(e) || ownMessage(e) || (unanswered(e) ? NO_ANSWER_TEXT : 'Erro inesperado'),
+        failureText('Erro inesperado'),
       );
     },
 
@@ -235,7 +232,7 @@ export const useAgentStore = create<AgentState>()((set, get) => {
           clearAgentStateStart();
         },
         'Falha ao sair da fila',
-        (e) => serverMessage(e) || ownMessage(e) || (unanswered(e) ? NO_ANSWER_TEXT : 'Erro inesperado'),
+        failureText('Erro inesperado'),
       ),
 
     pause: (reason) =>
@@ -246,7 +243,7 @@ export const useAgentStore = create<AgentState>()((set, get) => {
           markAgentStateStart();
         },
         'Falha ao pausar',
-        pauseFailure('Falha ao pausar'),
+        failureText('Falha ao pausar'),
       ),
 
     unpause: () =>
@@ -257,7 +254,7 @@ export const useAgentStore = create<AgentState>()((set, get) => {
           markAgentStateStart();
         },
         'Falha ao retomar',
-        pauseFailure('Falha ao retomar'),
+        failureText('Falha ao retomar'),
       ),
 
     applyEvent: (event, data) => {

@@ -109,9 +109,10 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
         sessionRef.current = next;
         setState((s) => ({ ...s, opening: false, session: next }));
       },
-      (e: unknown) => {
+      () => {
+        // The hub client's own failures ("Command timeout", "Connection closed") are not the user's words.
         if (!current) return;
-        setState((s) => ({ ...s, opening: false, error: (e instanceof Error && e.message) || WATCH_FAILED }));
+        setState((s) => ({ ...s, opening: false, error: WATCH_FAILED }));
       },
     );
     return () => {

@@ -309,7 +309,7 @@ describe('LiveTranscriptPanel', () => {
     ]);
     expect(screen.getByRole('dialog', { name: 'Transcrição ao vivo de Beatriz Lima' })).toBeInTheDocument();
     await act(async () => sent[2].reject(new Error('Command timeout')));
-    expect(status()).toContain('Command timeout');
+    expect(status()).toBe('Tandu em Tempo Real · Não foi possível abrir a transcrição');
   });
 
   it('shows a refusal and closes on Escape', async () => {
