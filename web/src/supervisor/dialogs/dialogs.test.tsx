@@ -9,6 +9,9 @@ import { dashboardFixture } from '../data/dashboardFixture';
 import { supervisorApi } from '../data/supervisorApi';
 import { AgentActionsDialog } from './AgentActionsDialog';
 import { LiveTranscriptPanel } from './LiveTranscriptPanel';
+import { LiveTranscriptBridge } from '../../agent/transcript/LiveTranscriptBridge';
+import { useTranscriptStore } from '../../agent/transcript/transcriptStore';
+import { MemoryRouter } from 'react-router';
 
 const NOW = Date.parse('2026-12-15T14:20:00Z');
 const since = (s: number) => new Date(NOW - s * 1000).toISOString();
@@ -310,6 +313,35 @@ describe('LiveTranscriptPanel', () => {
     expect(screen.getByRole('dialog', { name: 'Transcrição ao vivo de Beatriz Lima' })).toBeInTheDocument();
     await act(async () => sent[2].reject(new Error('Command timeout')));
     expect(status()).toBe('Tandu em Tempo Real · Não foi possível abrir a transcrição');
+  });
+
+  it("a watched call started and spoken in one hub frame stays out of the supervisor's own transcript", async () => {
+    useTranscriptStore.getState().reset();
+    render(
+      <MemoryRouter>
+        {wrap(
+          hub(true),
+          <>
+            <LiveTranscriptBridge />
+            <LiveTranscriptPanel agentNumber="2001" agentName="Ana Souza" onClose={() => {}} />
+          </>,
+        )}
+      </MemoryRouter>,
+    );
+    await act(async () => sent[0].resolve({ success: true, data: {} }));
+    // One frame: both events are handled before anything draws again.
+    act(() => {
+      for (const cb of [...listeners]) cb({ event: 'transcript.started', data: started('2001', 'L1') });
+      for (const cb of [...listeners])
+        cb({
+          event: 'transcript.segment',
+          data: { linked_id: 'L1', seq: 1, speaker: 'agent', text: 'Bom dia', partial: false },
+        });
+    });
+    push('transcript.segment', { linked_id: 'L1', seq: 2, speaker: 'customer', text: 'Oi', partial: false });
+    expect(screen.getByText('Bom dia')).toBeInTheDocument();
+    expect(screen.getByText('Oi')).toBeInTheDocument();
+    expect(useTranscriptStore.getState().session).toBeNull();
   });
 
   it('shows a refusal and closes on Escape', async () => {
