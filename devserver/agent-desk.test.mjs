@@ -50,6 +50,39 @@ describe('agent queue session', () => {
     hub.ws.close();
   });
 
+  test("the agent's chat count is the chat sessions assigned to the agent, pushed when it moves", async () => {
+    const { token } = await signIn(dev, ANA);
+    const chat = (method, path, body) => call(dev, method, `/api/v1/portal/chat${path}`, { token, body });
+    const hub = openHub(dev, token);
+    await hub.opened;
+    subscribe(hub, ['agent.*'], { agent_number: '2001' });
+    await hub.nextFrame((f) => f.payload?.event === 'agent.login.snapshot');
+    await api(token, 'POST', '/login');
+    const me = (await api(token, 'GET', '/me')).body.data;
+    const state = (await call(dev, 'GET', '/__control/messaging/state')).body.data;
+    const assigned = state.sessions.filter((x) => x.status === 'assigned' && x.agent_number === '2001');
+    assert.equal(me.status.chats_active, assigned.length);
+    assert.equal(me.status.chats_capacity, 6);
+
+    const written = await control(dev, '/messaging/customer', { phone: '5511955550000', text: 'Oi', offer_to: '2001' });
+    const sessionId = written.body.data.session_id;
+    await chat('POST', `/sessions/${sessionId}/accept`);
+    const up = await hub.nextFrame(
+      (f) => f.payload?.event === 'agent.state.changed' && f.payload.data.chats_active === assigned.length + 1,
+    );
+    assert.equal(up.payload.data.chats_capacity, 6);
+    assert.equal((await api(token, 'GET', '/me')).body.data.status.chats_active, assigned.length + 1);
+
+    await chat('POST', `/sessions/${sessionId}/close`, { reason: 'resolved', note: '' });
+    await hub.nextFrame(
+      (f) => f.payload?.event === 'agent.state.changed' && f.payload.data.chats_active === assigned.length,
+    );
+    // Nothing else moved: no second record for the same count.
+    const counts = events(hub, 'agent.state.changed').map((d) => d.chats_active);
+    assert.deepEqual(counts.slice(-2), [assigned.length + 1, assigned.length]);
+    hub.ws.close();
+  });
+
   test('a legacy agent has no activity in its profile and gets the per-event form', async () => {
     await control(dev, '/agent-desk/agent', { agent_number: '2001', legacy: true });
     const { token } = await signIn(dev, ANA);

@@ -20,7 +20,8 @@ const QUEUES = [
 ];
 
 const CHAT_QUEUES = {
-  atendimento: { queue_id: 'cq-atendimento', queue_name: 'Atendimento WhatsApp', priority: 1, capacity: 3 },
+  // Room for the sessions the seed assigns to Ana and a few more.
+  atendimento: { queue_id: 'cq-atendimento', queue_name: 'Atendimento WhatsApp', priority: 1, capacity: 6 },
   retencao: { queue_id: 'cq-retencao', queue_name: 'Retenção Chat', priority: 2, capacity: 2 },
 };
 
@@ -48,7 +49,8 @@ function seedAgents(now) {
     state_since: null,
     paused_at: null,
     logged_in_at: null,
-    chats_active: 0,
+    // A number set through the control route; otherwise the agent's assigned chat sessions are counted.
+    chats_active: null,
     chats_capacity: 0,
     call: null,
     // Today's pauses, oldest first: {id, reason_name, started_at, ended_at}.
@@ -101,8 +103,10 @@ function emptyStats() {
 }
 
 export class AgentDesk {
-  constructor(clock = () => Date.now()) {
+  /** `countChats` gives the number of chat sessions assigned to an agent number (the messaging side). */
+  constructor(clock = () => Date.now(), countChats = () => 0) {
     this.clock = clock;
+    this.countChats = countChats;
     // Listeners are wired once at start and outlive resets.
     this.listeners = new Set();
     this.reset();
@@ -118,6 +122,12 @@ export class AgentDesk {
     this.teamTokens = new Map(); // token -> { agentNumber, expiresAt }
     this.teamTokenTtlMs = DEFAULT_TEAM_TOKEN_TTL_MS;
     this.statsSeen = false;
+    // The chat counts the agents' clients last heard, so that only a change is sent.
+    this.chatsHeard = new Map([...this.agents.values()].map((a) => [a.agent_number, this.chatsActive(a)]));
+  }
+
+  chatsActive(agent) {
+    return Number.isFinite(agent.chats_active) ? agent.chats_active : this.countChats(agent.agent_number);
   }
 
   iso(ms = this.clock()) {
@@ -160,7 +170,7 @@ export class AgentDesk {
       logged_in_at: agent.logged_in_at,
     };
     if (agent.chat_queues.length) {
-      rec.chats_active = agent.chats_active;
+      rec.chats_active = this.chatsActive(agent);
       rec.chats_capacity = agent.chats_capacity || this.chatCapacity(agent);
     }
     return rec;
@@ -182,7 +192,7 @@ export class AgentDesk {
       state_since: agent.state_since,
       paused_at: agent.paused_at,
       logged_in_at: agent.logged_in_at,
-      chats_active: agent.chats_active,
+      chats_active: this.chatsActive(agent),
       chats_capacity: agent.chats_capacity || this.chatCapacity(agent),
     };
     // The older server knows nothing of activities: it reports only logged in and paused.
@@ -603,8 +613,31 @@ function addControlRoutes(r, desk, state, hub, phone) {
 }
 
 /** Wires the agents' routes, control calls and hub snapshots into the server. */
+/** The chat sessions assigned to an agent, as the real server counts an agent's chats. */
+function assignedChats(state, agentNumber) {
+  let count = 0;
+  for (const s of state.messaging?.sessions?.values() ?? []) {
+    if (s.status === 'assigned' && String(s.agent_number) === String(agentNumber)) count += 1;
+  }
+  return count;
+}
+
+/** After a change on the messaging side: every agent whose chat count moved hears the new record. */
+function syncChats(hub, desk) {
+  for (const agent of desk.agents.values()) {
+    const count = desk.chatsActive(agent);
+    if (desk.chatsHeard.get(agent.agent_number) === count) continue;
+    desk.chatsHeard.set(agent.agent_number, count);
+    if (agent.chat_queues.length && desk.loggedIn(agent)) publishAgent(hub, desk, agent);
+  }
+}
+
 export function installAgentDesk({ state, hub, rest, control, phone }) {
-  const desk = new AgentDesk(() => state.serverNow());
+  const desk = new AgentDesk(
+    () => state.serverNow(),
+    (agentNumber) => assignedChats(state, agentNumber),
+  );
+  desk.syncChats = () => syncChats(hub, desk);
   state.agentDesk = desk;
   state.onReset(() => desk.reset());
   hub.snapshotProviders.push(snapshots(desk, hub));

@@ -1237,6 +1237,8 @@ export class Messaging {
   emitTo(users, event, data) {
     let delivered = 0;
     for (const u of users) if (u) delivered += this.hub.emit({ event, data, to: [u.id] });
+    // Every change to sessions is told through here: the agents' chat counts follow it.
+    this.state.agentDesk?.syncChats?.();
     return delivered;
   }
 }

@@ -209,3 +209,39 @@ test('entering and leaving the queues that fail without a server message read in
   await expect(title(page)).toHaveText('Disponível');
   await page.screenshot({ path: test.info().outputPath('agent-leave-http-500.png') });
 });
+
+test("the header's chat count follows the sessions the agent takes and closes", async ({ page, request }) => {
+  await signIn(page, request);
+  const enter = page.getByRole('button', { name: 'Entrar na fila' });
+  await expect(enter).toBeEnabled({ timeout: 15_000 });
+  await enter.click();
+  await expect(title(page)).toHaveText('Disponível');
+  const count = page.locator('header').getByTitle('Conversas de chat abertas / capacidade');
+  const state = (await (await request.get(`${DEVSERVER}/__control/messaging/state`)).json()).data;
+  const mine = state.sessions.filter(
+    (s: { status: string; agent_number?: string }) => s.status === 'assigned' && s.agent_number === '2001',
+  ).length;
+  await expect(count).toHaveText(`${mine}/6 chats`);
+
+  const written = await (
+    await request.post(`${DEVSERVER}/__control/messaging/customer`, {
+      data: { phone: '5511977776666', name: 'Tiago Freitas', text: 'Olá', offer_to: '2001', timeout_s: 600 },
+    })
+  ).json();
+  const card = page.getByRole('alertdialog', { name: 'Oferta de Tiago Freitas' });
+  await card.getByRole('button', { name: 'Aceitar' }).click();
+  await expect(count).toHaveText(`${mine + 1}/6 chats`);
+  await page.screenshot({ path: test.info().outputPath('agent-header-chats.png') });
+
+  // Closed as Ana from elsewhere: the count comes back with the server's word only.
+  const closed = await request.post(`${DEVSERVER}/__control/messaging/as`, {
+    data: {
+      email: ANA,
+      method: 'POST',
+      path: `/api/v1/portal/chat/sessions/${written.data.session_id}/close`,
+      body: { reason: 'resolved', note: '' },
+    },
+  });
+  expect(closed.ok()).toBe(true);
+  await expect(count).toHaveText(`${mine}/6 chats`);
+});
