@@ -136,6 +136,9 @@ describe('hub frames', () => {
       hub.frames.filter((f) => f.type === 'event').map((f) => f.payload.event),
       ['a.b', 'a.c'],
     );
+    await control(dev, '/send-raw', { text: '{"type":"event","payload":{"event":"a.d","data":{"name":"@@"}}}', fill: { mark: '@@', length: 6_000_000 } });
+    const big = await hub.nextFrame((f) => f.payload?.event === 'a.d');
+    assert.equal(big.payload.data.name, 'x'.repeat(6_000_000));
     hub.ws.close();
   });
 });

@@ -105,11 +105,21 @@ export function buildControlRouter(state, hub) {
     hub.burst({ event: body.event, count, ratePerS: rate, to: body.to, force: body.force === true });
   });
 
-  // Sends a text message as it is (several frames, blank lines, broken JSON ...).
+  // Sends a text message as it is (several frames, blank lines, broken JSON ...). `fill` {mark, length,
+  // char?} puts `length` copies of `char` ("x") in place of every `mark`: a frame larger than a control
+  // call's body may be, as a hostile server sends one.
   r.add('POST', '/send-raw', ({ res, body }) => {
     if (typeof body.text !== 'string') throw new HttpError(400, 'VALIDATION_ERROR', 'text is required');
+    let text = body.text;
+    if (body.fill != null) {
+      const { mark, length, char = 'x' } = body.fill;
+      if (typeof mark !== 'string' || mark === '' || !Number.isInteger(length) || length < 0 || length > 64 * 1024 * 1024 || typeof char !== 'string' || char.length !== 1) {
+        throw new HttpError(400, 'VALIDATION_ERROR', 'fill needs a mark, a length up to 64 MiB and one character');
+      }
+      text = text.split(mark).join(char.repeat(length));
+    }
     let sent = 0;
-    for (const conn of hub.targets(body.to)) if (hub.sendRaw(conn, body.text)) sent += 1;
+    for (const conn of hub.targets(body.to)) if (hub.sendRaw(conn, text)) sent += 1;
     ok(res, { delivered: sent });
   });
 

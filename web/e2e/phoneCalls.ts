@@ -122,7 +122,11 @@ export async function openAgentUi(
   browser: Browser,
   request: APIRequestContext,
   baseURL: string,
-  { width = 1280, features = AGENT_FEATURES } = {},
+  {
+    width = 1280,
+    features = AGENT_FEATURES,
+    initScript,
+  }: { width?: number; features?: string[]; initScript?: () => void } = {},
 ): Promise<Page> {
   const login = await request.post(`${DEVSERVER}/api/v1/auth/login`, {
     data: { email: ANA.email, password: PASSWORD, client_type: 'desktop' },
@@ -154,6 +158,7 @@ export async function openAgentUi(
   const context = await browser.newContext({ baseURL, viewport: { width, height: 800 } });
   await context.grantPermissions(['microphone'], { origin: baseURL });
   await context.addInitScript(pageHooks);
+  if (initScript) await context.addInitScript(initScript);
   await context.addInitScript((text) => {
     if (!sessionStorage.getItem('qlm-e2e-seeded')) {
       localStorage.setItem('qev-uc-auth', text);

@@ -4,25 +4,11 @@
 // Kamailio or Chromium the run says so and passes.
 //
 //   node host/tests/e2e/incoming_call_e2e.mjs <host binary> [artifacts dir]
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  anyPage,
-  checker,
-  evaluateWithin,
-  exitFromPage,
-  freePort,
-  hostInstance,
-  portOpen,
-  savePicture,
-  sleep,
-  typeInto,
-  waitFor,
-} from '../../../scripts/lib/host_e2e.mjs';
+import { anyPage, checker, exitFromPage, hostInstance, savePicture, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { CHROMIUM, call, click, openCaller, phoneState, signIn, startSip, stopSip } from '../../../scripts/lib/host_call.mjs';
 import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
 
 const root = join(import.meta.dirname, '..', '..', '..');
@@ -32,141 +18,13 @@ if (!binary) {
   console.error('usage: node host/tests/e2e/incoming_call_e2e.mjs <host binary> [artifacts dir]');
   process.exit(2);
 }
-const CHROMIUM = '/usr/bin/chromium';
 const have = (cmd) => spawnSync('bash', ['-c', `command -v ${cmd}`], { stdio: 'ignore' }).status === 0;
 if (!have('kamailio') || !existsSync(CHROMIUM)) {
   console.log('note: no Kamailio or Chromium here; the incoming-call run is skipped');
   process.exit(0);
 }
 
-const ANA = { email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024' };
-const CALLER = { user: '1003', password: 'sip-1003-Pw8z', name: 'Beatriz Lima' };
 const { check, finish } = checker();
-
-async function startSip() {
-  const runtime = mkdtempSync(join(tmpdir(), 'qlm-call-sip-'));
-  const [ws, sip, wss] = [await freePort(), await freePort(), await freePort()];
-  const env = { ...process.env, SIP_RUNTIME_DIR: runtime, SIP_PORT: String(sip), SIP_WS_PORT: String(ws), SIP_WSS_PORT: String(wss) };
-  // A group of its own: Kamailio forks, and all of it goes at the end.
-  const child = spawn('bash', [join(root, 'sip', 'start.sh')], { env, detached: true, stdio: 'ignore' });
-  await waitFor(() => portOpen(ws), 20000, 'the SIP server');
-  return { child, runtime, port: ws, url: `ws://127.0.0.1:${ws}` };
-}
-
-function stopSip(sipServer) {
-  if (!sipServer) return;
-  try {
-    process.kill(-sipServer.child.pid, 'SIGKILL');
-  } catch {
-    // already gone
-  }
-  rmSync(sipServer.runtime, { recursive: true, force: true });
-}
-
-/** The SIP library as one script for a blank page, built with the web build's own tool. */
-async function sipLibraryScript() {
-  const webRequire = createRequire(join(root, 'web', 'package.json'));
-  const { build } = await import(webRequire.resolve('vite'));
-  const outDir = mkdtempSync(join(tmpdir(), 'qlm-call-lib-'));
-  await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: {
-      outDir,
-      emptyOutDir: true,
-      minify: false,
-      lib: { entry: webRequire.resolve('jssip'), name: 'JsSIP', formats: ['iife'], fileName: () => 'jssip.js' },
-    },
-  });
-  const text = readFileSync(join(outDir, 'jssip.js'), 'utf8');
-  rmSync(outDir, { recursive: true, force: true });
-  return text;
-}
-
-/** A loopback page for the caller: a secure context, so the fake microphone may be opened. */
-function blankPageServer() {
-  return new Promise((resolve) => {
-    const server = createServer((_req, res) => {
-      res.writeHead(200, { 'content-type': 'text/html' });
-      res.end('<!doctype html><html><body><audio id="far" autoplay></audio></body></html>');
-    }).listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
-  });
-}
-
-async function openCaller(sipUrl) {
-  const webRequire = createRequire(join(root, 'web', 'package.json'));
-  const { chromium } = webRequire('@playwright/test');
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
-  });
-  const blank = await blankPageServer();
-  const page = await browser.newPage();
-  await page.goto(blank.url);
-  await page.addScriptTag({ content: await sipLibraryScript() });
-  await page.evaluate(
-    ({ caller, sipUrl }) => {
-      const ua = new window.JsSIP.UA({
-        sockets: [new window.JsSIP.WebSocketInterface(sipUrl)],
-        uri: `sip:${caller.user}@127.0.0.1`,
-        password: caller.password,
-        display_name: caller.name,
-        register: true,
-        session_timers: false,
-      });
-      window.__ua = ua;
-      ua.start();
-    },
-    { caller: CALLER, sipUrl },
-  );
-  await waitFor(() => page.evaluate(() => window.__ua.isRegistered()), 20000, 'the caller registered');
-  return { browser, page, blank };
-}
-
-const call = (caller) =>
-  caller.page.evaluate(() => {
-    const session = window.__ua.call('sip:1001@127.0.0.1', { mediaConstraints: { audio: true, video: false } });
-    window.__call = session;
-    session.on('confirmed', () => (window.__confirmed = true));
-    session.on('ended', () => (window.__ended = true));
-    session.on('failed', (e) => (window.__failed = e.cause));
-  });
-
-async function signIn(page, serverField) {
-  await waitFor(
-    () => evaluateWithin(page, () => !!document.querySelector('[data-page="login"] input[aria-label="Servidor"]')),
-    30000,
-    'the sign-in form',
-  );
-  await typeInto(page, 'input[aria-label="Email"]', ANA.email);
-  await typeInto(page, 'input[aria-label="Senha"]', ANA.password);
-  await typeInto(page, 'input[aria-label="Servidor"]', serverField);
-  await page.evaluate(() => document.querySelector('[data-page="login"] button[type="submit"]').click());
-  await waitFor(
-    () => evaluateWithin(page, () => !!document.querySelector('[data-testid="session-shell"]')),
-    30000,
-    "Ana's signed-in shell",
-  );
-}
-
-const phoneState = (page) =>
-  evaluateWithin(page, () => {
-    const s = window.__qlmPhone?.store.getState();
-    return s ? { registered: s.registered, callState: s.callState, remoteNumber: s.remoteNumber } : null;
-  });
-
-/** A real mouse click on the centre of the element `selector` of `page`. */
-async function click(page, selector) {
-  const box = await page.evaluate((s) => {
-    const r = document.querySelector(s)?.getBoundingClientRect();
-    return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
-  }, selector);
-  if (!box) throw new Error(`nothing to click at ${selector}`);
-  const mouse = (type) => page.send('Input.dispatchMouseEvent', { type, ...box, button: 'left', clickCount: 1 });
-  await mouse('mousePressed');
-  // The release closes the toast, whose page then may never answer it.
-  await Promise.race([mouse('mouseReleased').catch(() => undefined), sleep(2000)]);
-}
 
 const host = hostInstance({
   binary,

@@ -1,0 +1,206 @@
+// A server that sends what it should not, to the real host: hub frames with fields of the wrong type, and
+// frames carrying a 10 MB text, pushed while Ana is in a real call with a conversation open. The window never
+// goes blank: the call can be hung up and a message sent. Prints the longest task the page ran after each
+// 10 MB frame. Needs Xvfb, the built host binary, Kamailio and /usr/bin/chromium; without Kamailio or
+// Chromium the run says so and passes.
+//
+//   node host/tests/e2e/hub_frames_e2e.mjs <host binary> [artifacts dir]
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { anyPage, checker, exitFromPage, hostInstance, savePicture, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { ANA, CHROMIUM, call, openCaller, phoneState, signIn, startSip, stopSip } from '../../../scripts/lib/host_call.mjs';
+import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
+
+const root = join(import.meta.dirname, '..', '..', '..');
+const binary = process.argv[2];
+const artifacts = process.argv[3] ?? join(root, 'test-artifacts');
+if (!binary) {
+  console.error('usage: node host/tests/e2e/hub_frames_e2e.mjs <host binary> [artifacts dir]');
+  process.exit(2);
+}
+const have = (cmd) => spawnSync('bash', ['-c', `command -v ${cmd}`], { stdio: 'ignore' }).status === 0;
+if (!have('kamailio') || !existsSync(CHROMIUM)) {
+  console.log('note: no Kamailio or Chromium here; the hub-frames run is skipped');
+  process.exit(0);
+}
+const pictures = join(artifacts, 'hub-frames');
+mkdirSync(pictures, { recursive: true });
+const { check, finish } = checker();
+
+const TEN_MB = 10 * 1024 * 1024;
+const FILL = '@@FILL@@';
+const frame = (event, data) =>
+  JSON.stringify({ type: 'event', id: `evil-${event}`, timestamp: new Date().toISOString(), payload: { event, data } });
+
+const shown = (page, selector) => page.evaluate((s) => !!document.querySelector(s), selector);
+
+/** The page's long tasks from now on; `__hubFramesTasks` holds their lengths in ms. */
+const watchLongTasks = (page) =>
+  page.evaluate(() => {
+    window.__hubFramesTasks = [];
+    window.__hubFramesObserver?.disconnect();
+    window.__hubFramesObserver = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.__hubFramesTasks.push(Math.round(entry.duration));
+    });
+    window.__hubFramesObserver.observe({ entryTypes: ['longtask'] });
+  });
+const longTasks = (page) => page.evaluate(() => window.__hubFramesTasks.slice());
+
+const host = hostInstance({
+  binary,
+  artifacts,
+  name: 'hub-frames',
+  env: {
+    QTWEBENGINE_CHROMIUM_FLAGS: `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors --use-fake-device-for-media-stream`.trim(),
+  },
+});
+let sipServer;
+let server;
+let caller;
+let running;
+let main;
+try {
+  sipServer = await startSip();
+  server = await standInOverTls({ args: ['--quiet', '--sip-server', sipServer.url] });
+  const sendRaw = async (lines, fill) => {
+    const answer = await server.json('/__control/send-raw', {
+      method: 'POST',
+      body: { to: ANA.email, text: lines.join('\n'), ...(fill ? { fill: { mark: FILL, length: fill } } : {}) },
+    });
+    if (answer?.data?.delivered !== 1) throw new Error(`the frames reached no hub connection: ${JSON.stringify(answer)}`);
+  };
+  running = host.start();
+  main = await host.attach('main', anyPage, { until: () => !!window.__qlmSession });
+  await signIn(main, server.url.replace(/^https:\/\//, ''));
+  await waitFor(async () => (await phoneState(main))?.registered === true, 30000, "Ana's phone registered");
+
+  // A conversation open, then a call answered in the window.
+  await main.evaluate(() => document.querySelector('nav [data-nav-key="chat"]').click());
+  const carlos = await waitFor(
+    () =>
+      main.evaluate(() => {
+        const row = [...document.querySelectorAll('[data-conversation-id]')].find((r) => r.textContent.includes('Carlos Pereira'));
+        if (!row) return null;
+        row.click();
+        return Number(row.getAttribute('data-conversation-id'));
+      }),
+    30000,
+    'the conversation with Carlos',
+  );
+  const view = 'section[aria-label="Carlos Pereira"]';
+  await waitFor(() => shown(main, `${view} [data-msg-id]`), 30000, 'its messages');
+  caller = await openCaller(sipServer.url);
+  await call(caller);
+  await waitFor(async () => (await phoneState(main))?.callState === 'ringing', 15000, 'the call ringing');
+  await main.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="active-call-panel"] button')].find((b) => /Atender/.test(b.textContent)).click(),
+  );
+  await waitFor(async () => (await phoneState(main))?.callState === 'connected', 20000, 'the call answered');
+
+  const message = (id, extra) => ({
+    id,
+    conversation_id: carlos,
+    sender_kind: 'agent',
+    sender_name: 'Carlos Pereira',
+    sender_ext_number: '1002',
+    sender_ext_id: 2,
+    content: 'ok',
+    message_type: 'text',
+    attachments: [],
+    reactions: [],
+    status: 'sent',
+    created_at: new Date().toISOString(),
+    ...extra,
+  });
+  await sendRaw([
+    frame('chat.message', message(900001, { content: 42 })),
+    frame('chat.message', message(900002, { attachments: 'relatorio.pdf' })),
+    frame('omni.conversation.offered', { session_id: 900003, conversation_id: carlos, customer_name: { first: 'Ana' }, queue_name: 'Suporte' }),
+    frame('extension.status.changed', { extension: '1002', state: { busy: true } }),
+  ]);
+  await waitFor(() => shown(main, `${view} [data-msg-id]`), 5000, 'the conversation after the frames').catch(() => false);
+  const whole = await main.evaluate(
+    (v) => ({
+      shell: !!document.querySelector('[data-testid="session-shell"]'),
+      call: document.querySelector('[data-testid="active-call-panel"]')?.textContent.includes('Beatriz Lima') ?? false,
+      dropped: !document.querySelector(`${v} [data-msg-id="900001"], ${v} [data-msg-id="900002"]`),
+    }),
+    view,
+  );
+  check('malformed frames leave the shell, the call panel and the conversation drawn', whole.shell && whole.call, JSON.stringify(whole));
+  check('the malformed messages are dropped', whole.dropped);
+  await savePicture(main, join(pictures, 'host-malformed-frames.png'));
+
+  // One 10 MB text per frame: a message body, a sender name, an offer's preview.
+  const figures = [];
+  const oversized = [
+    ['a message body', [frame('chat.message', message(900010, { content: FILL }))], `${view} [data-msg-id="900010"]`],
+    ['a sender name', [frame('chat.message', message(900011, { sender_name: FILL, conversation_name: 'Carlos Pereira' }))], `${view} [data-msg-id="900011"]`],
+    [
+      'an offer preview',
+      [
+        frame('omni.conversation.offered', {
+          session_id: 900012,
+          conversation_id: carlos,
+          customer_name: 'Cliente Grande',
+          queue_name: 'Suporte',
+          preview: FILL,
+          offer_expires_at: new Date(Date.now() + 60000).toISOString(),
+          offer_timeout_seconds: 60,
+        }),
+      ],
+      '[role="alertdialog"]',
+    ],
+  ];
+  for (const [what, lines, selector] of oversized) {
+    await watchLongTasks(main);
+    await sendRaw(lines, TEN_MB);
+    const arrived = await waitFor(() => shown(main, selector), 60000, what).catch(() => false);
+    check(`a frame with 10 MB in ${what} is drawn, cut`, arrived === true);
+    await new Promise((r) => setTimeout(r, 1500));
+    const tasks = await longTasks(main);
+    figures.push({ text: what, long_tasks_ms: tasks, longest_ms: Math.max(0, ...tasks) });
+    console.log(`hub frames in the host: 10 MB in ${what}: longest task ${Math.max(0, ...tasks)} ms (${tasks.length} over 50 ms)`);
+  }
+  writeFileSync(join(pictures, 'host-long-tasks.json'), `${JSON.stringify(figures, null, 2)}\n`);
+  const body = await main.evaluate((v) => document.querySelector(`${v} [data-msg-id="900010"]`)?.textContent ?? '', view);
+  check('the 10 MB message body is cut, with the mark', body.length < 25000 && body.includes('x…'), `${body.length} characters`);
+  await savePicture(main, join(pictures, 'host-oversized-frames.png'));
+
+  // The call can still be hung up, and a message sent.
+  await main.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="active-call-panel"] button')].find((b) => /^Desligar/.test(b.textContent.trim())).click(),
+  );
+  const idle = await waitFor(async () => (await phoneState(main))?.callState === 'idle', 15000, 'the call over').catch(() => false);
+  check('the call is hung up from the window', idle === true, JSON.stringify(await phoneState(main)));
+  await main.evaluate(() => {
+    const box = document.querySelector('textarea[aria-label="Mensagem"]');
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, 'Ainda estou aqui');
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
+  });
+  const sent = await waitFor(
+    () => main.evaluate((v) => [...document.querySelectorAll(`${v} [data-msg-id]`)].some((m) => m.textContent.includes('Ainda estou aqui')), view),
+    15000,
+    'the sent message',
+  ).catch(() => false);
+  check('a message is sent after the frames', sent === true);
+  await savePicture(main, join(pictures, 'host-after-hang-up-and-send.png'));
+
+  const code = await exitFromPage(running, main);
+  main = null;
+  running = null;
+  check('the host ends with 0', code === 0, String(code));
+} catch (e) {
+  check('the hub-frames run', false, e.stack ?? e.message);
+  if (main) await savePicture(main, join(pictures, 'host-hub-frames-failed.png')).catch(() => undefined);
+} finally {
+  if (running && main) await exitFromPage(running, main).catch(() => undefined);
+  await host.stop('host-hub-frames.log');
+  await caller?.browser.close().catch(() => undefined);
+  caller?.blank.server.close();
+  await server?.stop(join(artifacts, 'host-hub-frames-server.log'));
+  stopSip(sipServer);
+}
+finish();
