@@ -30,7 +30,7 @@ import {
 } from './audio';
 import { decideAutoAnswer, requestHeaderReader } from './autoAnswer';
 import { callRefusedText, reportCallFailure } from './callFailure';
-import { isSameNumber, sanitizeCallerName } from './callerName';
+import { callerNumberOf, isSameNumber, sanitizeCallerName } from './callerName';
 import { usePhoneStore } from './phoneStore';
 import { forgetQueueLabel, lookupQueueLabel } from './queueLabelCache';
 import { fixSdpAnyAddress } from './sdp';
@@ -350,7 +350,7 @@ export class SipPhone {
     this.primarySession = session;
     this.setupSessionHandlers(session, 'primary');
     const identity = session.remote_identity;
-    const number = identity?.uri?.user || 'Unknown';
+    const number = callerNumberOf(identity?.uri?.user) || 'Unknown';
     const name = sanitizeCallerName(identity?.display_name) || number;
     const label = lookupQueueLabel(number) ?? '';
     usePhoneStore.setState({

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { isSameNumber, sanitizeCallerName } from './callerName';
+import { callerNumberOf, isSameNumber, sanitizeCallerName } from './callerName';
 import {
   callerKey,
   forgetQueueLabel,
@@ -60,8 +60,15 @@ describe('caller names and numbers', () => {
     ['Ana Souza', 'Ana Souza'],
     [null, ''],
     [42, ''],
+    [`  ${'A'.repeat(300)} `, `${'A'.repeat(200)}…`],
   ])('sanitizeCallerName(%j) is %j', (value, expected) => {
     expect(sanitizeCallerName(value)).toBe(expected);
+  });
+
+  it('takes the caller number only as a text, cut like any code', () => {
+    expect(callerNumberOf('1003')).toBe('1003');
+    expect(callerNumberOf({ user: '1003' })).toBe('');
+    expect(callerNumberOf('9'.repeat(5000))).toBe(`${'9'.repeat(200)}…`);
   });
 
   it.each([
