@@ -1,15 +1,19 @@
 // Prints the figures the project keeps an eye on, each beside the same figure of the empty window (the
 // floor: a bare Qt WebEngine window showing a page from a custom scheme) measured in the same run, the two
-// started in turn: the executable and embedded asset sizes; process start to the first paint; start to the
-// sign-in form taking input; the memory of the whole process tree once started, counted within the tree;
-// what a call toast adds; the script bytes run before the first paint. Not a test: it asserts nothing.
+// started in turn: the executable and embedded asset sizes; process start to the first paint (the page's
+// first-contentful-paint entry, timed from the spawn, on both sides); start to the sign-in form keeping the
+// first key typed into it; the memory of the whole process tree once started, counted within the tree; what
+// a call toast adds; the script bytes run before the first paint. The starts use a warm profile, as a user's
+// are, and a second line gives the start with a fresh one. The machine's load average is printed with the
+// figures. Not a test: it asserts nothing.
 //
 //   node scripts/bench.mjs <host binary> <floor binary> <treepss.py>
-//   QLM_BENCH_RUNS (11): timed starts of each; QLM_BENCH_TOAST_RUNS (5): toast starts of each
+//   QLM_BENCH_RUNS (11): warm starts of each; QLM_BENCH_FRESH_RUNS (5): fresh-profile starts of each;
+//   QLM_BENCH_TOAST_RUNS (5): toast starts of each
 import { spawn } from 'node:child_process';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { CdpPage, listPages, waitFor } from './lib/cdp.mjs';
@@ -24,6 +28,7 @@ if (!binary || !floorBinary || !treePss) {
 const dist = join(root, 'dist');
 const RUNS = Number(process.env.QLM_BENCH_RUNS ?? 11);
 const TOAST_RUNS = Number(process.env.QLM_BENCH_TOAST_RUNS ?? 5);
+const FRESH_RUNS = Number(process.env.QLM_BENCH_FRESH_RUNS ?? 5);
 const SETTLE_MS = 3000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => {
@@ -65,23 +70,81 @@ function environment(home, extra = {}) {
   };
 }
 
-/** The floor: its own first-paint figure, and the tree's memory settled after it (and after its toast). */
-async function floorRun({ toast = false } = {}) {
-  const home = mkdtempSync(join(tmpdir(), 'qlm-bench-floor-'));
+/** A home for one start (`fresh`), or the one kept for every warm start of `who`. */
+const homes = {};
+function homeFor(who, fresh) {
+  if (fresh) return { home: mkdtempSync(join(tmpdir(), `qlm-bench-${who}-`)), done: (h) => rmSync(h, { recursive: true, force: true }) };
+  homes[who] ??= mkdtempSync(join(tmpdir(), `qlm-bench-${who}-warm-`));
+  return { home: homes[who], done: () => undefined };
+}
+
+/**
+ * The page's first contentful paint, from the spawn: the same entry read the same way on both sides, so the
+ * figure is the start a user waits for, not what each program says of itself.
+ */
+const paintFromSpawn = (page, started) =>
+  waitFor(
+    () =>
+      page.evaluate(() => {
+        const paint = performance.getEntriesByName('first-contentful-paint')[0];
+        return paint ? performance.timeOrigin + paint.startTime : null;
+      }),
+    30000,
+    'the first paint',
+  ).then((at) => at - started);
+
+/** The first page of `port` on the app scheme, attached as soon as it is listed. */
+async function attachApp(port) {
+  const target = await waitFor(async () => (await listPages(port)).find((p) => p.url.startsWith('app://')), 30000, 'the page');
+  return CdpPage.attach(target.webSocketDebuggerUrl);
+}
+
+/**
+ * When the sign-in form first keeps a typed key: keys are typed one after another from the moment the page
+ * is attached, as a user who starts typing at once would, and the figure is when the first key that the e-mail
+ * field kept was typed (the keys before it fall on a page that has no field yet, or not yet the focus).
+ */
+async function firstKeptKey(page, started) {
+  const end = Date.now() + 30000;
+  const field = () =>
+    page.evaluate(() => {
+      const input = document.querySelector('input[aria-label="Email"]');
+      return input && document.activeElement === input ? input.value : null;
+    });
+  while (Date.now() < end) {
+    const before = await field().catch(() => null);
+    const typed = Date.now();
+    for (const type of ['keyDown', 'keyUp'])
+      await page.send('Input.dispatchKeyEvent', { type, key: 'q', code: 'KeyQ', text: type === 'keyDown' ? 'q' : undefined, windowsVirtualKeyCode: 81 });
+    const after = await field().catch(() => null);
+    if (after !== null && after !== before && after.endsWith('q')) return typed - started;
+  }
+  throw new Error('timed out waiting for the sign-in form to keep a typed key');
+}
+
+/** The floor: the same first paint, and the tree's memory settled after it (and after its toast). */
+async function floorRun({ toast = false, fresh = false, memory = true } = {}) {
+  const { home, done } = homeFor('floor', fresh);
+  const port = await freePort();
   // Long enough to outlast the measurement on a busy machine; the run is ended as soon as it is measured.
   const stay = 4 * SETTLE_MS + 30000;
   const env = environment(home, {
     FLOOR_STAY_MS: String(stay),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     // The toast opens well after the memory before it is taken (reading a tree's memory takes a while on a
     // busy machine), or the 'before' figure would already hold the toast.
     ...(toast ? { FLOOR_TOAST_DELAY_MS: String(2 * SETTLE_MS + 3000) } : {}),
   });
+  const started = Date.now();
   const child = spawn(floorBinary, toast ? ['--toast'] : [], { env, stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   const exited = new Promise((r) => child.on('exit', r));
+  let page;
   try {
-    const paint = Number(await waitFor(() => /FIRST_PAINT_MS (\d+)/.exec(out)?.[1], 30000, 'the floor paint'));
+    page = await attachApp(port);
+    const paint = await paintFromSpawn(page, started);
+    if (!memory) return { paint };
     await sleep(SETTLE_MS);
     const before = memoryOf(child.pid);
     if (!toast) return { paint, memory: before.tree_pss_kb };
@@ -90,15 +153,16 @@ async function floorRun({ toast = false } = {}) {
     const after = memoryOf(child.pid);
     return { paint, toastExtra: after.tree_pss_kb - before.tree_pss_kb };
   } finally {
+    page?.close();
     child.kill('SIGKILL');
     await Promise.race([exited, sleep(5000)]);
-    rmSync(home, { recursive: true, force: true });
+    done(home);
   }
 }
 
-/** The host: start to first paint and to the sign-in form, the settled memory, and a call toast's cost. */
-async function hostRun({ toast = false } = {}) {
-  const home = mkdtempSync(join(tmpdir(), 'qlm-bench-host-'));
+/** The host: start to first paint and to the sign-in form keeping a key, the settled memory, a call toast's cost. */
+async function hostRun({ toast = false, fresh = false, memory = true } = {}) {
+  const { home, done } = homeFor('host', fresh);
   const port = await freePort();
   const env = environment(home, {
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
@@ -107,23 +171,17 @@ async function hostRun({ toast = false } = {}) {
   });
   const started = Date.now();
   const child = spawn(binary, [], { env, stdio: 'ignore' });
+  const exited = new Promise((r) => child.on('exit', r));
   let page;
   try {
-    const target = await waitFor(async () => (await listPages(port)).find((p) => p.url.startsWith('app://')), 30000, 'the page');
-    page = await CdpPage.attach(target.webSocketDebuggerUrl);
-    const marks = await waitFor(
-      () =>
-        page.evaluate(() => {
-          const paint = performance.getEntriesByName('first-contentful-paint')[0];
-          const form = performance.getEntriesByName('qlm-sign-in-form-ready')[0];
-          return paint && form ? { paint: performance.timeOrigin + paint.startTime, form: performance.timeOrigin + form.startTime } : null;
-        }),
-      30000,
-      'the first paint and the sign-in form',
-    );
+    page = await attachApp(port);
+    const form = await firstKeptKey(page, started);
+    const paint = await paintFromSpawn(page, started);
+    const result = { paint, form };
+    if (!memory) return result;
     await sleep(SETTLE_MS);
     const before = memoryOf(child.pid);
-    const result = { paint: marks.paint - started, form: marks.form - started, memory: before.tree_pss_kb };
+    result.memory = before.tree_pss_kb;
     if (!toast) return result;
     // The window a call toast opens, created as the toast service creates it; the service itself would
     // rightly refuse a call toast while the main window is seen, which it is here.
@@ -148,9 +206,12 @@ async function hostRun({ toast = false } = {}) {
     return { ...result, toastExtra: after.tree_pss_kb - before.tree_pss_kb };
   } finally {
     page?.close();
+    // A warm start must find its profile written as a user's is: the host is asked to end, as it is at a
+    // shift's end, and killed only if it does not.
+    child.kill(fresh ? 'SIGKILL' : 'SIGTERM');
+    await Promise.race([exited, sleep(5000)]);
     child.kill('SIGKILL');
-    await sleep(300);
-    rmSync(home, { recursive: true, force: true });
+    done(home);
   }
 }
 
@@ -187,11 +248,12 @@ async function scriptCoverage() {
 
 // ---- the runs, in turn ----
 
-const host = { paint: [], form: [], memory: [], toastExtra: [] };
-const floor = { paint: [], memory: [], toastExtra: [] };
-// One warm-up start of each (disk caches, the shader cache) that is not counted.
-await floorRun();
-await hostRun();
+const loads = [loadavg()];
+const host = { paint: [], form: [], memory: [], toastExtra: [], freshPaint: [], freshForm: [] };
+const floor = { paint: [], memory: [], toastExtra: [], freshPaint: [] };
+// One start of each that is not counted: it warms the disk caches and writes the warm profiles.
+await floorRun({ memory: false });
+await hostRun({ memory: false });
 for (let i = 0; i < RUNS; i++) {
   const f = await floorRun();
   const h = await hostRun();
@@ -200,8 +262,17 @@ for (let i = 0; i < RUNS; i++) {
   host.paint.push(h.paint);
   host.form.push(h.form);
   host.memory.push(h.memory);
-  console.error(`run ${i + 1}: floor paint ${f.paint} ms, ${f.memory} kB; host paint ${Math.round(h.paint)} ms, form ${Math.round(h.form)} ms, ${h.memory} kB`);
+  console.error(`run ${i + 1}: floor paint ${Math.round(f.paint)} ms, ${f.memory} kB; host paint ${Math.round(h.paint)} ms, form ${Math.round(h.form)} ms, ${h.memory} kB`);
 }
+for (let i = 0; i < FRESH_RUNS; i++) {
+  const f = await floorRun({ fresh: true, memory: false });
+  const h = await hostRun({ fresh: true, memory: false });
+  floor.freshPaint.push(f.paint);
+  host.freshPaint.push(h.paint);
+  host.freshForm.push(h.form);
+  console.error(`fresh-profile run ${i + 1}: floor paint ${Math.round(f.paint)} ms; host paint ${Math.round(h.paint)} ms, form ${Math.round(h.form)} ms`);
+}
+loads.push(loadavg());
 for (let i = 0; i < TOAST_RUNS; i++) {
   const f = await floorRun({ toast: true });
   const h = await hostRun({ toast: true });
@@ -210,14 +281,20 @@ for (let i = 0; i < TOAST_RUNS; i++) {
   console.error(`toast run ${i + 1}: floor +${f.toastExtra} kB; host +${h.toastExtra} kB`);
 }
 const coverage = await scriptCoverage();
+for (const h of Object.values(homes)) rmSync(h, { recursive: true, force: true });
 
 const row = (name, ours, theirs, unit, note = '') =>
   console.log(
-    `${name.padEnd(40)} ${String(Math.round(ours)).padStart(8)} ${unit.padEnd(3)} floor ${String(Math.round(theirs)).padStart(8)} ${unit.padEnd(3)} ratio ${(ours / theirs).toFixed(2)}${note}`,
+    `${name.padEnd(48)} ${String(Math.round(ours)).padStart(8)} ${unit.padEnd(3)} floor ${String(Math.round(theirs)).padStart(8)} ${unit.padEnd(3)} ratio ${(ours / theirs).toFixed(2)}${note}`,
   );
-console.log(`medians of ${RUNS} starts each (toasts: ${TOAST_RUNS}), interleaved with the floor:`);
+const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
+console.log(`load average (1, 5, 15 min) before the timed starts ${load(loads[0])}, after ${load(loads[1])} (${cpus().length} cores)`);
+console.log(`medians of ${RUNS} starts each with a warm profile and ${FRESH_RUNS} with a fresh one (toasts: ${TOAST_RUNS}), interleaved with the floor;`);
+console.log('paint: the first-contentful-paint entry from the spawn on both sides; form: when the first key the e-mail field kept was typed');
 row('start to first paint', median(host.paint), median(floor.paint), 'ms');
-row('start to the sign-in form taking input', median(host.form), median(floor.paint), 'ms', ' (against the floor\'s first paint)');
+row('start to first paint, fresh profile', median(host.freshPaint), median(floor.freshPaint), 'ms');
+row('start to the sign-in form keeping a key', median(host.form), median(floor.paint), 'ms', " (against the floor's first paint)");
+row('start to the form keeping a key, fresh profile', median(host.freshForm), median(floor.freshPaint), 'ms', " (against the floor's first paint)");
 row('memory of the process tree (tree PSS)', median(host.memory), median(floor.memory), 'kB');
 row('a call toast adds (tree PSS)', median(host.toastExtra), median(floor.toastExtra), 'kB');
 if (coverage)

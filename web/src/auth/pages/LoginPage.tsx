@@ -180,8 +180,6 @@ export function LoginPage() {
   submitRef.current = submitPasswordSignIn;
 
   useEffect(() => {
-    // The start-up benchmark reads when the form first takes input.
-    performance.mark('qlm-sign-in-form-ready');
     getCurrentWindow()
       .unmaximize()
       .catch(() => undefined);
