@@ -1,68 +1,82 @@
 #!/usr/bin/env node
-/* global console, document, Event, fetch, performance, PerformanceObserver, process, requestAnimationFrame, setTimeout, URL, window */
+/* global console, document, Event, MessageChannel, performance, PerformanceObserver, process, requestAnimationFrame, setTimeout, window */
 /**
- * Figures of the chat page on a long conversation, in headless Chromium against the stand-in server, with
- * the built UI (../dist, run `npx vite build` first) served by Vite's preview server:
- *   - opening: a conversation seeded with 10,000 messages is opened N times (default 100), alternating
- *     with a short one; the time from the click to the first painted message of the opened thread,
- *     p50 and p99 (target p99 <= 100 ms);
+ * Figures of the chat page on a long conversation, in the host's own engine (the real host, its DevTools
+ * endpoint) against the stand-in server over TLS:
+ *   - opening: a conversation seeded with 10,000 messages, from the click on its row to the frame that shows
+ *     its thread drawn (the time is taken in a task queued from that frame's animation-frame callback, so after
+ *     the frame); cold, the first open after the page has started (each open after a reload, the thread in no
+ *     cache), as a user meets it after a start, and warm, opened again after another conversation, as when
+ *     going back and forth; p50 and p99 of each (target p99 <= 100 ms);
  *   - scrolling up through 2,000 older messages: for each older page, the longest task of that page
  *     (long tasks are those over 50 ms; 0 when there was none; target none) and the bubbles laid out
  *     (rows whose content is rendered; the rest skip rendering; target bounded by the viewport).
- * Usage: node scripts/bench-chat.mjs [--openings 100] [--older 2000] [--json]
+ * The load average is printed with the figures. Not a test: it asserts nothing.
+ * Usage: node scripts/bench-chat.mjs [--cold 30] [--openings 100] [--older 2000] [--json] [--host BINARY]
  */
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { preview } from 'vite';
-import { startDevserver } from './lib/devserver.mjs';
+import { hostSignedIn, loadText, sleep, waitFor } from './lib/hostPage.mjs';
 
-const WEB = fileURLToPath(new URL('..', import.meta.url));
-const CHROMIUM = process.env.QLM_CHROMIUM ?? '/usr/bin/chromium';
 const ANA = 'ana.souza@demo.quilmo.test';
+const LONG = 'Beatriz Lima';
+const SHORT = 'Paulo Mendes';
 
 function arg(name, fallback) {
   const i = process.argv.indexOf(name);
   return i >= 0 ? Number(process.argv[i + 1]) : fallback;
 }
+const COLD = arg('--cold', 30);
 const OPENINGS = arg('--openings', 100);
 const OLDER = arg('--older', 2000);
-
-async function call(url, method, body, token) {
-  const res = await fetch(url, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return (await res.json()).data;
-}
 
 const percentile = (sorted, p) =>
   sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 
-async function main() {
-  const dev = await startDevserver();
-  const server = await preview({ root: WEB, preview: { port: 0, host: '127.0.0.1' }, logLevel: 'silent' });
-  const base = server.resolvedUrls.local[0].replace(/\/$/, '');
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu'],
-  });
-  try {
-    const session = await call(`${dev.url}/api/v1/auth/login`, 'POST', {
-      email: ANA,
-      password: 'Quilmo@2024',
-      client_type: 'desktop',
-    });
-    const list = await call(`${dev.url}/api/v1/portal/chat/conversations`, 'GET', undefined, session.token);
-    const long = list.find((c) => c.name === 'Beatriz Lima');
-    const short = list.find((c) => c.name === 'Paulo Mendes');
-    await call(`${dev.url}/__control/messaging/seed`, 'POST', { conversation_id: long.id, count: 10_000 });
+/** The id of the conversation row named `name`, once the list shows it. */
+const rowId = (page, name) =>
+  waitFor(
+    () =>
+      page.evaluate((n) => {
+        // The row whose own name is `n` (another's preview may quote that name).
+        for (const row of document.querySelectorAll('[data-conversation-id]'))
+          for (const el of row.querySelectorAll('*'))
+            if (el.childElementCount === 0 && el.textContent === n)
+              return row.getAttribute('data-conversation-id');
+        return null;
+      }, name),
+    60000,
+    `the row of ${name}`,
+  );
 
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    const record = {
+/**
+ * Runs in the page: clicks the row `id` and answers the time until the frame that shows a bubble of the thread
+ * `name` has been produced: a task queued from that frame's animation-frame callback runs after it.
+ */
+function openAndTime([id, name]) {
+  return new Promise((resolve) => {
+    const row = document.querySelector(`[data-conversation-id="${id}"]`);
+    const started = performance.now();
+    const afterFrame = () => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(performance.now() - started);
+      channel.port2.postMessage(0);
+    };
+    const check = () => {
+      if (document.querySelector(`section[aria-label="${name}"] [data-msg-id]`)) afterFrame();
+      else if (performance.now() - started > 30_000) resolve(Infinity);
+      else requestAnimationFrame(check);
+    };
+    row.click();
+    requestAnimationFrame(check);
+  });
+}
+
+async function main() {
+  const load = [loadText()];
+  const record = (url, session) => ({
+    'qev-uc-auth': JSON.stringify({
       state: {
         theme: 'light',
-        apiBaseUrl: dev.url,
+        apiBaseUrl: url,
         accessToken: session.token,
         refreshToken: null,
         userName: session.identity.display_name,
@@ -70,50 +84,65 @@ async function main() {
         sipExtension: '1001',
         features: ['chat', 'contacts', 'settings'],
         agentNumber: session.current_context.agent_number,
-        coordinationWS: `${dev.url.replace('http', 'ws')}/ws`,
+        coordinationWS: `${url.replace('https', 'wss')}/ws`,
       },
       version: 2,
-    };
-    await page.addInitScript((text) => {
-      window.localStorage.setItem('qev-uc-auth', text);
-      window.__longTasks = [];
-      new PerformanceObserver((l) =>
-        window.__longTasks.push(...l.getEntries().map((e) => e.duration)),
-      ).observe({ type: 'longtask', buffered: true });
-    }, JSON.stringify(record));
-    await page.goto(`${base}/chat`);
-    await page.waitForSelector(`[data-conversation-id="${long.id}"]`);
+    }),
+  });
+  const { page, server, stop } = await hostSignedIn({
+    email: ANA,
+    records: record,
+    path: '/chat',
+    name: 'bench-chat',
+  });
+  try {
+    const long = await rowId(page, LONG);
+    const short = await rowId(page, SHORT);
+    await server.json('/__control/messaging/seed', {
+      method: 'POST',
+      body: { conversation_id: Number(long), count: 10_000 },
+    });
 
-    // Click to the first painted bubble of the opened thread, measured inside the page.
+    // Cold: the first open after a start of the page.
+    const coldTimes = [];
+    for (let i = 0; i < COLD; i += 1) {
+      await page.send('Page.reload', {});
+      await sleep(300);
+      await rowId(page, LONG);
+      // The list has just been drawn: let the start's own work end before the click, as a user's would.
+      await sleep(1000);
+      coldTimes.push(await page.evaluate(openAndTime, [long, LONG]));
+    }
+    // Warm: opened again after the short conversation.
     const openTimes = [];
     for (let i = 0; i < OPENINGS; i += 1) {
-      await page.click(`[data-conversation-id="${short.id}"]`);
-      await page.waitForSelector(`section[aria-label="${short.name}"] [data-msg-id]`);
-      const ms = await page.evaluate(
-        (id) =>
-          new Promise((resolve) => {
-            const row = document.querySelector(`[data-conversation-id="${id}"]`);
-            const started = performance.now();
-            row.click();
-            const check = () => {
-              const bubble = document.querySelector('section[aria-label="Beatriz Lima"] [data-msg-id]');
-              if (bubble) requestAnimationFrame(() => resolve(performance.now() - started));
-              else requestAnimationFrame(check);
-            };
-            requestAnimationFrame(check);
-          }),
-        long.id,
-      );
-      openTimes.push(ms);
+      await page.evaluate(openAndTime, [short, SHORT]);
+      openTimes.push(await page.evaluate(openAndTime, [long, LONG]));
     }
+    coldTimes.sort((a, b) => a - b);
     openTimes.sort((a, b) => a - b);
 
     // Scrolling up: one older page at a time, until OLDER messages were added above the newest page.
-    await page.waitForFunction(
-      () => document.querySelectorAll('section[aria-label="Beatriz Lima"] [data-msg-id]').length >= 50,
+    await waitFor(
+      () =>
+        page.evaluate(
+          (n) => document.querySelectorAll(`section[aria-label="${n}"] [data-msg-id]`).length >= 50,
+          LONG,
+        ),
+      30000,
+      'the newest page',
     );
+    await page.evaluate(() => {
+      window.__longTasks = [];
+      new PerformanceObserver((l) =>
+        window.__longTasks.push(...l.getEntries().map((e) => e.duration)),
+      ).observe({ type: 'longtask' });
+    });
     const pages = [];
-    let loaded = await page.locator('section[aria-label="Beatriz Lima"] [data-msg-id]').count();
+    let loaded = await page.evaluate(
+      (n) => document.querySelectorAll(`section[aria-label="${n}"] [data-msg-id]`).length,
+      LONG,
+    );
     const target = loaded + OLDER;
     while (loaded < target) {
       const figure = await page.evaluate(
@@ -148,22 +177,34 @@ async function main() {
       if (figure.rows <= loaded) break;
       loaded = figure.rows;
       pages.push(figure);
-      await page.waitForTimeout(50);
+      await sleep(50);
     }
+    load.push(loadText());
 
     const result = {
+      cold_openings: COLD,
+      cold_p50_ms: Number(percentile(coldTimes, 50).toFixed(1)),
+      cold_p99_ms: Number(percentile(coldTimes, 99).toFixed(1)),
       openings: OPENINGS,
       open_p50_ms: Number(percentile(openTimes, 50).toFixed(1)),
       open_p99_ms: Number(percentile(openTimes, 99).toFixed(1)),
       older_pages: pages.length,
       longest_task_ms: Number(Math.max(0, ...pages.map((p) => p.longestTask)).toFixed(1)),
+      long_tasks: pages.filter((p) => p.longestTask > 0).length,
       laid_out_max: Math.max(0, ...pages.map((p) => p.laidOut)),
       rows_at_end: loaded,
+      load_average: load,
     };
     if (process.argv.includes('--json')) console.log(JSON.stringify({ ...result, pages }));
     else {
       console.log(
-        `chat: open the 10,000-message conversation ${OPENINGS} times: p50 ${result.open_p50_ms} ms, p99 ${result.open_p99_ms} ms (target p99 <= 100 ms)`,
+        `chat, in the host's engine; load average (1, 5, 15 min) ${load[0]} before, ${load[1]} after`,
+      );
+      console.log(
+        `chat: open the 10,000-message conversation cold (after a start) ${COLD} times: p50 ${result.cold_p50_ms} ms, p99 ${result.cold_p99_ms} ms (target p99 <= 100 ms)`,
+      );
+      console.log(
+        `chat: open it warm (again after another) ${OPENINGS} times: p50 ${result.open_p50_ms} ms, p99 ${result.open_p99_ms} ms`,
       );
       console.log(`chat: ${pages.length} older pages up to ${loaded} rows:`);
       pages.forEach((p, i) =>
@@ -172,13 +213,11 @@ async function main() {
         ),
       );
       console.log(
-        `chat: longest task ${result.longest_task_ms} ms (target none over 50 ms), laid-out bubbles at most ${result.laid_out_max}`,
+        `chat: longest task ${result.longest_task_ms} ms, pages with a long task ${result.long_tasks} (target none over 50 ms), laid-out bubbles at most ${result.laid_out_max}`,
       );
     }
   } finally {
-    await browser.close();
-    await new Promise((r) => server.httpServer.close(r));
-    dev.stop();
+    await stop();
   }
 }
 
