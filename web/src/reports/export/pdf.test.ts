@@ -213,9 +213,46 @@ describe('measuring and fitting', () => {
     expect(sets).toBe(2);
     expect(font).toBe('bold 8px Arial, Helvetica, sans-serif');
   });
+
+  it('asks the engine once per text and font however many rows repeat it, the layout unchanged', () => {
+    const layout = () => layoutPdfReport(doc(table(300)), null, null);
+    const measured: string[] = [];
+    const ctx = {
+      font: '',
+      measureText(t: string) {
+        measured.push(`${this.font}|${t}`);
+        return { width: t.length * 4.5 };
+      },
+    };
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as never);
+    const first = latin1(layout());
+    const once = measured.length;
+    expect(once).toBeGreaterThan(300);
+    expect(new Set(measured).size).toBe(once);
+    // A second table of the same texts finds every width known; the file is the same byte for byte.
+    expect(latin1(layout())).toBe(first);
+    expect(measured.length).toBe(once);
+  });
 });
 
 describe('writePdf', () => {
+  it('a page sealed on the way writes the same stream as one kept whole', () => {
+    const draw = (page: PdfPage, seal: boolean) => {
+      page.text(10, 10, 'a', 8, [0, 0, 0]);
+      if (seal) page.seal();
+      page.rect(1, 2, 3, 4, [9, 9, 9]);
+      page.line(1, 2, 3, 4, [9, 9, 9]);
+      if (seal) page.seal();
+      page.text(10, 20, 'b', 8, [0, 0, 0]);
+      return page;
+    };
+    const whole = latin1(writePdf([draw(new PdfPage(), false)], null, 'T'));
+    expect(latin1(writePdf([draw(new PdfPage(), true)], null, 'T'))).toBe(whole);
+    const sealedLast = draw(new PdfPage(), false);
+    sealedLast.seal();
+    expect(latin1(writePdf([sealedLast], null, 'T'))).toBe(whole);
+  });
+
   it('one page without an image: seven objects, the binary mark as bytes', () => {
     const page = new PdfPage();
     page.text(10, 10, 'x', 8, [0, 0, 0]);

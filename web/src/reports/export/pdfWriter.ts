@@ -158,6 +158,7 @@ function context(): CanvasRenderingContext2D | null {
 export function resetPdfMeasuring(): void {
   measureContext = undefined;
   measureFont = '';
+  measuredWidths.clear();
 }
 
 function codePoints(text: string): number {
@@ -169,15 +170,28 @@ function codePoints(text: string): number {
   return n;
 }
 
+// The widths measured per font. A table repeats its texts (queues, dates, counts) from row to row, and the
+// engine's own measuring is the bulk of a long table's cost: each text is measured once. Bounded, so a table
+// of all-different texts keeps the memory of one long page and not of the whole file.
+const WIDTHS_KEPT = 20_000;
+const measuredWidths = new Map<string, Map<string, number>>();
+
 export function measureText(text: string, size: number, bold = false): number {
   const ctx = context();
   if (!ctx) return codePoints(text) * size * 0.52;
   const font = `${bold ? 'bold ' : ''}${size}px Arial, Helvetica, sans-serif`;
+  let known = measuredWidths.get(font);
+  const hit = known?.get(text);
+  if (hit !== undefined) return hit;
   if (font !== measureFont) {
     ctx.font = font;
     measureFont = font;
   }
-  return ctx.measureText(text).width;
+  const width = ctx.measureText(text).width;
+  if (!known) measuredWidths.set(font, (known = new Map()));
+  else if (known.size >= WIDTHS_KEPT) known.clear();
+  known.set(text, width);
+  return width;
 }
 
 export function fitText(text: string, width: number, size: number, bold = false): string {
@@ -198,12 +212,64 @@ function fitWithWidth(text: string, measured: number, width: number, size: numbe
   return lo > 0 ? `${chars.slice(0, lo).join('')}…` : '';
 }
 
+const encoder = new TextEncoder();
+const ARENA_CHUNK = 1 << 20;
+
+/**
+ * Bytes of a file being written, cut from a few large buffers. One buffer per page or per piece would be
+ * thousands of them for a long table, and the engine collects harder the more such memory it holds.
+ */
+export class ByteArena {
+  private chunk = new Uint8Array(0);
+  private used = 0;
+
+  /** `text` (printable ASCII, as every part of the file but its binary pieces is) as bytes. */
+  take(text: string): Uint8Array {
+    if (this.used + text.length > this.chunk.length) {
+      this.chunk = new Uint8Array(Math.max(ARENA_CHUNK, text.length));
+      this.used = 0;
+    }
+    const { read, written } = encoder.encodeInto(text, this.chunk.subarray(this.used));
+    if (read !== text.length) return encoder.encode(text);
+    const bytes = this.chunk.subarray(this.used, this.used + written);
+    this.used += written;
+    return bytes;
+  }
+}
+
 const n = pdfNumber;
 const flip = (y: number) => PDF_PAGE_HEIGHT - y;
 
 /** One page being drawn; positions are given with y measured downwards from the top edge. */
 export class PdfPage {
   readonly ops: string[] = [];
+  /** What `seal` has already turned into bytes, ahead of `ops`. */
+  private sealed: Uint8Array | null = null;
+
+  /**
+   * Turns the operations drawn so far into bytes. A long table has millions of them: kept as strings until
+   * the file is written, they fill the heap the collector walks, and each page then costs more than the last.
+   */
+  seal(arena: ByteArena = new ByteArena()): void {
+    if (this.ops.length === 0) return;
+    const bytes = arena.take(this.ops.join('\n'));
+    this.ops.length = 0;
+    if (!this.sealed) this.sealed = bytes;
+    else {
+      const both = new Uint8Array(this.sealed.length + 1 + bytes.length);
+      both.set(this.sealed);
+      both[this.sealed.length] = 10;
+      both.set(bytes, this.sealed.length + 1);
+      this.sealed = both;
+    }
+  }
+
+  /** The content stream: the sealed bytes, then the operations drawn since, one per line. */
+  content(): (Uint8Array | string)[] {
+    const rest = this.ops.join('\n');
+    if (!this.sealed) return [rest];
+    return rest === '' ? [this.sealed] : [this.sealed, `\n${rest}`];
+  }
 
   text(x: number, y: number, text: string, size: number, color: Rgb, bold = false): void {
     if (text === '') return;
@@ -244,15 +310,15 @@ export class PdfPage {
   }
 }
 
-const encoder = new TextEncoder();
 // A comment of four bytes above 127 tells file tools the file is binary; they are bytes, never text.
 const BINARY_MARK = new Uint8Array([0x25, 0xe2, 0xe3, 0xcf, 0xd3, 0x0a]);
 
 export function writePdf(pages: PdfPage[], image: ChartImage | null | undefined, title: string): Uint8Array {
   const pieces: Uint8Array[] = [];
   let size = 0;
+  const arena = new ByteArena();
   const put = (piece: Uint8Array | string) => {
-    const bytes = typeof piece === 'string' ? encoder.encode(piece) : piece;
+    const bytes = typeof piece === 'string' ? arena.take(piece) : piece;
     pieces.push(bytes);
     size += bytes.length;
   };
@@ -285,8 +351,10 @@ export function writePdf(pages: PdfPage[], image: ChartImage | null | undefined,
     ]);
   }
   pages.forEach((page, i) => {
-    const content = page.ops.join('\n');
-    object(first + 2 * i, `<< /Length ${content.length} >>\nstream\n${content}\nendstream`);
+    // Every operation is printable ASCII, so a string's length is its byte count.
+    const content = page.content();
+    const length = content.reduce((sum, piece) => sum + piece.length, 0);
+    object(first + 2 * i, [`<< /Length ${length} >>\nstream\n`, ...content, '\nendstream']);
     object(
       first + 2 * i + 1,
       `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${PDF_PAGE_WIDTH} ${PDF_PAGE_HEIGHT}] /Resources ${resources} /Contents ${first + 2 * i} 0 R >>`,
@@ -375,7 +443,9 @@ export function layoutPdfReport(
   let page = new PdfPage();
   pages.push(page);
   let y = PDF_MARGIN;
+  const arena = new ByteArena();
   const newPage = () => {
+    page.seal(arena);
     page = new PdfPage();
     pages.push(page);
     y = PDF_MARGIN;
