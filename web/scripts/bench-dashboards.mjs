@@ -1,12 +1,16 @@
 #!/usr/bin/env node
-/* global console, document, fetch, localStorage, performance, process, setTimeout, URL */
+/* global console, document, fetch, localStorage, performance, process, requestAnimationFrame, setTimeout, URL */
 /**
- * Figure of the supervisor's dashboards under load: a 12-card dashboard in headless Chromium, signed in as
- * the supervisor, over the stand-in's load mode (200 synthetic agents and 20 queues moving every second).
- * For each supervisor feed frame, the time from its arrival in the page to the end of the render it causes,
- * read from the User Timing measures that only a bench build carries (../dist-bench, built with
- * `npx vite build --mode bench --outDir ../dist-bench`; scripts/bench-dashboards.sh does both).
- * Prints the count, median, p95 and max against the target (p95 under 16 ms). Not a test: it asserts nothing.
+ * Figure of the supervisor's dashboards under load: a 12-card dashboard signed in as the supervisor, over the
+ * stand-in's load mode (200 synthetic agents and 20 queues moving every second). The figure is the frames the
+ * user sees, in the host's own engine (the real host, its DevTools endpoint, against the stand-in over TLS):
+ * over 60 s, the animation frames that took over 50 ms (target none) and the frames dropped against 60 Hz
+ * (target at most 0.5 %), printed with the load average. Not a test: it asserts nothing.
+ * With --chromium it runs instead in headless Chromium on a bench build (../dist-bench, built with
+ * `npx vite build --mode bench --outDir ../dist-bench`; scripts/bench-dashboards.sh --chromium does both), which
+ * also prints, from the User Timing measures only that build carries, for each supervisor feed frame the time
+ * from its arrival in the page to the end of the render it causes, and the render's own part, and takes the
+ * options below.
  * With --profile FILE it also records the page's CPU profile over the measured time into FILE (open it in
  * Chromium's DevTools) and prints the functions with the most self time (build with QLM_BENCH_NAMES=1 in the
  * environment to keep the functions' names). With --renders it prints, per commit of the measured time, how
@@ -17,14 +21,15 @@
  * time, which tells a slow page from a busy machine. With --each it prints every render of the measured time as
  * [start ms, render and commit ms, frames it ended, their arrivals' spread ms, from the first arrival to the
  * render's start ms].
- * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--profile FILE]
- *   [--renders] [--each] [--trace FILE] [--empty]
+ * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--empty]
+ *   [--host BINARY] | --chromium [--profile FILE] [--renders] [--each] [--trace FILE]
  */
 import { existsSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { preview } from 'vite';
 import { startDevserver } from './lib/devserver.mjs';
+import { hostSignedIn, loadText, waitFor } from './lib/hostPage.mjs';
 
 const WEB = fileURLToPath(new URL('..', import.meta.url));
 const OUT_DIR = fileURLToPath(new URL('../../dist-bench', import.meta.url));
@@ -32,7 +37,6 @@ const CHROMIUM = process.env.QLM_CHROMIUM ?? '/usr/bin/chromium';
 const CARLOS = 'carlos.pereira@demo.quilmo.test';
 const MEASURE = 'qlm-feed-update';
 const RENDER_MEASURE = 'qlm-feed-render';
-const TARGET_P95_MS = 16;
 
 function arg(name, fallback) {
   const i = process.argv.indexOf(name);
@@ -200,6 +204,114 @@ function benchModel() {
   return { version: 1, dashboards: [dash], active: dash.id };
 }
 
+/** What the page keeps in local storage for the supervisor signed in on `url` with `model` as the dashboards. */
+function storedRecords(url, session, model) {
+  const auth = {
+    state: {
+      tabOrder: [],
+      theme: 'light',
+      apiBaseUrl: url,
+      accessToken: session.token,
+      refreshToken: session.refresh_token,
+      userName: session.identity.display_name,
+      userEmail: CARLOS,
+      sipExtension: '',
+      features: ['call_history', 'chat', 'contacts', 'supervisor', 'settings'],
+      tenantFeatures: ['reports', 'wfm'],
+      agentNumber: null,
+      coordinationWS: `${url.replace('http', 'ws')}/ws`,
+    },
+    version: 2,
+  };
+  const dashboards = {
+    state: { byUser: { [`${url}|${CARLOS}`.toLowerCase()]: model }, unsaved: {} },
+    version: 0,
+  };
+  return { auth, dashboards };
+}
+
+/** Runs in the page: the start time of every animation frame over the next `ms`. */
+function watchFrames(ms) {
+  return new Promise((resolve) => {
+    const times = [];
+    const end = performance.now() + ms;
+    const step = (t) => {
+      times.push(t);
+      if (t < end) requestAnimationFrame(step);
+      else resolve(times);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
+/**
+ * The frames the user saw: those that took over 50 ms (from one frame's start to the next), and the frames
+ * dropped against a 60 Hz display (a gap of k periods drops k - 1), as a share of the frames due.
+ */
+function frameFigures(times) {
+  const period = 1000 / 60;
+  const gaps = times.slice(1).map((t, i) => t - times[i]);
+  const dropped = gaps.reduce((sum, g) => sum + Math.max(0, Math.round(g / period) - 1), 0);
+  const due = Math.max(1, Math.round((times[times.length - 1] - times[0]) / period));
+  const sorted = [...gaps].sort((a, b) => a - b);
+  return {
+    frames: times.length,
+    over_50_ms: gaps.filter((g) => g > 50).length,
+    longest_ms: Number((sorted[sorted.length - 1] ?? 0).toFixed(1)),
+    median_ms: Number((sorted.length ? percentile(sorted, 50) : 0).toFixed(1)),
+    dropped,
+    dropped_pct: Number(((100 * dropped) / due).toFixed(2)),
+  };
+}
+
+const frameLines = (f) => [
+  `  animation frames: ${f.frames} (median ${f.median_ms} ms apart); over 50 ms: ${f.over_50_ms} (longest ${f.longest_ms} ms; target none)`,
+  `  frames dropped against 60 Hz: ${f.dropped} (${f.dropped_pct} %; target at most 0.5 %)`,
+];
+
+/** The figure in the host's own engine: the real host signed in against the stand-in over TLS. */
+async function hostMain() {
+  const load = [loadText()];
+  const model = benchModel();
+  const { page, stop } = await hostSignedIn({
+    email: CARLOS,
+    standInArgs: ['--load-agents', String(AGENTS), '--load-queues', String(QUEUES)],
+    before: (server) =>
+      server.json('/__control/supervisor/dashboards', { method: 'POST', body: { user: CARLOS, model } }),
+    records: (url, session) => {
+      const { auth, dashboards } = storedRecords(url, session, model);
+      return { 'qev-uc-auth': JSON.stringify(auth), 'quilmo-dashboards': JSON.stringify(dashboards) };
+    },
+    path: '/supervisor/dashboard',
+    name: 'bench-dashboards',
+  });
+  try {
+    await waitFor(
+      () => page.evaluate(() => document.querySelectorAll('[data-testid="dashboard-card"]').length === 12),
+      60_000,
+      'the twelve cards',
+    );
+    if (!EMPTY)
+      await waitFor(
+        () => page.evaluate(() => document.body.innerText.includes('Lucas Almeida')),
+        60_000,
+        'the load mode agents',
+      );
+    await sleep(WARM_UP_MS);
+    const frames = frameFigures(await page.evaluate(watchFrames, SECONDS * 1000));
+    load.push(loadText());
+    if (process.argv.includes('--json')) console.log(JSON.stringify({ ...frames, load_average: load }));
+    else {
+      console.log(
+        `Dashboards under load in the host's engine: ${AGENTS} agents, ${QUEUES} queues changing every second, 12 ${EMPTY ? 'empty ' : ''}cards, ${SECONDS} s; load average (1, 5, 15 min) ${load[0]} before, ${load[1]} after`,
+      );
+      for (const line of frameLines(frames)) console.log(line);
+    }
+  } finally {
+    await stop();
+  }
+}
+
 const percentile = (sorted, p) =>
   sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -267,27 +379,7 @@ async function main() {
     });
     const model = benchModel();
     await call(`${dev.url}/__control/supervisor/dashboards`, 'POST', { user: CARLOS, model });
-    const auth = {
-      state: {
-        tabOrder: [],
-        theme: 'light',
-        apiBaseUrl: dev.url,
-        accessToken: session.token,
-        refreshToken: session.refresh_token,
-        userName: session.identity.display_name,
-        userEmail: CARLOS,
-        sipExtension: '',
-        features: ['call_history', 'chat', 'contacts', 'supervisor', 'settings'],
-        tenantFeatures: ['reports', 'wfm'],
-        agentNumber: null,
-        coordinationWS: `${dev.url.replace('http', 'ws')}/ws`,
-      },
-      version: 2,
-    };
-    const dashboards = {
-      state: { byUser: { [`${dev.url}|${CARLOS}`.toLowerCase()]: model }, unsaved: {} },
-      version: 0,
-    };
+    const { auth, dashboards } = storedRecords(dev.url, session, model);
     const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -324,7 +416,7 @@ async function main() {
         categories: ['devtools.timeline', 'blink.user_timing'],
       });
     const started = Date.now();
-    await sleep(SECONDS * 1000);
+    const frames = frameFigures(await page.evaluate(watchFrames, SECONDS * 1000));
     if (TRACE) {
       const { traceEvents } = JSON.parse((await browser.stopTracing()).toString());
       // The page's main thread: the one its script ran on.
@@ -415,25 +507,23 @@ async function main() {
       median_ms: sorted.length ? Number(percentile(sorted, 50).toFixed(2)) : null,
       p95_ms: sorted.length ? Number(percentile(sorted, 95).toFixed(2)) : null,
       max_ms: sorted.length ? Number(sorted[sorted.length - 1].toFixed(2)) : null,
-      target_p95_ms: TARGET_P95_MS,
       render_median_ms: fixed(renderSorted.length ? percentile(renderSorted, 50) : null),
       render_p95_ms: fixed(renderSorted.length ? percentile(renderSorted, 95) : null),
       page_errors: errors,
+      animation_frames: frames,
     };
     if (process.argv.includes('--json')) console.log(JSON.stringify(figures));
     else {
       console.log(
         `Dashboards under load: ${AGENTS} agents, ${QUEUES} queues changing every second, 12 ${EMPTY ? 'empty ' : ''}cards, ${figures.seconds} s`,
       );
+      for (const line of frameLines(frames)) console.log(line);
       console.log(`  feed frames measured: ${figures.frames} (${renders} renders)`);
       console.log(
         `  frame arrival to end of its render: median ${figures.median_ms} ms, p95 ${figures.p95_ms} ms, max ${figures.max_ms} ms`,
       );
       console.log(
         `  of which the page's render and commit: median ${figures.render_median_ms} ms, p95 ${figures.render_p95_ms} ms`,
-      );
-      console.log(
-        `  target: p95 under ${TARGET_P95_MS} ms: ${figures.p95_ms != null && figures.p95_ms < TARGET_P95_MS ? 'met' : 'not met'}`,
       );
       if (errors.length) console.log(`  page errors: ${errors.join(' | ')}`);
     }
@@ -444,7 +534,7 @@ async function main() {
   }
 }
 
-main().catch((e) => {
+(process.argv.includes('--chromium') ? main() : hostMain()).catch((e) => {
   console.error(e);
   process.exit(1);
 });

@@ -47,9 +47,9 @@ export const loadText = () =>
 /**
  * Starts the stand-in (with `standInArgs`) and the host, signs `email` in by the records `records(url, session)`
  * answers (local-storage key to value), and opens `path`. Answers the attached page, the stand-in, the session
- * and `stop`.
+ * and `stop`. `before(server)`, when given, runs once the stand-in is up, before the host starts.
  */
-export async function hostSignedIn({ email, standInArgs = [], records, path, name = 'bench' }) {
+export async function hostSignedIn({ email, standInArgs = [], records, path, name = 'bench', before }) {
   const endDisplay = await ensureDisplay();
   const server = await standInOverTls({ args: ['--quiet', ...standInArgs] });
   const work = mkdtempSync(join(tmpdir(), `qlm-${name}-`));
@@ -75,6 +75,7 @@ export async function hostSignedIn({ email, standInArgs = [], records, path, nam
         body: { email, password: 'Quilmo@2024', client_type: 'desktop' },
       })
     ).data;
+    await before?.(server);
     host.start();
     const page = await host.attach('main', () => true);
     await page.evaluate(
