@@ -1,4 +1,4 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { BEATRIZ, DEVSERVER, as, control, conversationId, shot, signInAgent, ANA } from './chatSupport';
 
 // What an agent sees change while other people act: a colleague taking the conversation she has open,
@@ -16,18 +16,24 @@ function hubTalking(page: Page): Promise<void> {
   );
 }
 
+/** Signed in, talking on the hub, with a customer conversation open on "/social". */
+async function openLive(page: Page, request: APIRequestContext, name: string) {
+  const talking = hubTalking(page);
+  await signInAgent(page, request);
+  await talking;
+  await page.locator('nav [data-nav-key="chat_external"]').click();
+  await page.locator('[data-conversation-id]', { hasText: name }).click();
+  const view = page.getByRole('region', { name });
+  await expect(view.locator('[data-msg-id]').first()).toBeVisible();
+  return view;
+}
+
 test("a colleague takes the waiting conversation she has open: her composer says it is another agent's", async ({
   page,
   request,
 }) => {
-  const talking = hubTalking(page);
-  await signInAgent(page, request);
-  await talking;
+  const view = await openLive(page, request, 'Roberto Almeida');
   const roberto = await conversationId(request, ANA, 'Roberto Almeida');
-  await page.locator('nav [data-nav-key="chat_external"]').click();
-  await page.locator('[data-conversation-id]', { hasText: 'Roberto Almeida' }).click();
-  const view = page.getByRole('region', { name: 'Roberto Almeida' });
-  await expect(view.locator('[data-msg-id]').first()).toBeVisible();
   await expect(view.getByPlaceholder('Na fila')).toBeVisible();
 
   const sessions = await as<{ id: number; status: string }[]>(
@@ -52,13 +58,7 @@ test('with an offer card up, the conversation menu and the account menu stay usa
   page,
   request,
 }) => {
-  const talking = hubTalking(page);
-  await signInAgent(page, request);
-  await talking;
-  await page.locator('nav [data-nav-key="chat_external"]').click();
-  await page.locator('[data-conversation-id]', { hasText: 'Mariana Gomes' }).click();
-  const view = page.getByRole('region', { name: 'Mariana Gomes' });
-  await expect(view.locator('[data-msg-id]').first()).toBeVisible();
+  const view = await openLive(page, request, 'Mariana Gomes');
 
   await control(request, '/messaging/customer', {
     phone: '5511977776666',
