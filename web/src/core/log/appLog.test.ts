@@ -201,4 +201,25 @@ describe('appLog', () => {
       'unhandled_rejection {"message":"plain reason"}',
     ]);
   });
+
+  it("takes the browser's ResizeObserver loop notice for no error: one debug line, never the last error", () => {
+    const host = installHostStub();
+    installGlobalErrorHooks();
+    appLog.error('earlier_failure');
+    const before = getLastError();
+    for (const message of [
+      'ResizeObserver loop limit exceeded',
+      'ResizeObserver loop completed with undelivered notifications.',
+      'ResizeObserver loop limit exceeded',
+    ])
+      window.dispatchEvent(new ErrorEvent('error', { message }));
+    // A real error that merely names the observer is still one.
+    window.dispatchEvent(
+      new ErrorEvent('error', { message: 'ResizeObserver loop limit exceeded', error: new TypeError('x') }),
+    );
+
+    expect(host.find('resize_observer_loop').map((l) => l.level)).toEqual([2]);
+    expect(host.find('window_error')).toHaveLength(1);
+    expect(getLastError()).not.toEqual(before);
+  });
 });

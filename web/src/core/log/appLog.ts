@@ -14,6 +14,13 @@ export interface LastErrorEntry {
 
 let lastErrorEntry: LastErrorEntry | null = null;
 let hooksInstalled = false;
+let resizeLoopNoted = false;
+
+// The browser reports a ResizeObserver whose callback changed a size again within the same frame as an
+// error of the window, although nothing failed: it only delivers the rest of the notifications in the next
+// frame. Open threads and panels that follow their content's size raise it all day long; as an error it
+// would drown the real ones and become the diagnostics' last error.
+const RESIZE_OBSERVER_LOOP = /^ResizeObserver loop (limit exceeded|completed with undelivered notifications)/;
 
 export function formatLogLine(event: string, context?: LogContext | null): string {
   if (!context || typeof context !== 'object' || Object.keys(context).length === 0) return event;
@@ -69,6 +76,11 @@ export function installGlobalErrorHooks(): void {
   if (hooksInstalled) return;
   hooksInstalled = true;
   window.addEventListener('error', (event: ErrorEvent) => {
+    if (!event.error && RESIZE_OBSERVER_LOOP.test(String(event.message ?? ''))) {
+      if (!resizeLoopNoted) appLog.debug('resize_observer_loop', { message: event.message });
+      resizeLoopNoted = true;
+      return;
+    }
     appLog.error('window_error', {
       message: event.message,
       source: event.filename,
