@@ -10,7 +10,13 @@ import {
   probeSsoServer,
   type SsoVerdict,
 } from './ssoConfig';
-import { SSO_HUB_URL } from './ssoSettings';
+import { SSO_HUB_URL, UNCONFIGURED_SSO_HUB_URL } from './ssoSettings';
+
+// A build given a hub; the one given none is asked for below.
+vi.mock('./ssoSettings', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./ssoSettings')>()),
+  SSO_HUB_URL: 'https://hub.example.com',
+}));
 
 const PBX = 'https://pbx.example.com';
 const NEW = 'https://sso.pbx.example.com';
@@ -162,6 +168,14 @@ describe('fetchHubProviders', () => {
   ])('%s', async (_name, reply, expected) => {
     server.use(hub(reply));
     expect(await fetchHubProviders()).toEqual(expected);
+  });
+
+  it('asks nobody in a build given no hub: no providers', async () => {
+    server.use(
+      http.get(`${UNCONFIGURED_SSO_HUB_URL}/providers`, () => HttpResponse.json({ providers: BOTH })),
+    );
+    expect(await fetchHubProviders(undefined, UNCONFIGURED_SSO_HUB_URL)).toEqual([]);
+    expect(asked).toEqual([]);
   });
 });
 

@@ -1,6 +1,12 @@
 import { authRequest } from '../authApi';
 import { normalizeSsoServer } from './serverAddress';
-import { AUTH_PROBE_TIMEOUT_MS, SSO_HUB_URL, SSO_PROVIDERS, type SsoProviderName } from './ssoSettings';
+import {
+  AUTH_PROBE_TIMEOUT_MS,
+  SSO_HUB_URL,
+  SSO_PROVIDERS,
+  UNCONFIGURED_SSO_HUB_URL,
+  type SsoProviderName,
+} from './ssoSettings';
 
 export type SsoVerdict =
   { kind: 'off' } | { kind: 'moved'; origin: string } | { kind: 'on'; providers: SsoProviderName[] };
@@ -66,15 +72,23 @@ export async function probeSsoServer(origin: string, signal?: AbortSignal): Prom
   return moved.kind === 'on' ? { origin: first.origin, providers: moved.providers } : 'off';
 }
 
-/** The hub answers plain JSON, not the server's envelope, so this request reads the body itself. */
-export async function fetchHubProviders(signal?: AbortSignal): Promise<SsoProviderName[] | 'unknown'> {
+/**
+ * The hub answers plain JSON, not the server's envelope, so this request reads the body itself. A build
+ * without a hub has no providers, and asks nobody: every sign-in page would otherwise send requests to a
+ * name that never resolves.
+ */
+export async function fetchHubProviders(
+  signal?: AbortSignal,
+  hub: string = SSO_HUB_URL,
+): Promise<SsoProviderName[] | 'unknown'> {
+  if (hub === UNCONFIGURED_SSO_HUB_URL) return [];
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), AUTH_PROBE_TIMEOUT_MS);
   const forwardAbort = () => controller.abort();
   if (signal?.aborted) controller.abort();
   else signal?.addEventListener('abort', forwardAbort, { once: true });
   try {
-    const response = await fetch(`${SSO_HUB_URL}/providers`, { signal: controller.signal });
+    const response = await fetch(`${hub}/providers`, { signal: controller.signal });
     if (response.status !== 200) return 'unknown';
     const text = await response.text();
     let body: unknown = null;

@@ -11,13 +11,13 @@ function setting(value: unknown): string {
   return typeof value === 'string' ? value.trim() : '';
 }
 
-const DEFAULT_SSO_HUB_URL = 'https://sso.tolm.invalid';
+/** What a build given no hub points at: a reserved name that never resolves, and is never asked. */
+export const UNCONFIGURED_SSO_HUB_URL = 'https://sso.tolm.invalid';
 
 /** An https origin without path or trailing slash. */
-export const SSO_HUB_URL: string = (setting(import.meta.env.VITE_QLM_SSO_HUB) || DEFAULT_SSO_HUB_URL).replace(
-  /\/+$/,
-  '',
-);
+export const SSO_HUB_URL: string = (
+  setting(import.meta.env.VITE_QLM_SSO_HUB) || UNCONFIGURED_SSO_HUB_URL
+).replace(/\/+$/, '');
 
 /** Tried in this order; an empty entry decodes to no key and is skipped. */
 export const SSO_ASSERTION_KEYS: readonly string[] = [
