@@ -10,6 +10,22 @@ export const UPDATE_TEXTS = {
   noticeStale: 'O Quilmo foi reiniciado para concluir a atualização. Clique em "Atualizar agora".',
 } as const;
 
+/**
+ * Why a check got no answer, in the user's words: the settings page shows it inside "Não foi possível
+ * verificar (...)". The plug-in's own message (an English network or TLS text) goes to the log only.
+ */
+export const UPDATE_CHECK_TEXTS = {
+  timeout: 'o servidor de atualizações não respondeu a tempo',
+  refused: 'o servidor de atualizações recusou o pedido',
+  unreachable: 'sem conexão segura com o servidor de atualizações',
+} as const;
+
+export function checkFailureText(message: string): string {
+  if (/timed? ?out/i.test(message)) return UPDATE_CHECK_TEXTS.timeout;
+  if (/\bHTTP \d{3}\b/.test(message)) return UPDATE_CHECK_TEXTS.refused;
+  return UPDATE_CHECK_TEXTS.unreachable;
+}
+
 /** The kinds of installation failure after which the program is relaunched, so they are remembered. */
 export type RememberedFailureKind = 'not_started' | 'cancelled' | 'stale';
 

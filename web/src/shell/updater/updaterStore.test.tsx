@@ -7,7 +7,7 @@ import { installHostStub } from '../../test/hostStub';
 import { UPDATE_FAILURE_KEY } from './updateFailure';
 import { UpdateDialog } from './UpdateDialog';
 import { resetUpdaterForTests, useUpdaterStore } from './updaterStore';
-import { UPDATE_TEXTS } from './updateTexts';
+import { UPDATE_CHECK_TEXTS, UPDATE_TEXTS } from './updateTexts';
 
 type Step = ['Started', number | null] | ['Progress', number] | ['Finished'];
 
@@ -107,15 +107,25 @@ describe('checking', () => {
     expect(useUpdaterStore.getState()).toMatchObject({ status: 'uptodate', version: null, error: null });
     expect(useUpdaterStore.getState().lastCheckedAt).not.toBeNull();
 
-    resetUpdaterForTests();
-    fakeUpdater(host.transport, { checkError: 'update check timed out after 15000 ms' });
-    await useUpdaterStore.getState().check();
-    expect(useUpdaterStore.getState()).toMatchObject({
-      status: 'error',
-      error: 'update check timed out after 15000 ms',
-      lastCheckedAt: null,
-    });
-    expect(host.find('update_check_failed')[0].level).toBe(4);
+    // The user reads why in Portuguese; the plug-in's own text is for the log.
+    for (const [message, text] of [
+      ['update check timed out after 15000 ms', UPDATE_CHECK_TEXTS.timeout],
+      ['update check failed: the server answered HTTP 503', UPDATE_CHECK_TEXTS.refused],
+      [
+        'update check failed: SSL handshake failed: The certificate is self-signed, and untrusted',
+        UPDATE_CHECK_TEXTS.unreachable,
+      ],
+      ['update check failed: Connection refused', UPDATE_CHECK_TEXTS.unreachable],
+    ]) {
+      resetUpdaterForTests();
+      host.lines.length = 0;
+      fakeUpdater(host.transport, { checkError: message });
+      await useUpdaterStore.getState().check();
+      expect(useUpdaterStore.getState()).toMatchObject({ status: 'error', error: text, lastCheckedAt: null });
+      const logged = host.find('update_check_failed');
+      expect(logged[0].level).toBe(4);
+      expect(JSON.parse(logged[0].message.slice('update_check_failed '.length)).error).toBe(message);
+    }
 
     const seen = fakeUpdater(host.transport, { offer: { version: '3.44.0' } });
     useUpdaterStore.setState({ status: 'downloading' });

@@ -8,7 +8,7 @@ import { appLog } from '../../core/log/appLog';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { classifyUpdateError } from './classifyUpdateError';
 import { rememberUpdateFailure, takeUpdateFailure } from './updateFailure';
-import { noticeFor, UPDATE_TEXTS } from './updateTexts';
+import { checkFailureText, noticeFor, UPDATE_TEXTS } from './updateTexts';
 import {
   checkForUpdate,
   downloadUpdate,
@@ -95,7 +95,7 @@ export const useUpdaterStore = create<UpdaterState>()((set, get) => ({
     } catch (e) {
       const error = messageOf(e);
       pending = null;
-      set({ status: 'error', error });
+      set({ status: 'error', error: checkFailureText(error) });
       appLog.warn('update_check_failed', { error, manual });
       return;
     }
