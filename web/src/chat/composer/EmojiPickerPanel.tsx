@@ -2,6 +2,7 @@
 // pays for it.
 import Picker, { type Categories, type EmojiClickData, type EmojiData } from 'emoji-picker-react';
 import emojiDataUrl from 'emoji-picker-react/dist/data/emojis-pt.json?url';
+import { readAppJson } from '../../core/appAsset';
 import { useSessionStore } from '../../session/sessionStore';
 
 // The emoji list, with its Portuguese names for the search, is a file of its own read when a picker first
@@ -9,16 +10,11 @@ import { useSessionStore } from '../../session/sessionStore';
 // package's own English list out.
 let dataLoad: Promise<EmojiData> | null = null;
 function loadEmojiData(): Promise<EmojiData> {
-  dataLoad ??= fetch(emojiDataUrl)
-    .then((res) => {
-      if (!res.ok) throw new Error(`emoji list: HTTP ${res.status}`);
-      return res.json() as Promise<EmojiData>;
-    })
-    .catch((e: unknown) => {
-      // A later opening tries again.
-      dataLoad = null;
-      throw e;
-    });
+  dataLoad ??= readAppJson<EmojiData>(emojiDataUrl).catch((e: unknown) => {
+    // A later opening tries again.
+    dataLoad = null;
+    throw e;
+  });
   return dataLoad;
 }
 
@@ -33,6 +29,28 @@ export const EMOJI_CATEGORIES: { category: string; name: string }[] = [
   { category: 'symbols', name: 'Símbolos' },
   { category: 'flags', name: 'Bandeiras' },
 ];
+
+// Every text the picker shows or announces; its own are English.
+const LABELS = {
+  searchPlaceholder: 'Buscar...',
+  searchLabel: 'Digite para buscar um emoji',
+  searchClear: 'Limpar',
+  searchResultsNone: 'Nenhum emoji encontrado',
+  searchResultsOne: '1 emoji encontrado. Use as setas para cima e para baixo para navegar.',
+  searchResultsMany: '%n emojis encontrados. Use as setas para cima e para baixo para navegar.',
+  categoryNavigation: 'Categorias',
+  reactions: 'Reações',
+  expandReactions: 'Mostrar todos os emojis',
+  loading: 'Carregando…',
+  loadingError: 'Não foi possível carregar os emojis.',
+  retryLoading: 'Tentar de novo',
+  skinToneNeutral: 'Tom de pele neutro',
+  skinToneLight: 'Tom de pele claro',
+  skinToneMediumLight: 'Tom de pele médio-claro',
+  skinToneMedium: 'Tom de pele médio',
+  skinToneMediumDark: 'Tom de pele médio-escuro',
+  skinToneDark: 'Tom de pele escuro',
+};
 
 export default function EmojiPickerPanel({
   onPick,
@@ -50,7 +68,8 @@ export default function EmojiPickerPanel({
       theme={dark ? 'dark' : 'light'}
       width={width}
       height={height}
-      searchPlaceholder="Buscar..."
+      searchPlaceholder={LABELS.searchPlaceholder}
+      labels={LABELS}
       previewConfig={{ showPreview: false }}
       emojiStyle="native"
       emojiData={loadEmojiData}
