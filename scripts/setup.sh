@@ -10,6 +10,8 @@ APT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
   nlohmann-json3-dev zlib1g-dev libzip-dev libsodium-dev libbrotli-dev libspdlog-dev libfmt-dev qtkeychain-qt6-dev libpulse-dev
   libgtest-dev libgmock-dev g++-mingw-w64-x86-64
+  # Qt's own texts (file dialogs, message boxes) in Portuguese
+  qt6-translations-l10n
   # fuzzing the parsers of outside input (libFuzzer and the sanitizers come with clang's runtime)
   clang libclang-rt-14-dev
   # the Windows implementations run under Wine
@@ -17,7 +19,7 @@ APT_PACKAGES=(
   # test peers and displays
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji openbox wmctrl x11-utils
-  dunst xclip
+  dunst xclip trayer
   # readers the report PDF exports are checked with, and Arial's metrics for their widths
   qpdf poppler-utils fonts-liberation
   # the web UI and the stand-in server

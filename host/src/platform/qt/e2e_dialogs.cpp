@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -60,13 +61,27 @@ private:
         return false;
     }
 
+    // What the dialog's own labels and buttons read (Qt's texts, in the language it was given).
+    static Json texts(QWidget& dialog) {
+        Json out = Json::array();
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&dialog)) continue;
+            if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+                out.push_back(label->text().toStdString());
+            else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+                out.push_back(button->text().toStdString());
+        }
+        return out;
+    }
+
     static Json describe(QFileDialog* file, QMessageBox* box) {
         if (file) {
             return {{"kind", "save"},
                     {"title", file->windowTitle().toStdString()},
                     {"directory", file->directory().absolutePath().toStdString()},
                     {"file", file->selectedFiles().value(0).toStdString()},
-                    {"filter", file->nameFilters().join(";;").toStdString()}};
+                    {"filter", file->nameFilters().join(";;").toStdString()},
+                    {"texts", texts(*file)}};
         }
         Json buttons = Json::array();
         for (QAbstractButton* b : box->buttons()) buttons.push_back(b->text().toStdString());
@@ -129,6 +144,14 @@ void addDialogEndToEndHooks(QtApp& app) {
     });
     app.commands().add("e2e_dialogs_seen", RunsOn::MainThread,
                        [answerer](const Json&, CommandContext&) { return answerer->seen(); });
+    // {path}: a picture of the dialog that is open now, as the user sees it, saved as PNG.
+    app.commands().add("e2e_dialog_picture", RunsOn::MainThread, [](const Json& args, CommandContext&) {
+        const QString path = QString::fromStdString(requireString(args, "path", "e2e_dialog_picture"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<QFileDialog*>(w) || qobject_cast<QMessageBox*>(w)))
+                return Json(w->grab().save(path, "PNG"));
+        throw CommandError("no dialog is open");
+    });
 }
 
 }  // namespace qlm
