@@ -121,6 +121,26 @@ TEST(LogGates, FrameworkChatterOnlyAtDebugOrTraceItsErrorsAlways) {
     EXPECT_EQ(capture->records().back().message, "qt: no category");
 }
 
+TEST(LogGates, ThePagesResizeObserverLoopNoticeIsOneDebugLineAndNoError) {
+    auto capture = std::make_shared<CaptureSink>();
+    FacadeGuard guard({capture});
+    using K = log::FrameworkKind;
+    log::setMaxLevel(4);
+    for (int i = 0; i < 3; ++i) {
+        log::writeFromFramework(K::Critical, "js", "ResizeObserver loop limit exceeded");
+        log::writeFromFramework(K::Critical, "js", "ResizeObserver loop completed with undelivered notifications.");
+    }
+    // A real page error, and the same words from elsewhere, stay errors.
+    log::writeFromFramework(K::Critical, "js", "TypeError: x is undefined");
+    log::writeFromFramework(K::Critical, "qt.core", "ResizeObserver loop limit exceeded");
+    const auto all = capture->records();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].level, log::Level::Debug);
+    EXPECT_EQ(all[0].message, "js: ResizeObserver loop limit exceeded");
+    EXPECT_EQ(all[1].level, log::Level::Error);
+    EXPECT_EQ(all[2].level, log::Level::Error);
+}
+
 // A sink whose writing raises a framework message, as a window-system call made while a line is copied to
 // the web view may.
 class RaisingSink final : public spdlog::sinks::base_sink<std::mutex> {

@@ -4,6 +4,7 @@
 #include <spdlog/sinks/sink.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -79,8 +80,24 @@ void writeFromPage(Level level, const std::string& message) {
     dispatch(level, "webview", message);
 }
 
+namespace {
+// The engine reports a ResizeObserver whose callback changed a size again within one frame on the page's
+// console as an error, although nothing failed (the rest of the notifications come in the next frame).
+// Open threads raise it with every message: as an error it would drown the real ones.
+bool resizeObserverLoopNotice(const std::string& category, const std::string& message) {
+    return category == "js" && (message.rfind("ResizeObserver loop limit exceeded", 0) == 0 ||
+                                message.rfind("ResizeObserver loop completed with undelivered notifications", 0) == 0);
+}
+std::atomic<bool> resizeObserverLoopNoted{false};
+}  // namespace
+
 bool writeFromFramework(FrameworkKind kind, const std::string& category, const std::string& message) {
     if (writingLine) return false;
+    if (resizeObserverLoopNotice(category, message)) {
+        // Once, at debug, for whoever looks into the page's layout.
+        if (resizeObserverLoopNoted.exchange(true)) return true;
+        kind = FrameworkKind::Debug;
+    }
     Level level = Level::Error;
     switch (kind) {
         case FrameworkKind::Debug:
