@@ -45,6 +45,9 @@ public:
     void maximize() override {
         run("maximize", [&] { maximized = true; });
     }
+    void minimize() override {
+        run("minimize", [&] { minimized = true; });
+    }
     void setAlwaysOnTop(bool on) override { run(on ? "always_on_top:on" : "always_on_top:off"); }
     qlm::PhysicalSize outerSize() const override {
         check("outer_size");
@@ -94,6 +97,7 @@ public:
     std::map<std::string, std::unique_ptr<FakeWindow>> owned;
     std::optional<int> exitCode;
     bool emitFails = false;
+    bool tray = true;
 
     FakeWindow& add(const std::string& label) {
         auto& w = owned[label];
@@ -121,6 +125,7 @@ public:
     }
     void exit(int code) override { exitCode = code; }
     void runOnMain(std::function<void()> fn) override { fn(); }
+    bool trayAvailable() const override { return tray; }
 
 private:
     mutable std::mutex lock_;

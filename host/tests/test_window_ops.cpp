@@ -76,6 +76,41 @@ TEST(WindowEvents, EveryCloseRequestHidesTheWindowAndIsCancelledEvenWhenHidingFa
     EXPECT_EQ(log.messages("quilmo_desktop_lib"), Ops(4, "app_window_hidden_to_tray"));
 }
 
+TEST(WindowEvents, WithNoTrayClosingTheMainWindowMinimisesItAndToastsStillHide) {
+    CapturedLog log;
+    FakeApp app;
+    app.tray = false;
+    FakeWindow& main = app.add("main");
+    FakeWindow& toast = app.add("toast-call");
+    EXPECT_TRUE(handleWindowEvent(app, main, WindowEventKind::CloseRequested));
+    EXPECT_TRUE(main.visible);
+    EXPECT_TRUE(main.minimized);
+    EXPECT_TRUE(handleWindowEvent(app, toast, WindowEventKind::CloseRequested));
+    EXPECT_FALSE(toast.visible);
+    // A window system that cannot minimise: the close is still cancelled, the window stays where it is.
+    main.failing = {"minimize"};
+    EXPECT_TRUE(handleWindowEvent(app, main, WindowEventKind::CloseRequested));
+    EXPECT_TRUE(main.visible);
+    EXPECT_EQ(log.messages("quilmo_desktop_lib"),
+              (Ops{"app_window_minimized_no_tray", "app_window_hidden_to_tray", "app_window_minimized_no_tray"}));
+}
+
+TEST(WindowEvents, ATrayThatGoesAwayBringsBackAMainWindowHiddenToIt) {
+    CapturedLog log;
+    FakeApp app;
+    trayLost(app);  // no main window: nothing to do
+    FakeWindow& main = app.add("main");
+    trayLost(app);  // shown already: left alone
+    EXPECT_TRUE(main.ops.empty());
+    EXPECT_TRUE(handleWindowEvent(app, main, WindowEventKind::CloseRequested));
+    ASSERT_FALSE(main.visible);
+    app.tray = false;
+    trayLost(app);
+    EXPECT_TRUE(main.visible);
+    EXPECT_TRUE(main.minimized);
+    EXPECT_EQ(log.messages("quilmo_desktop_lib"), (Ops{"app_window_hidden_to_tray", "app_window_shown_tray_lost"}));
+}
+
 TEST(WindowEvents, OnlyTheMainWindowsMovesRefitItsMinimumSize) {
     FakeApp app;
     FakeWindow& main = app.add("main");

@@ -55,6 +55,7 @@ public:
     virtual bool isMinimized() const = 0;
     virtual bool isMaximized() const = 0;
     virtual void maximize() { unsupported("maximize"); }
+    virtual void minimize() { unsupported("minimize"); }
     virtual void setAlwaysOnTop(bool) { unsupported("set_always_on_top"); }
     // Outer size, and the size to set (client area; the same for a frameless window).
     virtual PhysicalSize outerSize() const { unsupported("outer_size"); }
@@ -85,6 +86,9 @@ public:
     virtual void exit(int code) = 0;
     // Runs `fn` on the main thread (from any thread).
     virtual void runOnMain(std::function<void()> fn) = 0;
+    // Whether the desktop shows a tray now: many show none (or lose it when its panel ends), and a window
+    // hidden "to the tray" there could never be had back.
+    virtual bool trayAvailable() const = 0;
 };
 
 }  // namespace qlm

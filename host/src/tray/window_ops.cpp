@@ -47,6 +47,11 @@ void showMainWindow(AppHandle& app) {
 bool handleWindowEvent(AppHandle& app, WindowHandle& window, WindowEventKind kind) {
     switch (kind) {
         case WindowEventKind::CloseRequested:
+            if (window.label() == "main" && !app.trayAvailable()) {
+                if (log::enabled(log::Level::Info)) log::info("quilmo_desktop_lib", "app_window_minimized_no_tray");
+                attempt([&] { window.minimize(); });
+                return true;
+            }
             if (log::enabled(log::Level::Info)) log::info("quilmo_desktop_lib", "app_window_hidden_to_tray");
             attempt([&] { window.hide(); });
             return true;
@@ -59,6 +64,15 @@ bool handleWindowEvent(AppHandle& app, WindowHandle& window, WindowEventKind kin
             return false;
     }
     return false;
+}
+
+void trayLost(AppHandle& app) {
+    WindowHandle* w = app.window("main");
+    bool hidden = false;
+    if (!w || !attempt([&] { hidden = !w->isVisible(); }) || !hidden) return;
+    if (log::enabled(log::Level::Info)) log::info("quilmo_desktop_lib", "app_window_shown_tray_lost");
+    attempt([&] { w->show(); });
+    attempt([&] { w->minimize(); });
 }
 
 bool mainWindowSeen(AppHandle& app, const WindowSeenProbe& probe) {

@@ -1,9 +1,11 @@
 // The main window, the tray and the deep-link hand-over of the real host, checked from outside the process
-// through the pages' DevTools endpoints. Needs an X display (Xvfb) and the built host binary.
-import { execFileSync } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+// through the pages' DevTools endpoints. Needs an X display (Xvfb), Debian's trayer (a real tray on it) and
+// the built host binary; the last run, on a display of its own with a window manager, has no tray at first.
+import { execFile, execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, exitCode, hostInstance, sleep, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { promisify } from 'node:util';
+import { checker, exitCode, hostInstance, launch, sleep, startDesktop, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
@@ -11,10 +13,22 @@ const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
 const { check, finish } = checker();
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
+// A tray on `env`'s display (Debian's trayer), once it has put up its panel. Answers the process.
+async function startTray(env) {
+  const tray = launch('trayer', [], env);
+  const answers = () =>
+    promisify(execFile)('xwininfo', ['-name', 'panel'], { env }).then(
+      () => true,
+      () => null,
+    );
+  await waitFor(answers, 10000, 'the tray');
+  return tray;
+}
+
 // One running instance in a throwaway home, with the starts that follow it; its pages tell whether a
 // window is visible.
-function instance() {
-  const host = hostInstance({ binary, artifacts, name: 'window' });
+function instance(env = {}) {
+  const host = hostInstance({ binary, artifacts, name: 'window', env });
   const holdsLock = () => existsSync(join(host.runtime, 'com.quilmo.desktop.lock'));
   async function attach(label, path) {
     const page = await host.attach(label, path);
@@ -117,10 +131,13 @@ const toastAtCorner = {
 // Run 1: links, close and show, the tray's own items, the visibility probe, and the quit request.
 {
   const host = instance();
-  const first = host.start(['QUILMO://open?from=start']);
+  let tray;
+  let first;
   let main;
   let toast;
   try {
+    tray = await startTray(process.env);
+    first = host.start(['QUILMO://open?from=start']);
     // Started as soon as the first holds its lock, long before its page can ask for links: the running
     // instance has to keep the link until the page's take.
     await waitFor(host.holdsLock, 20000, 'the first start to hold its lock');
@@ -283,6 +300,7 @@ const toastAtCorner = {
     main?.close();
     toast?.close();
     await host.stop('host-window-tray.log');
+    await tray?.end();
   }
 }
 
@@ -357,6 +375,85 @@ const toastAtCorner = {
     main?.close();
     toast?.close();
     await host.stop('host-window-tray-no-main.log');
+  }
+}
+// Run 3: a desktop with no tray (GNOME's default, a bare window manager): closing the main window minimises
+// it, and it comes back; a tray that appears later is used, and when it goes away again, a window hidden to
+// it comes back minimised.
+{
+  const display = `:${200 + Math.floor(Math.random() * 300)}`;
+  const host = instance({ DISPLAY: display });
+  const xEnv = { ...process.env, DISPLAY: display, HOME: host.home };
+  const desktop = [];
+  let tray;
+  let first;
+  let main;
+  const logText = () => {
+    const dir = join(host.home, 'data', 'com.quilmo.desktop', 'logs');
+    return existsSync(dir) ? readdirSync(dir).map((f) => readFileSync(join(dir, f), 'utf8')).join('') : '';
+  };
+  const state = async () => ({
+    visible: await main.visible('main'),
+    minimized: (await main.plugin('window', 'is_minimized', { label: 'main' })).value === true,
+  });
+  try {
+    desktop.push(...(await startDesktop(display, xEnv)));
+    first = host.start();
+    main = await host.attach('main', '/');
+
+    await main.plugin('window', 'close', { label: 'main' });
+    const closed = await waitFor(
+      async () => ((await state()).minimized ? state() : null),
+      5000,
+      'the window to minimise',
+    ).catch(() => state());
+    check('with no tray, closing the main window minimises it', closed.visible && closed.minimized, JSON.stringify(closed));
+    check('… and logs "app_window_minimized_no_tray"', logText().includes('app_window_minimized_no_tray'));
+    check('… and the process lives on', (await exitCode(first, 500)) === 'still running');
+    await main.call('show_main_window');
+    const back = await waitFor(
+      async () => (!(await state()).minimized ? state() : null),
+      5000,
+      'the window to come back',
+    ).catch(() => state());
+    check('… and the window comes back', back.visible && !back.minimized, JSON.stringify(back));
+
+    tray = await startTray(xEnv);
+    // The tray's panel may take a moment to be seen by the host; the close is retried until it hides.
+    const hidden = await waitFor(
+      async () => {
+        await main.call('show_main_window');
+        await main.plugin('window', 'close', { label: 'main' });
+        await sleep(300);
+        return (await main.visible('main')) ? null : true;
+      },
+      10000,
+      'a close to hide the window',
+    ).catch(() => false);
+    check('once a tray is there, closing hides the window to it', hidden === true);
+
+    await tray.end();
+    tray = null;
+    const lost = await waitFor(
+      async () => ((await state()).visible ? state() : null),
+      10000,
+      'the window to come back',
+    ).catch(() => state());
+    check(
+      'when the tray goes away, the window hidden to it comes back, minimised',
+      lost.visible && lost.minimized,
+      JSON.stringify(lost),
+    );
+    check('… and logs "app_window_shown_tray_lost"', logText().includes('app_window_shown_tray_lost'));
+    await main.call('show_main_window');
+    check('… from where it is brought forward', !(await state()).minimized);
+  } catch (e) {
+    check('no tray', false, e.stack ?? e.message);
+  } finally {
+    main?.close();
+    await host.stop('host-window-no-tray.log');
+    await tray?.end();
+    for (const p of desktop.reverse()) await p.end();
   }
 }
 finish();

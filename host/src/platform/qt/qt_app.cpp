@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -97,6 +98,10 @@ std::vector<WindowHandle*> QtApp::windows() {
 void QtApp::exit(int code) {
     QMetaObject::invokeMethod(
         qApp, [code] { QApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+bool QtApp::trayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void QtApp::runOnMain(std::function<void()> fn) {

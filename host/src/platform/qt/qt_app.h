@@ -33,6 +33,7 @@ public:
     std::vector<WindowHandle*> windows() override;
     void exit(int code) override;
     void runOnMain(std::function<void()> fn) override;
+    bool trayAvailable() const override;
 
     CommandTable& commands() { return commands_; }
     PluginRegistry& plugins() { return plugins_; }

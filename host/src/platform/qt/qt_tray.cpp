@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -12,6 +13,7 @@
 #include "host_setup.h"
 #include "qt_app.h"
 #include "tray_menu.h"
+#include "window_ops.h"
 
 namespace qlm {
 
@@ -20,7 +22,7 @@ namespace {
 // The tray icon with its menu; lives as long as the application object.
 class QtTray : public QObject, public TrayFacility {
 public:
-    explicit QtTray(QObject* parent) : QObject(parent) {}
+    explicit QtTray(QtApp& app) : QObject(&app), app_(app) {}
 
     std::optional<std::string> create(const std::vector<TrayMenuEntry>& entries, MenuHandler onMenu,
                                       IconHandler onIcon) override {
@@ -34,6 +36,7 @@ public:
         connect(icon_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
         icon_->show();
+        watchTray();
         return std::nullopt;
     }
 
@@ -92,6 +95,23 @@ private:
         }
     }
 
+    // The desktop gives no signal when its tray goes (a panel that ends or crashes): it is looked at now
+    // and then, and a window hidden to a tray that is gone comes back.
+    void watchTray() {
+        trayWasThere_ = QSystemTrayIcon::isSystemTrayAvailable();
+        auto* timer = new QTimer(this);
+        timer->setInterval(kTrayWatchMs);
+        connect(timer, &QTimer::timeout, this, [this] {
+            const bool there = QSystemTrayIcon::isSystemTrayAvailable();
+            if (trayWasThere_ && !there) trayLost(app_);
+            trayWasThere_ = there;
+        });
+        timer->start();
+    }
+
+    static constexpr int kTrayWatchMs = 2000;
+    QtApp& app_;
+    bool trayWasThere_ = false;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* icon_ = nullptr;
     MenuHandler onMenu_;
@@ -200,7 +220,7 @@ void addEndToEndHooks(QtApp& app, QtTray& tray) {
 }  // namespace
 
 bool createTray(QtApp& app, std::string& error) {
-    auto* tray = new QtTray(&app);
+    auto* tray = new QtTray(app);
     if (auto failure = qlm::createTray(*tray, app)) {
         error = *failure;
         return false;

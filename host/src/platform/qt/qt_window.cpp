@@ -113,6 +113,9 @@ bool QtWindow::isMaximized() const {
 void QtWindow::maximize() {
     showMaximized();
 }
+void QtWindow::minimize() {
+    showMinimized();
+}
 void QtWindow::setAlwaysOnTop(bool on) {
     // On the native window: changing the widget's flags would re-create and hide it.
     QWindow* w = windowHandle();

@@ -30,6 +30,7 @@ public:
     bool isMinimized() const override;
     bool isMaximized() const override;
     void maximize() override;
+    void minimize() override;
     void setAlwaysOnTop(bool on) override;
     PhysicalSize outerSize() const override;
     void setSize(PhysicalSize size) override;
