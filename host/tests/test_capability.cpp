@@ -67,6 +67,14 @@ TEST(Capability, OpenerScope) {
         EXPECT_FALSE(Capability::openerUrlAllowed(bad)) << bad;
 }
 
+TEST(Capability, NewWindowsOnlyForWebAddresses) {
+    for (const char* ok : {"https://quilmo.com/prazos?x=1", "http://a.b/c"})
+        EXPECT_TRUE(Capability::newWindowUrlAllowed(ok)) << ok;
+    for (const char* bad : {"mailto:a@b.c", "tel:+5511999999999", "about:blank", "app://localhost/toast",
+                            "javascript:alert(1)", "file:///etc/passwd", "data:text/html,x", ""})
+        EXPECT_FALSE(Capability::newWindowUrlAllowed(bad)) << bad;
+}
+
 namespace {
 // A home folder with the links a hostile page would want: one to a system folder, one to a file outside.
 struct LinkedHome {

@@ -237,6 +237,10 @@ bool Capability::openerPathAllowed(const std::string& path, const ScopeDirs& dir
     return !opening || !runnable(resolved);
 }
 
+bool Capability::newWindowUrlAllowed(const std::string& url) {
+    return (startsWith(url, "http://") || startsWith(url, "https://")) && openerUrlAllowed(url);
+}
+
 bool Capability::openerUrlAllowed(const std::string& url) {
     return startsWith(url, "mailto:") || startsWith(url, "tel:") || startsWith(url, "http://") ||
            startsWith(url, "https://");

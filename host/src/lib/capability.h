@@ -35,6 +35,9 @@ public:
 
     // Opener URL scope: mailto:, tel:, http:// and https:// only.
     static bool openerUrlAllowed(const std::string& url);
+    // A new window a page asks for (window.open) never opens in the application: a web address goes to
+    // the system's browser through the opener, anything else is refused.
+    static bool newWindowUrlAllowed(const std::string& url);
     // Opener path scope (`open_path`, `reveal_item_in_dir`): the resolved path lies below one of the file
     // system scope's folders or the log folder. `opening` adds that the item itself is handed to the
     // desktop, which then never gets an executable, a script or a desktop entry.

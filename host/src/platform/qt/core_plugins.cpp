@@ -247,12 +247,12 @@ Plugin eventPlugin(QtApp& app) {
     return p;
 }
 
-void openUrl(const std::string& url) {
+}  // namespace
+
+void openUrlInSystem(const std::string& url) {
     if (!Capability::openerUrlAllowed(url)) throw CommandError("url not allowed: " + url);
     if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) throw CommandError("failed to open " + url);
 }
-
-}  // namespace
 
 void registerPlugins(QtApp& app) {
     PluginRegistry& r = app.plugins();
@@ -277,12 +277,12 @@ void registerPlugins(QtApp& app) {
                  return Json(nullptr);
              })}}});
     r.add({"shell", {{"open", syncOp([](PluginCall& c) {
-                          openUrl(str(c.args, "path"));
+                          openUrlInSystem(str(c.args, "path"));
                           return Json(nullptr);
                       })}}});
     r.add({"opener",
            {{"open_url", syncOp([](PluginCall& c) {
-                 openUrl(str(c.args, "url"));
+                 openUrlInSystem(str(c.args, "url"));
                  return Json(nullptr);
              })},
             {"open_path", syncOp([](PluginCall& c) {

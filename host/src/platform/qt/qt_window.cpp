@@ -11,11 +11,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
 #include "bridge_request.h"
+#include "capability.h"
+#include "host_setup.h"
 #include "log.h"
 #include "qt_app.h"
 #include "window_ops.h"
@@ -74,6 +77,11 @@ QtWindow::QtWindow(QtApp& app, const WindowConfig& config, const QString& url) :
     channel_->registerObject(QStringLiteral("qlmBridge"), bridge_);
     view_->page()->setWebChannel(channel_);
 
+    // window.open from a page (a knowledge answer's source, say): a web address goes to the system's browser
+    // as a link the opener script diverts would; the application never opens a window of its own for it.
+    connect(view_->page(), &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) { openRequestedWindow(request.requestedUrl()); });
+
     view_->setUrl(QUrl(QStringLiteral("app://localhost") + (url.startsWith('/') ? url : "/" + url)));
 
     if (config.centered) {
@@ -81,6 +89,26 @@ QtWindow::QtWindow(QtApp& app, const WindowConfig& config, const QString& url) :
             const QRect area = s->availableGeometry();
             move(area.center() - QPoint(config.width / 2, config.height / 2));
         }
+    }
+}
+
+void QtWindow::openRequestedWindow(const QUrl& url) {
+    const std::string text = url.toString(QUrl::FullyEncoded).toStdString();
+    const bool allowed = Capability::allows(config_.label, showsOwnPage(), "opener", "open_url") &&
+                         Capability::newWindowUrlAllowed(text);
+    // Only the scheme: the rest of a refused address may be anything a page put there.
+    const std::string scheme = url.scheme().toStdString();
+    if (!allowed) {
+        if (log::enabled(log::Level::Warn))
+            log::warn("quilmo_desktop_lib", "window_open_refused: scheme " + (scheme.empty() ? "(none)" : scheme) +
+                                                " from window " + config_.label);
+        return;
+    }
+    try {
+        openUrlInSystem(text);
+    } catch (const std::exception& e) {
+        if (log::enabled(log::Level::Warn))
+            log::warn("quilmo_desktop_lib", std::string("window_open_failed: ") + e.what());
     }
 }
 

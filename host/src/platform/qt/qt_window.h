@@ -60,6 +60,7 @@ private:
     QMetaObject::Connection screenDpiConnection_;
 
     void watchScreen();
+    void openRequestedWindow(const QUrl& url);
 };
 
 // The object the page reaches through the web channel; JSON travels as text.
