@@ -220,6 +220,22 @@ TEST(UpdateManifest, EndpointAndTransport) {
     for (const auto& [url, allowed] : urls) EXPECT_EQ(transportAllowed(url), allowed) << url;
 }
 
+TEST(UpdateManifest, TrustsTheKeysTheEnginesFlagsName) {
+    using Keys = std::vector<std::string>;
+    const std::vector<std::pair<std::string, Keys>> cases = {
+        {"", {}},
+        {"--process-per-site", {}},
+        {"--ignore-certificate-errors", {}},
+        {"--ignore-certificate-errors-spki-list=", {}},
+        {" --ignore-certificate-errors-spki-list=Abc+/1= --process-per-site", {"Abc+/1="}},
+        {"--ignore-certificate-errors-spki-list=K1,,K2 --x --ignore-certificate-errors-spki-list=K3",
+         {"K1", "K2", "K3"}},
+        // Not the flag, only a word that begins like it.
+        {"--ignore-certificate-errors-spki-listing=K1", {}},
+    };
+    for (const auto& [flags, keys] : cases) EXPECT_EQ(trustedKeyHashes(flags), keys) << flags;
+}
+
 namespace {
 
 struct ZipEntry {

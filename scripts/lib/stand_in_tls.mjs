@@ -2,7 +2,8 @@
 // reach other origins only over secure connections. The certificate is made for the run, so the host's web
 // view is told to accept it (--ignore-certificate-errors) and the requests made from here do not check it.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash, X509Certificate } from 'node:crypto';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request as httpsRequest } from 'node:https';
 import { isIP } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -14,7 +15,8 @@ const root = join(import.meta.dirname, '..', '..');
 /**
  * Starts devserver/server.mjs on `port` (0: any free one) with a certificate for `names` (addresses or host
  * names; the first is also its common name) and the server's further `args`. Answers its `url`, `request`
- * and `json` to reach it, its `output`, and `stop`.
+ * and `json` to reach it, `keyHash` (the Base64 SHA-256 of its certificate's public key, as
+ * --ignore-certificate-errors-spki-list takes it), its `output`, and `stop`.
  */
 export async function standInOverTls({ names = ['127.0.0.1'], port = 0, args = [] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'qlm-stand-in-'));
@@ -93,5 +95,9 @@ export async function standInOverTls({ names = ['127.0.0.1'], port = 0, args = [
     rmSync(dir, { recursive: true, force: true });
   }
 
-  return { url, request, json, output: server.output, stop };
+  const keyHash = createHash('sha256')
+    .update(new X509Certificate(readFileSync(cert)).publicKey.export({ type: 'spki', format: 'der' }))
+    .digest('base64');
+
+  return { url, request, json, keyHash, output: server.output, stop };
 }

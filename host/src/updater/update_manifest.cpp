@@ -139,4 +139,26 @@ bool transportAllowed(const std::string& url) {
     return host == "127.0.0.1" || host == "localhost";
 }
 
+std::vector<std::string> trustedKeyHashes(const std::string& engineFlags) {
+    static const std::string kFlag = "--ignore-certificate-errors-spki-list=";
+    std::vector<std::string> out;
+    // The engine splits its flags on blanks; a later copy of the flag adds to the list.
+    std::size_t at = 0;
+    while (at < engineFlags.size()) {
+        const std::size_t end = std::min(engineFlags.find_first_of(" \t", at), engineFlags.size());
+        const std::string word = engineFlags.substr(at, end - at);
+        if (word.rfind(kFlag, 0) == 0) {
+            const std::string list = word.substr(kFlag.size());
+            std::size_t from = 0;
+            while (from <= list.size()) {
+                const std::size_t comma = std::min(list.find(',', from), list.size());
+                if (comma > from) out.push_back(list.substr(from, comma - from));
+                from = comma + 1;
+            }
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
 }  // namespace qlm::update

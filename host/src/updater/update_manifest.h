@@ -43,4 +43,9 @@ std::string expandEndpoint(std::string endpoint, const std::string& target, cons
 // Update traffic goes over HTTPS; plain HTTP only to this machine's loopback address (the test server).
 bool transportAllowed(const std::string& url);
 
+// The certificate keys (Base64 SHA-256 of each key's SubjectPublicKeyInfo) that the engine's flags tell the
+// web view to accept (--ignore-certificate-errors-spki-list=K1,K2): the stand-in's own certificate in the
+// demo. A debug build's updater trusts exactly those as well, so that it reaches the same server.
+std::vector<std::string> trustedKeyHashes(const std::string& engineFlags);
+
 }  // namespace qlm::update

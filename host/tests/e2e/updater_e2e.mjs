@@ -7,6 +7,7 @@ import { chmodSync, copyFileSync, mkdirSync, readFileSync, readdirSync, writeFil
 import { join } from 'node:path';
 import { createDevServer } from '../../../devserver/src/app.mjs';
 import { anyPage, checker, exitCode, hostInstance, sleep } from '../../../scripts/lib/host_e2e.mjs';
+import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
@@ -143,6 +144,45 @@ try {
   }
   await host.stop('host-updater.log');
   await dev.close();
+}
+
+// Over https, as in the demo: the stand-in's certificate is made for the run, and the run command makes the
+// web view accept it by its key. A debug build's updater accepts that key too, and no certificate it is not
+// told of.
+{
+  const tls = await standInOverTls();
+  const endpoint = `${tls.url}/updates/v1/desktop/{{target}}/{{arch}}/{{current_version}}`;
+  for (const [name, flags, trusted] of [
+    ['the key the web view is given', `--ignore-certificate-errors-spki-list=${tls.keyHash}`, true],
+    ['another key', `--ignore-certificate-errors-spki-list=${createHash('sha256').update('x').digest('base64')}`, false],
+  ]) {
+    const h = hostInstance({
+      binary,
+      artifacts,
+      name: 'updater-tls',
+      env: { QLM_UPDATER_ENDPOINT: endpoint, QTWEBENGINE_CHROMIUM_FLAGS: flags },
+    });
+    const proc = h.start();
+    try {
+      const page = await h.attach('main', anyPage);
+      const answer = await page.plugin('updater', 'check', { headers: { 'X-Quilmo-Channel': 'stable' }, timeout: 15000 });
+      if (trusted) check(`over https, trusting ${name}, the check gets its answer`, answer.ok, JSON.stringify(answer));
+      else
+        check(
+          `over https, trusting ${name}, the check fails on the certificate`,
+          !answer.ok && /SSL|certificate/i.test(answer.error ?? ''),
+          JSON.stringify(answer),
+        );
+      void page.plugin('process', 'exit', { code: 0 }).catch(() => null);
+      await exitCode(proc, 10000);
+      page.close();
+    } catch (e) {
+      check(`over https, trusting ${name}`, false, e.message);
+    } finally {
+      await h.stop(`host-updater-tls-${trusted ? 'trusted' : 'untrusted'}.log`);
+    }
+  }
+  await tls.stop(join(artifacts, 'updater-tls-server.log'));
 }
 
 console.log(failures() ? `${failures()} failed` : 'updater end-to-end: all passed');

@@ -4,16 +4,20 @@
 #include "updater_plugin.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -288,10 +292,34 @@ PluginOp asyncOp(std::function<void(PluginCall&, Done)> body) {
     };
 }
 
+#ifndef NDEBUG
+// The demo's stand-in has a certificate made for the run, which the run command makes the web view accept
+// by its key; a debug build's updater accepts the same key, and no other untrusted certificate.
+void trustTheEnginesKeys(QNetworkAccessManager& network) {
+    const std::vector<std::string> keys =
+        update::trustedKeyHashes(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString());
+    if (keys.empty()) return;
+    QObject::connect(
+        &network, &QNetworkAccessManager::sslErrors, &network,
+        [keys](QNetworkReply* reply, const QList<QSslError>& errors) {
+            const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+            if (peer.isNull()) return;
+            const std::string hash =
+                QCryptographicHash::hash(peer.publicKey().toDer(), QCryptographicHash::Sha256).toBase64().toStdString();
+            if (std::find(keys.begin(), keys.end(), hash) != keys.end()) reply->ignoreSslErrors(errors);
+        });
+}
+#endif
+
 }  // namespace
 
 void registerUpdaterPlugin(QtApp& app) {
-    if (!state().network) state().network = new QNetworkAccessManager(&app);
+    if (!state().network) {
+        state().network = new QNetworkAccessManager(&app);
+#ifndef NDEBUG
+        trustTheEnginesKeys(*state().network);
+#endif
+    }
     PluginRegistry& r = app.plugins();
     r.addOp("updater", "check", asyncOp([](PluginCall& c, Done done) { check(c, std::move(done)); }));
     r.addOp("updater", "download", asyncOp([](PluginCall& c, Done done) {
