@@ -1,13 +1,17 @@
 // The tour: the real host, signed out and then signed in through its sign-in form as an agent and as a
 // supervisor, opens every page of tour_pages.mjs against the stand-in's seeded data (and the SIP server
 // of sip/, where Kamailio is installed), and fails on any console error, uncaught exception, unhandled
-// rejection or policy violation on the way. It keeps a picture of each page in the artifacts folder.
+// rejection or policy violation on the way, and on any error line in the host's log. It keeps a picture
+// of each page in the artifacts folder. As the agent it also does what only the host can get wrong: picks
+// an emoji (the picker's list is a file of the app's own scheme), follows a knowledge answer's source
+// (window.open, to the system's browser: a recording xdg-open stands in for it), and opens a save dialog
+// (Qt's own texts, in Portuguese).
 //
 //   node host/tests/e2e/tour_e2e.mjs <host binary> [artifacts dir]
 //
 // QLM_TOUR_ONLY=/path,/other limits the tour to those pages (while a page is being built).
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -111,9 +115,14 @@ function hostLogText(host) {
   }
 }
 
-/** The UI's own lines for what the tour must never see: policy violations and the error hooks' catches. */
+/**
+ * What the tour must never see in the host's log: any error line (nothing in the tour fails on purpose),
+ * policy violations and the error hooks' catches.
+ */
 const badLogLines = (text) =>
-  text.split('\n').filter((l) => /\] (csp_violation|window_error|unhandled_rejection)\b/.test(l));
+  text
+    .split('\n')
+    .filter((l) => /^\[[^\]]+\] \[ERROR\] |\] (csp_violation|window_error|unhandled_rejection)\b/.test(l));
 
 const slug = (who, path) => `${who}-${path.split('?')[0].slice(1).replace(/[^a-z0-9]+/gi, '-') || 'home'}`;
 
@@ -147,6 +156,144 @@ async function visit(host, page, who, entry, seen) {
 
   check(`${name}: shows`, shown === true && landed, `at ${at}`);
   check(`${name}: no console error, exception or policy violation`, fresh.length === 0 && freshLog.length === 0, [...fresh, ...freshLog].join(' | '));
+}
+
+/** A real mouse click on the centre of the first element `selector` matches (whose text is `text`, if given). */
+async function click(page, selector, text) {
+  const box = await page.evaluate(
+    ([s, t]) => {
+      const el = [...document.querySelectorAll(s)].find((e) => t == null || e.textContent.trim() === t);
+      el?.scrollIntoView({ block: 'center' });
+      const r = el?.getBoundingClientRect();
+      return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
+    },
+    [selector, text ?? null],
+  );
+  if (!box) throw new Error(`nothing to click at ${selector}${text ? ` "${text}"` : ''}`);
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await page.send('Input.dispatchMouseEvent', { type, ...box, button: 'left', clickCount: 1 });
+}
+
+const shows = (page, selector, what, ms = 15000) =>
+  waitFor(() => evaluateWithin(page, (s) => !!document.querySelector(s), selector, 1000), ms, what);
+
+const hostCall = (page, command, args = {}) =>
+  page.evaluate(([c, a]) => window.__qlmHost.invoke(c, a), [command, args]);
+
+/** The emoji picker: its list is a file of the app's own scheme; its texts are Portuguese; the pick goes into the message. */
+async function pickAnEmoji(page) {
+  await go(page, '/chat');
+  await shows(page, '[data-conversation-id]', 'the conversations');
+  await click(page, '[data-conversation-id]');
+  await shows(page, 'button[aria-label="Emoji"]', "the composer's emoji button");
+  await click(page, 'button[aria-label="Emoji"]');
+  const list = await waitFor(
+    () =>
+      evaluateWithin(page, () => {
+        const picker = document.querySelector('.EmojiPickerReact');
+        const text = picker?.textContent ?? '';
+        if (/Não foi possível carregar os emojis|Could not load emojis/.test(text)) return { failed: text.slice(0, 200) };
+        // The package's own list is built empty: any emoji shown came from the file.
+        return picker?.querySelector('[role="gridcell"]') ? { ok: true } : null;
+      }),
+    20000,
+    'the emoji list',
+  ).catch((e) => ({ failed: e.message }));
+  check('the emoji picker loads its list in the host', list.ok === true, list.failed ?? '');
+  await typeInto(page, '.EmojiPickerReact input', 'coração vermelho');
+  const heart = '.EmojiPickerReact [aria-label="coração vermelho"]';
+  await shows(page, heart, 'the emoji found by its Portuguese name').catch(() => null);
+  await savePicture(page, join(artifacts, 'tour-agent-emoji-picker.png'));
+  const search = await page.evaluate(() => {
+    const input = document.querySelector('.EmojiPickerReact input');
+    return { placeholder: input?.placeholder, label: input?.getAttribute('aria-label') };
+  });
+  check(
+    '… in Portuguese',
+    search.placeholder === 'Buscar...' && search.label === 'Digite para buscar um emoji',
+    JSON.stringify(search),
+  );
+  await click(page, heart);
+  const message = await waitFor(
+    () => evaluateWithin(page, () => document.querySelector('textarea[aria-label="Mensagem"]')?.value || null),
+    5000,
+    'the message',
+  ).catch(() => null);
+  check('… and the emoji picked goes into the message', message === '❤️', JSON.stringify(message));
+}
+
+/** A knowledge answer's source: window.open in the page, the system's browser outside. */
+async function followASource(page, opened) {
+  await go(page, '/knowledge');
+  const box = 'textarea[aria-label="Pergunta à base de conhecimento"]';
+  await shows(page, box, 'the knowledge question box');
+  await page.evaluate((s) => {
+    const input = document.querySelector(s);
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(input, 'Qual o prazo de entrega?');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, box);
+  await click(page, 'button[aria-label="Enviar (Enter)"]');
+  await shows(page, '[data-kb-answer="found"]', 'the knowledge answer', 20000);
+  await click(page, '[data-kb-answer="found"] button', 'Prazos no site');
+  const url = await waitFor(() => existsSync(opened) && readFileSync(opened, 'utf8').trim(), 10000, 'the system browser').catch(
+    () => '',
+  );
+  check("a knowledge answer's source opens in the system's browser", url === 'https://ajuda.quilmo.test/entregas', url);
+  const windows = await page.evaluate(() => window.__qlmHost.pluginCall('window', 'get_all_windows'));
+  check('… and opens no window of the application', JSON.stringify(windows) === '["main"]', JSON.stringify(windows));
+}
+
+/** The log export's save dialog (the tray's item): Qt's own labels, in Portuguese. */
+async function openASaveDialog(page) {
+  await hostCall(page, 'e2e_tray_choose', { id: 'logs:export-zip' });
+  const dialogs = await waitFor(
+    async () => ((await hostCall(page, 'e2e_dialogs_seen'))?.length ? hostCall(page, 'e2e_dialogs_seen') : null),
+    15000,
+    'the save dialog',
+  );
+  // Lets the dialog read its folder and draw itself before it is pictured.
+  await sleep(1000);
+  await hostCall(page, 'e2e_dialog_picture', { path: join(artifacts, 'tour-agent-save-dialog.png') });
+  const texts = (dialogs[0]?.texts ?? []).map((t) => t.replace('&', ''));
+  check(
+    'the save dialog reads Portuguese ("Salvar", "Cancelar", "Nome do arquivo:")',
+    ['Salvar', 'Cancelar', 'Nome do arquivo:'].every((t) => texts.includes(t)) &&
+      !texts.some((t) => ['Save', 'Cancel', 'File name:', 'Look in:'].includes(t)),
+    JSON.stringify(texts),
+  );
+  await hostCall(page, 'e2e_dialog_answers', { answers: [{}] });
+}
+
+/** Settings › Sobre, as the user reads it. */
+async function aboutSection(page) {
+  await go(page, '/settings');
+  await shows(page, 'input[placeholder="Localizar em Configurações"]', 'the settings page');
+  await click(page, 'button', 'Sobre');
+  await shows(page, '[data-testid="update-status"]', 'the about section');
+  await sleep(1000);
+  await savePicture(page, join(artifacts, 'tour-agent-settings-about.png'));
+}
+
+/** What the agent does beyond opening pages; judged like a page: no console error, exception or error line. */
+async function agentActions(host, page, seen, opened) {
+  for (const [name, act] of [
+    ['emoji picker', pickAnEmoji],
+    ['knowledge source', (p) => followASource(p, opened)],
+    ['save dialog', openASaveDialog],
+    ['about section', aboutSection],
+  ]) {
+    try {
+      await act(page);
+    } catch (e) {
+      check(`the agent's ${name}`, false, e.stack ?? e.message);
+    }
+  }
+  const now = problems(page);
+  const log = badLogLines(hostLogText(host));
+  const fresh = [...now.slice(seen.problems), ...log.slice(seen.log)];
+  check("the agent's actions: no console error, exception or error line", fresh.length === 0, fresh.join(' | '));
+  seen.problems = now.length;
+  seen.log = log.length;
 }
 
 async function signIn(page, who, serverField) {
@@ -197,11 +344,19 @@ async function signOut(page, who) {
 
 // ---- the run ----
 
+// The system's browser: whatever the host hands to xdg-open is written down.
+const bin = mkdtempSync(join(tmpdir(), 'qlm-tour-bin-'));
+const opened = join(bin, 'opened.txt');
+writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$@" >> '${opened}'\n`);
+chmodSync(join(bin, 'xdg-open'), 0o755);
 const host = hostInstance({
   binary,
   artifacts,
   name: 'tour',
-  env: { QTWEBENGINE_CHROMIUM_FLAGS: `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors`.trim() },
+  env: {
+    QTWEBENGINE_CHROMIUM_FLAGS: `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors`.trim(),
+    PATH: `${bin}:${process.env.PATH}`,
+  },
 });
 let sipServer;
 let server;
@@ -235,7 +390,14 @@ try {
     if (!mine.length) continue;
     if (who !== 'guest') await signIn(page, who, serverField);
     for (const entry of mine) await visit(host, page, who, entry, seen);
+    if (who === 'agent' && !only.length) await agentActions(host, page, seen, opened);
     if (who !== 'guest') await signOut(page, who);
+  }
+  if (!process.env.VITE_QLM_SSO_HUB) {
+    // A build given no single sign-on hub has none to ask: every sign-in page used to send requests to a
+    // name that never resolves.
+    const asked = networkNotes(page).filter((n) => n.includes(ssoHub));
+    check('no request goes to a single sign-on hub the build was not given', asked.length === 0, asked.join(' | '));
   }
   const code = await exitFromPage(running, page);
   page = null;
@@ -250,6 +412,7 @@ try {
   await host.stop('tour-e2e-host.log', { append: () => `\n--- log file ---\n${logText}` });
   await server?.stop(join(artifacts, 'tour-e2e-server.log'));
   stopSip(sipServer);
+  rmSync(bin, { recursive: true, force: true });
 }
 console.log(failures() ? `${failures()} check(s) failed` : `tour: ${pages.length} page(s), all checks passed`);
 writeFileSync(join(artifacts, 'tour-result.txt'), failures() ? 'failed\n' : 'passed\n');
