@@ -1,8 +1,8 @@
 // Prints the figures the project keeps an eye on, each beside the same figure of the empty window (the
 // floor: a bare Qt WebEngine window showing a page from a custom scheme) measured in the same run, the two
 // started in turn: the executable and embedded asset sizes; process start to the first paint (the page's
-// first-contentful-paint entry, timed from the spawn, on both sides); start to the sign-in form keeping the
-// first key typed into it; the memory of the whole process tree once started, counted within the tree; what
+// first-contentful-paint entry, timed from the spawn, on both sides); start to the frame that shows the first
+// key the sign-in form kept; the memory of the whole process tree once started, counted within the tree; what
 // a call toast adds; the script bytes run before the first paint. The starts use a warm profile, as a user's
 // are, and a second line gives the start with a fresh one. The machine's load average is printed with the
 // figures. Not a test: it asserts nothing.
@@ -100,9 +100,10 @@ async function attachApp(port) {
 }
 
 /**
- * When the sign-in form first keeps a typed key: keys are typed one after another from the moment the page
- * is attached, as a user who starts typing at once would, and the figure is when the first key that the e-mail
- * field kept was typed (the keys before it fall on a page that has no field yet, or not yet the focus).
+ * When the sign-in form first shows a typed key: keys are typed one after another from the moment the page is
+ * attached, as a user who starts typing at once would (the keys before the field has the focus are lost), and
+ * the figure is when the frame that shows the first key the e-mail field kept was drawn (a task queued from that
+ * frame's animation-frame callback runs after it).
  */
 async function firstKeptKey(page, started) {
   const end = Date.now() + 30000;
@@ -111,13 +112,23 @@ async function firstKeptKey(page, started) {
       const input = document.querySelector('input[aria-label="Email"]');
       return input && document.activeElement === input ? input.value : null;
     });
+  const shownAt = () =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) =>
+          requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => resolve(performance.timeOrigin + performance.now());
+            channel.port2.postMessage(0);
+          }),
+        ),
+    );
   while (Date.now() < end) {
     const before = await field().catch(() => null);
-    const typed = Date.now();
     for (const type of ['keyDown', 'keyUp'])
       await page.send('Input.dispatchKeyEvent', { type, key: 'q', code: 'KeyQ', text: type === 'keyDown' ? 'q' : undefined, windowsVirtualKeyCode: 81 });
     const after = await field().catch(() => null);
-    if (after !== null && after !== before && after.endsWith('q')) return typed - started;
+    if (after !== null && after !== before && after.endsWith('q')) return (await shownAt()) - started;
   }
   throw new Error('timed out waiting for the sign-in form to keep a typed key');
 }
@@ -290,11 +301,11 @@ const row = (name, ours, theirs, unit, note = '') =>
 const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
 console.log(`load average (1, 5, 15 min) before the timed starts ${load(loads[0])}, after ${load(loads[1])} (${cpus().length} cores)`);
 console.log(`medians of ${RUNS} starts each with a warm profile and ${FRESH_RUNS} with a fresh one (toasts: ${TOAST_RUNS}), interleaved with the floor;`);
-console.log('paint: the first-contentful-paint entry from the spawn on both sides; form: when the first key the e-mail field kept was typed');
+console.log('paint: the first-contentful-paint entry from the spawn on both sides; form: the frame that shows the first key the e-mail field kept');
 row('start to first paint', median(host.paint), median(floor.paint), 'ms');
 row('start to first paint, fresh profile', median(host.freshPaint), median(floor.freshPaint), 'ms');
-row('start to the sign-in form keeping a key', median(host.form), median(floor.paint), 'ms', " (against the floor's first paint)");
-row('start to the form keeping a key, fresh profile', median(host.freshForm), median(floor.freshPaint), 'ms', " (against the floor's first paint)");
+row('start to the sign-in form showing a typed key', median(host.form), median(floor.paint), 'ms', " (against the floor's first paint)");
+row('start to the form showing a key, fresh profile', median(host.freshForm), median(floor.freshPaint), 'ms', " (against the floor's first paint)");
 row('memory of the process tree (tree PSS)', median(host.memory), median(floor.memory), 'kB');
 row('a call toast adds (tree PSS)', median(host.toastExtra), median(floor.toastExtra), 'kB');
 if (coverage)

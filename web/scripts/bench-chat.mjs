@@ -159,12 +159,13 @@ async function main() {
                 requestAnimationFrame(() =>
                   requestAnimationFrame(() => {
                     const all = [...rows()];
-                    const laidOut = all.filter((r) => {
-                      const bubble = r.firstElementChild;
-                      return bubble && bubble.checkVisibility
-                        ? bubble.checkVisibility({ contentVisibilityAuto: true })
-                        : true;
-                    }).length;
+                    // The engine tells which rows skip their rendering only where it has checkVisibility (not in 102).
+                    const laidOut =
+                      typeof scroller.checkVisibility === 'function'
+                        ? all.filter((r) =>
+                            r.firstElementChild?.checkVisibility({ contentVisibilityAuto: true }),
+                          ).length
+                        : null;
                     resolve({ rows: all.length, laidOut, longestTask: Math.max(0, ...window.__longTasks) });
                   }),
                 );
@@ -191,7 +192,9 @@ async function main() {
       older_pages: pages.length,
       longest_task_ms: Number(Math.max(0, ...pages.map((p) => p.longestTask)).toFixed(1)),
       long_tasks: pages.filter((p) => p.longestTask > 0).length,
-      laid_out_max: Math.max(0, ...pages.map((p) => p.laidOut)),
+      laid_out_max: pages.some((p) => p.laidOut === null)
+        ? null
+        : Math.max(0, ...pages.map((p) => p.laidOut)),
       rows_at_end: loaded,
       load_average: load,
     };
@@ -209,11 +212,11 @@ async function main() {
       console.log(`chat: ${pages.length} older pages up to ${loaded} rows:`);
       pages.forEach((p, i) =>
         console.log(
-          `  page ${i + 1}: rows ${p.rows}, laid out ${p.laidOut}, longest task ${p.longestTask.toFixed(1)} ms`,
+          `  page ${i + 1}: rows ${p.rows}, laid out ${p.laidOut ?? 'not told by this engine'}, longest task ${p.longestTask.toFixed(1)} ms`,
         ),
       );
       console.log(
-        `chat: longest task ${result.longest_task_ms} ms, pages with a long task ${result.long_tasks} (target none over 50 ms), laid-out bubbles at most ${result.laid_out_max}`,
+        `chat: longest task ${result.longest_task_ms} ms, pages with a long task ${result.long_tasks} (target none over 50 ms), laid-out bubbles at most ${result.laid_out_max ?? 'not told by this engine'}`,
       );
     }
   } finally {
