@@ -142,7 +142,8 @@ const OMNI: Record<string, Shape> = {
 
 // ---- phone: presence, queue calls, voicemail, call history, the Teams companion --------------------------
 
-const historyEntry = record({
+/** One recent call, as the hub pushes it and as the recent-calls cache keeps it. */
+export const historyEntry = record({
   id: num,
   started_at: text('code'),
   status: code,

@@ -216,6 +216,24 @@ describe('the persisted record', () => {
     expect(w.log.find('credential_store_failed')).toHaveLength(2);
   });
 
+  it.each([
+    ['a name that is an object', { userName: { first: 'Ana' } }, { userName: '' }],
+    ['features that are a text', { features: 'chat' }, { features: [] }],
+    ['a feature that is a number', { features: ['chat', 7] }, { features: [] }],
+    ['an unknown theme', { theme: 'purple' }, { theme: 'light' }],
+    ['a flag that is a text', { focusOnCall: 'yes' }, { focusOnCall: false }],
+    ['a hub address that is a number', { coordinationWS: 443 }, { coordinationWS: '' }],
+    ['an agent number that is a list', { agentNumber: ['2001'] }, { agentNumber: null }],
+    ['a name of 1 MB', { userName: 'A'.repeat(1_000_000) }, { userName: `${'A'.repeat(200)}…` }],
+  ])("reads back %s as the field's default, keeping the rest of the record", async (_, bad, expected) => {
+    const w = await openWindow({ record: signedInRecord({ agentNumber: '2001', ...bad }) });
+    expect(w.store.getState()).toMatchObject({
+      accessToken: 'access-1',
+      userEmail: 'ana@example.com',
+      ...expected,
+    });
+  });
+
   it('ignores a broken record and overwrites it at the next change', async () => {
     const w = await openWindow({ record: '{not json' });
     expect(w.store.getState().apiBaseUrl).toBe('');

@@ -18,6 +18,7 @@ import {
 } from '../core/host/credentials';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
+import { bool, checkShape, choice, label, list, optional, text, type Shape } from '../core/guard/shape';
 import type { Contact } from './records/contact';
 
 export { APP_PRODUCT_NAME, CLIENT_TYPE };
@@ -184,6 +185,41 @@ export const PERSISTED_FIELDS = [
   'autoLogin',
 ] as const satisfies ReadonlyArray<keyof SessionFields>;
 
+const storedText = text('body');
+const storedFlag = bool;
+
+/**
+ * What each persisted field may hold when it is read back: local storage is written by older versions and
+ * can be changed by hand, and a value of another type would reach every screen that shows it.
+ */
+const PERSISTED_SHAPES: Record<(typeof PERSISTED_FIELDS)[number], Shape> = {
+  tabOrder: list(text('code')),
+  theme: choice<Theme>('light', 'dark'),
+  focusOnCall: storedFlag,
+  focusOnChat: storedFlag,
+  apiBaseUrl: storedText,
+  accessToken: optional(storedText),
+  refreshToken: optional(storedText),
+  userName: text('name'),
+  userEmail: text('name'),
+  sipExtension: text('code'),
+  sipUsername: text('code'),
+  sipEncryptedPassword: storedText,
+  sipServer: storedText,
+  sipDomain: storedText,
+  features: list(text('code')),
+  tenantFeatures: optional(list(text('code'))),
+  teamsAllowed: storedFlag,
+  updateChannel: choice<UpdateChannel>('stable', 'beta'),
+  agentNumber: optional(label('code')),
+  coordinationWS: storedText,
+  lastSso: optional(choice<SsoProvider>('microsoft', 'google')),
+  rememberPassword: storedFlag,
+  savedEmail: text('name'),
+  savedPasswordServer: storedText,
+  autoLogin: storedFlag,
+};
+
 export function defaultSessionFields(): SessionFields {
   return {
     apiBaseUrl: '',
@@ -319,7 +355,11 @@ function loadSession(mainWindow: boolean): LoadResult {
 
   const target = fields as unknown as Json;
   for (const key of PERSISTED_FIELDS) {
-    if (key in state) target[key] = state[key];
+    if (!(key in state)) continue;
+    // A value of another type keeps the field's default; the rest of the record still counts.
+    const checked = checkShape(PERSISTED_SHAPES[key], state[key]);
+    if (checked.ok) target[key] = checked.value === undefined ? null : checked.value;
+    else result.rewrite = true;
   }
   fields.refreshToken = null;
   if (!mainWindow) {

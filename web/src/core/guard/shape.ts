@@ -85,6 +85,11 @@ export const num: Shape<number> = leaf((v) => (typeof v === 'number' && Number.i
 
 export const bool: Shape<boolean> = leaf((v) => (typeof v === 'boolean' ? v : INVALID));
 
+/** One of the given texts. */
+export function choice<T extends string>(...values: readonly T[]): Shape<T> {
+  return leaf((v) => (values.includes(v as T) ? (v as T) : INVALID));
+}
+
 /** Anything, present or not: for fields whose reader takes any value. */
 export const any: Shape<unknown> = leaf((v) => v);
 

@@ -134,6 +134,17 @@ describe('stored shortcuts', () => {
     expect(store.getState().bindings).toEqual(DEFAULT_SHORTCUTS);
   });
 
+  it.each([
+    ['a binding that is an object', { enabled: true, bindings: { mute: { key: 'M' } } }],
+    ['a switch that is a text', { enabled: 'yes', bindings: {} }],
+    ['bindings that are a list', { enabled: true, bindings: ['M'] }],
+  ])('read back %s as no stored record', async (_, state) => {
+    localStorage.setItem('qev-uc-shortcuts', JSON.stringify({ state, version: 0 }));
+    const store = await freshStore();
+    expect(store.getState().enabled).toBe(false);
+    expect(store.getState().bindings).toEqual(DEFAULT_SHORTCUTS);
+  });
+
   it('lay stored bindings over the defaults, so a newer action keeps its default', async () => {
     localStorage.setItem(
       'qev-uc-shortcuts',

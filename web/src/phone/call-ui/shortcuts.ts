@@ -1,6 +1,7 @@
 /** Keyboard shortcuts: the switch, the bindings, the catalogue of actions, and the key-event matching. */
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
+import { bool, checkShape, dict, optional, record, text } from '../../core/guard/shape';
 
 export const SHORTCUTS_STORAGE_KEY = 'qev-uc-shortcuts';
 
@@ -68,6 +69,8 @@ export interface ShortcutsState {
   resetBindings(): void;
 }
 
+const STORED_SHORTCUTS = record({ enabled: optional(bool), bindings: optional(dict(text('code'))) });
+
 export const useShortcutsStore = create<ShortcutsState>()(
   persist(
     (set) => ({
@@ -83,12 +86,14 @@ export const useShortcutsStore = create<ShortcutsState>()(
       version: 0,
       storage: createJSONStorage(() => localStorage),
       partialize: (s) => ({ enabled: s.enabled, bindings: s.bindings }),
-      // An action added after the record was written keeps its default; a stored binding always wins.
+      // An action added after the record was written keeps its default; a stored binding always wins. A
+      // record of another shape (written by hand, or damaged) counts as none.
       merge: (persisted, current) => {
-        const stored = (persisted ?? {}) as Partial<ShortcutsState>;
+        const checked = checkShape(STORED_SHORTCUTS, persisted ?? {});
+        const stored = (checked.ok ? checked.value : {}) as Partial<ShortcutsState>;
         return {
           ...current,
-          ...stored,
+          ...(typeof stored.enabled === 'boolean' ? { enabled: stored.enabled } : {}),
           bindings: { ...DEFAULT_SHORTCUTS, ...(stored.bindings ?? {}) },
         };
       },

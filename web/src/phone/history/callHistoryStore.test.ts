@@ -256,6 +256,16 @@ describe('view, errors and cache', () => {
     ['a valid record', JSON.stringify({ v: 1, entries: [] }), true],
     ['another version', JSON.stringify({ v: 2, entries: [] }), false],
     ['entries not a list', JSON.stringify({ v: 1, entries: {} }), false],
+    [
+      'an entry whose name is an object',
+      JSON.stringify({
+        v: 1,
+        entries: [{ id: 1, started_at: '2026-03-10T12:00:00Z', remote_name: { n: 'Ana' } }],
+      }),
+      false,
+    ],
+    ['an entry without its start', JSON.stringify({ v: 1, entries: [{ id: 1, remote_name: 'Ana' }] }), false],
+    ['a version that is a text', JSON.stringify({ v: '1', entries: [] }), false],
     ['broken JSON', '{', false],
     ['nothing', null, false],
   ])('readHistoryCache: %s', (_name, text, valid) => {

@@ -8,6 +8,8 @@ import { portalApi } from '../../auth/portalApi';
 import { appLog } from '../../core/log/appLog';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import { getServerClockOffset } from '../../realtime/serverClock';
+import { historyEntry } from '../../realtime/hubEventShapes';
+import { bool, checkShape, list, num, optional, record, text } from '../../core/guard/shape';
 import { useSessionStore } from '../../session/sessionStore';
 import {
   classifyHistoryError,
@@ -134,14 +136,25 @@ export interface CallHistoryCacheRecord {
   savedAt: number;
 }
 
+const HISTORY_CACHE_SHAPE = record({
+  v: num,
+  entries: list(historyEntry),
+  missedSeenAt: optional(text('code')),
+  missedUnseen: optional(num),
+  showElsewhere: optional(bool),
+  savedAt: optional(num),
+});
+
 export function readHistoryCache(key: string | null): CallHistoryCacheRecord | null {
   if (!key) return null;
   try {
     const text = localStorage.getItem(key);
     if (!text) return null;
-    const record = JSON.parse(text) as Partial<CallHistoryCacheRecord> | null;
-    if (!record || record.v !== HISTORY_CACHE_VERSION || !Array.isArray(record.entries)) return null;
-    return record as CallHistoryCacheRecord;
+    // Written by this client, but read back from a place anything may have changed: the recent-calls list
+    // draws every entry, so a record of another shape counts as no cache.
+    const checked = checkShape(HISTORY_CACHE_SHAPE, JSON.parse(text));
+    if (!checked.ok || checked.value.v !== HISTORY_CACHE_VERSION) return null;
+    return checked.value as unknown as CallHistoryCacheRecord;
   } catch {
     return null;
   }
