@@ -99,17 +99,20 @@ test('a picture far up loads only when scrolled into view, once, and its viewer 
     .locator('[data-msg-id]')
     .filter({ has: page.getByText('Depois da foto 30', { exact: true }) });
   await expect(last).toBeVisible();
-  await expect(view.getByTestId('attachment-image-placeholder')).toHaveCount(1);
   expect(await requestsTo(request, path)).toHaveLength(0);
 
+  // Far above what is seen the photo's row is not even drawn; scrolled to, it is, and only then loads.
   const scroller = view.getByTestId('message-scroller');
-  await view.getByTestId('attachment-image-placeholder').scrollIntoViewIfNeeded();
+  await scroller.evaluate((el) => (el.scrollTop = 0));
   const picture = view.getByRole('img', { name: 'Foto' });
   await expect(picture).toBeVisible();
   await expect.poll(async () => (await requestsTo(request, path)).length).toBe(1);
 
+  // Scrolled away the photo's row is no longer drawn; back at it, it is drawn anew without a new fetch.
   await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
   await expect(last).toBeInViewport();
+  await expect(picture).toHaveCount(0);
+  await scroller.evaluate((el) => (el.scrollTop = 0));
   await picture.scrollIntoViewIfNeeded();
   await picture.click();
   const viewer = page.getByRole('dialog', { name: 'Foto' });

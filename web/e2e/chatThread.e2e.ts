@@ -157,7 +157,10 @@ test('reading far up while the colleague writes shows "2 novas mensagens"', asyn
   await control(request, '/messaging/seed', { conversation_id: withCarlos, count: 60 });
   const view = await openWithCarlos(page);
   const scroller = view.getByTestId('message-scroller');
-  await expect(view.locator('[data-msg-id]')).toHaveCount(50);
+  // The first page is in: its newest message is at the end, in sight.
+  await expect(
+    view.locator('[data-msg-id]').filter({ has: page.getByText('Mensagem 60', { exact: true }) }),
+  ).toBeInViewport();
   await scroller.evaluate((el) => el.scrollTo({ top: el.scrollHeight / 2 }));
   await page.waitForTimeout(300);
   await as(request, CARLOS, 'POST', `/conversations/${withCarlos}/messages`, { content: 'Uma' });

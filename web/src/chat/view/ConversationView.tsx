@@ -78,11 +78,23 @@ import { MessageActionMenu, type MessageMenuTarget } from './MessageActionMenu';
 import { MessageBubble, type MenuOptions, type MessageBubbleHandlers } from './MessageBubble';
 import { PinnedBar } from './PinnedBar';
 import { useMessageScroller } from './useMessageScroller';
+import { useThreadWindow } from './threadWindow';
 import { usePinnedMessages, type ChatPins } from './usePinnedMessages';
 
 export const MAX_AUTO_OLDER_LOADS = 5;
 const HIGHLIGHT_MS = 1600;
 const JUMP_GIVE_UP_MS = 3000;
+
+/** A row's height before it is drawn: near enough that the scrollbar does not jump much when it is. */
+function estimateRowHeight(node: 'day' | 'system' | 'bubble', m: ChatMessage): number {
+  if (node === 'day') return 40;
+  if (node === 'system') return 26;
+  let h = 52 + Math.floor((m.content ?? '').length / 70) * 19;
+  if (m.attachments?.length) h += 72 * m.attachments.length;
+  if (m.reply_to) h += 44;
+  if (m.reactions?.length) h += 26;
+  return h;
+}
 
 export interface ConversationViewProps {
   conversation: ChatConversation;
@@ -242,6 +254,7 @@ export function ConversationView(props: ConversationViewProps) {
   const [showLoadButton, setShowLoadButton] = useState(false);
   const scrollRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
 
   const { pins, apply: applyPins } = usePinnedMessages(conversation.id, caps.pins);
 
@@ -280,6 +293,33 @@ export function ConversationView(props: ConversationViewProps) {
     paused: messageMenu !== null,
     onNearTop,
   });
+  const rows = useMemo(() => {
+    const out: {
+      key: string;
+      estimate: number;
+      node: 'day' | 'system' | 'bubble';
+      label?: string;
+      message?: ChatMessage;
+    }[] = [];
+    let lastDay: string | null = null;
+    for (const m of messages) {
+      const day = dayKey(m.created_at);
+      if (day !== lastDay)
+        out.push({
+          key: `d-${day}-${m.id}`,
+          estimate: estimateRowHeight('day', m),
+          node: 'day',
+          label: formatDayLabel(m.created_at),
+        });
+      lastDay = day;
+      const node = m.message_type === 'system' ? 'system' : 'bubble';
+      out.push({ key: `m-${m.id}`, estimate: estimateRowHeight(node, m), node, message: m });
+    }
+    return out;
+  }, [messages]);
+  // After the scroller: it puts the thread where it belongs, then the window draws what is seen there.
+  const win = useThreadWindow(scrollRef, listRef, rows);
+
   useEffect(() => {
     const ref = props.beforePrependRef;
     const fn = scroller.snapshotBeforePrepend;
@@ -294,17 +334,25 @@ export function ConversationView(props: ConversationViewProps) {
     setHighlighted(id);
     setTimeout(() => setHighlighted((h) => (h === id ? null : h)), HIGHLIGHT_MS);
   }, []);
+  const centreRow = win.centre;
+  const rowIndex = useMemo(() => new Map(rows.map((r, i) => [r.key, i])), [rows]);
   const reveal = useCallback(
     (id: number): boolean => {
       const scrollEl = scrollRef.current;
-      const el = scrollEl?.querySelector<HTMLElement>(`[data-msg-id="${id}"]`);
-      if (!scrollEl || !el) return false;
-      const far = Math.abs(el.offsetTop - scrollEl.scrollTop) > 3 * scrollEl.clientHeight;
-      el.scrollIntoView({ block: 'center', behavior: far ? 'auto' : 'smooth' });
+      if (!scrollEl) return false;
+      const el = scrollEl.querySelector<HTMLElement>(`[data-msg-id="${id}"]`);
+      if (el) {
+        const far = Math.abs(el.offsetTop - scrollEl.scrollTop) > 3 * scrollEl.clientHeight;
+        el.scrollIntoView({ block: 'center', behavior: far ? 'auto' : 'smooth' });
+      } else {
+        // In the thread but not drawn: far from what is seen, so the jump is instant.
+        const index = rowIndex.get(`m-${id}`);
+        if (index === undefined || !centreRow(index)) return false;
+      }
       highlight(id);
       return true;
     },
-    [highlight],
+    [highlight, rowIndex, centreRow],
   );
   const onJumpTo = props.onJumpTo;
   const showQuoted = useCallback(
@@ -487,20 +535,6 @@ export function ConversationView(props: ConversationViewProps) {
         break;
     }
   };
-
-  const rows = useMemo(() => {
-    const out: { key: string; node: 'day' | 'system' | 'bubble'; label?: string; message?: ChatMessage }[] =
-      [];
-    let lastDay: string | null = null;
-    for (const m of messages) {
-      const day = dayKey(m.created_at);
-      if (day !== lastDay)
-        out.push({ key: `d-${day}-${m.id}`, node: 'day', label: formatDayLabel(m.created_at) });
-      lastDay = day;
-      out.push({ key: `m-${m.id}`, node: m.message_type === 'system' ? 'system' : 'bubble', message: m });
-    }
-    return out;
-  }, [messages]);
 
   const deleteConversation = async () => {
     if (!props.onDeleteConversation) return;
@@ -729,7 +763,14 @@ export function ConversationView(props: ConversationViewProps) {
             anteriores…
           </div>
         )}
-        <div ref={scrollRef} data-testid="message-scroller" className="h-full overflow-y-auto px-4">
+        <div
+          ref={scrollRef}
+          data-testid="message-scroller"
+          className="h-full overflow-y-auto px-4"
+          // The thread keeps its own place when rows above what is seen are drawn or change size; the
+          // browser's own anchoring would move it a second time.
+          style={{ overflowAnchor: 'none' }}
+        >
           <div ref={contentRef} className="flex min-h-full flex-col justify-end py-3">
             {props.loadingMessages && messages.length === 0 ? (
               <div className="p-6 text-center text-[13px] text-fg-3">Carregando mensagens…</div>
@@ -777,25 +818,28 @@ export function ConversationView(props: ConversationViewProps) {
                     </div>
                   )
                 )}
-                {rows.map((row) =>
-                  row.node === 'day' ? (
-                    <DaySeparator key={row.key} label={row.label!} />
-                  ) : row.node === 'system' ? (
-                    <SystemLine key={row.key} text={row.message!.content} />
-                  ) : (
-                    <Bubble
-                      key={row.key}
-                      message={row.message!}
-                      context={context}
-                      conversation={conversation}
-                      sipExtension={sipExtension}
-                      highlighted={highlighted === row.message!.id}
-                      menuOpen={messageMenu?.messageId === row.message!.id}
-                      compact={compact}
-                      handlers={handlers}
-                    />
-                  ),
-                )}
+                <div ref={listRef} style={{ paddingTop: win.before, paddingBottom: win.after }}>
+                  {rows.slice(win.start, win.end).map((row) => (
+                    <div key={row.key} data-row-key={row.key} ref={win.measure}>
+                      {row.node === 'day' ? (
+                        <DaySeparator label={row.label!} />
+                      ) : row.node === 'system' ? (
+                        <SystemLine text={row.message!.content} />
+                      ) : (
+                        <Bubble
+                          message={row.message!}
+                          context={context}
+                          conversation={conversation}
+                          sipExtension={sipExtension}
+                          highlighted={highlighted === row.message!.id}
+                          menuOpen={messageMenu?.messageId === row.message!.id}
+                          compact={compact}
+                          handlers={handlers}
+                        />
+                      )}
+                    </div>
+                  ))}
+                </div>
               </>
             )}
           </div>

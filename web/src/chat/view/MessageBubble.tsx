@@ -176,7 +176,7 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
   return (
     <div
       data-msg-id={msg.id}
-      className={cn('qlm-msg-row group flex gap-2 py-0.5', right ? 'flex-row-reverse' : 'flex-row')}
+      className={cn('group flex gap-2 py-0.5', right ? 'flex-row-reverse' : 'flex-row')}
       style={props.compact && props.hasMenu ? { WebkitTouchCallout: 'none' } : undefined}
       onContextMenu={(e) => {
         if (!props.hasMenu) return;

@@ -3,7 +3,13 @@ import { renderHook, waitFor } from '@testing-library/react';
 import { setHostTransport, HostCallError, type HostTransport } from '../../../core/host/index';
 import { useSessionStore } from '../../../session/sessionStore';
 import { documentDisplayName, seekTarget } from './AttachmentCard';
-import { attachmentUrl, safeSaveName, saveAttachment } from './attachmentFiles';
+import {
+  RECENT_ATTACHMENTS,
+  attachmentObjectUrl,
+  attachmentUrl,
+  safeSaveName,
+  saveAttachment,
+} from './attachmentFiles';
 import { useAttachmentUrl } from './useAttachmentUrl';
 
 describe('safeSaveName', () => {
@@ -169,5 +175,28 @@ describe('useAttachmentUrl', () => {
     await waitFor(() => expect(shown.result.current).toBe('blob:2'));
     shown.unmount();
     expect(revoked).toEqual(['blob:1', 'blob:2']);
+  });
+});
+
+describe('attachmentObjectUrl', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('fetches an attachment drawn again only once it fell out of the recent ones', async () => {
+    URL.createObjectURL = vi.fn(() => 'blob:x');
+    const fetchMock = vi.fn<(url: string) => Promise<Response>>(async () => new Response('bytes'));
+    vi.stubGlobal('fetch', fetchMock);
+    const fetched = () => fetchMock.mock.calls.map((c) => String(c[0]).split('/').pop());
+    // Conversation 900 is used by no other test: its attachments are not among the recent ones yet.
+    await attachmentObjectUrl(900, 1);
+    await attachmentObjectUrl(900, 1);
+    expect(fetched()).toEqual(['1']);
+    for (let id = 2; id <= RECENT_ATTACHMENTS; id += 1) await attachmentObjectUrl(900, id);
+    // Seen again, 1 is the newest: 2 is the oldest when the next one comes in.
+    await attachmentObjectUrl(900, 1);
+    await attachmentObjectUrl(900, 1000);
+    fetchMock.mockClear();
+    await attachmentObjectUrl(900, 1);
+    await attachmentObjectUrl(900, 2);
+    expect(fetched()).toEqual(['2']);
   });
 });

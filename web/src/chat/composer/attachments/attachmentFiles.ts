@@ -20,9 +20,39 @@ export async function fetchAttachmentBlob(conversationId: number, attachmentId: 
   return response.blob();
 }
 
+/**
+ * Attachments shown lately: the thread draws only the rows near what is seen, so a picture scrolled away
+ * and back is drawn anew, and should not be fetched anew. Bounded in count and bytes, oldest out first.
+ */
+export const RECENT_ATTACHMENTS = 24;
+const RECENT_BYTES = 24 * 1024 * 1024;
+const recent = new Map<string, Blob>();
+let recentBytes = 0;
+
+function remember(key: string, blob: Blob): void {
+  if (blob.size > RECENT_BYTES / 4 || recent.has(key)) return;
+  recent.set(key, blob);
+  recentBytes += blob.size;
+  for (const [oldKey, old] of recent) {
+    if (recent.size <= RECENT_ATTACHMENTS && recentBytes <= RECENT_BYTES) break;
+    recent.delete(oldKey);
+    recentBytes -= old.size;
+  }
+}
+
 /** The caller owns the URL and revokes it. */
 export async function attachmentObjectUrl(conversationId: number, attachmentId: number): Promise<string> {
-  return URL.createObjectURL(await fetchAttachmentBlob(conversationId, attachmentId));
+  const key = `${conversationId}:${attachmentId}`;
+  let blob = recent.get(key);
+  if (blob) {
+    // Seen again: the newest now.
+    recent.delete(key);
+    recent.set(key, blob);
+  } else {
+    blob = await fetchAttachmentBlob(conversationId, attachmentId);
+    remember(key, blob);
+  }
+  return URL.createObjectURL(blob);
 }
 
 const RESERVED = /[<>:"|?*]/g;

@@ -1,0 +1,299 @@
+/**
+ * Which rows of a long thread are drawn: those near what is seen. The rows before and after stand in as
+ * empty space of their height (measured once drawn, estimated until then), so the scrollbar, the scroll
+ * position, the pinned bottom and the prepend anchoring behave as with every row drawn. A thread read
+ * back over thousands of messages would otherwise keep every bubble, its layout and its paint in memory.
+ */
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+
+/** Drawn beyond each edge of what is seen, so a short scroll, a Tab or an arrow key finds rows there. */
+export const OVERSCAN_PX = 900;
+/** The drawn rows change only once less than this is left beyond an edge, so most scrolls redraw nothing. */
+const MARGIN_PX = 300;
+/** Before the thread has been laid out: this much of its end is drawn (it opens at its end). */
+const FIRST_DRAW_PX = 1600;
+/**
+ * The row holding the keyboard focus stays drawn while it is at most this many rows from the others, so
+ * that Page Up or the arrow keys do not drop the focus, and the next Tab goes on from where it was.
+ */
+const KEEP_FOCUSED_ROWS = 200;
+
+export interface ThreadRow {
+  key: string;
+  /** Height in px assumed until the row is drawn and measured. */
+  estimate: number;
+}
+
+/** Each row's top in px from the start of the rows, and one more entry: the end of the last row. */
+export function rowTops(rows: readonly ThreadRow[], heights: ReadonlyMap<string, number>): number[] {
+  const tops = new Array<number>(rows.length + 1);
+  let y = 0;
+  for (let i = 0; i < rows.length; i += 1) {
+    tops[i] = y;
+    y += heights.get(rows[i].key) ?? rows[i].estimate;
+  }
+  tops[rows.length] = y;
+  return tops;
+}
+
+/** The rows [start, end) that meet the band [from, to) of the rows' coordinates. */
+export function rowsMeeting(
+  tops: readonly number[],
+  from: number,
+  to: number,
+): { start: number; end: number } {
+  const count = tops.length - 1;
+  // First row whose bottom is below `from`.
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (tops[mid + 1] > from) hi = mid;
+    else lo = mid + 1;
+  }
+  const start = lo;
+  // First row whose top is at or below `to`.
+  hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (tops[mid] >= to) hi = mid;
+    else lo = mid + 1;
+  }
+  return { start, end: Math.max(start, lo) };
+}
+
+/**
+ * The drawn rows, named by their keys so that older rows put in front leave the same rows drawn. `toEnd`:
+ * the last row is drawn, and so are new rows that arrive after it.
+ */
+type Drawn =
+  | { kind: 'all' }
+  | { kind: 'end' }
+  | {
+      kind: 'keys';
+      startKey: string;
+      /** The row after the first, and the first's index: where to start when the first row went away. */
+      nextKey: string | null;
+      startIndex: number;
+      endKey: string;
+      /** How many rows were drawn: how many to draw when the last one went away. */
+      span: number;
+      toEnd: boolean;
+    };
+
+export interface ThreadWindow {
+  /** First row drawn and the one after the last. */
+  start: number;
+  end: number;
+  /** Empty space standing in for the rows before `start` and after `end`. */
+  before: number;
+  after: number;
+  /** The ref callback of each drawn row's element, which carries `data-row-key`. */
+  measure(el: HTMLElement | null): (() => void) | undefined;
+  /** Scrolls row `index` to the middle of the thread at once, drawn; false when there is no such row. */
+  centre(index: number): boolean;
+}
+
+export function useThreadWindow(
+  scrollRef: RefObject<HTMLElement | null>,
+  listRef: RefObject<HTMLElement | null>,
+  rows: readonly ThreadRow[],
+): ThreadWindow {
+  const heights = useRef(new Map<string, number>());
+  const [measured, setMeasured] = useState(0);
+  const [drawn, setDrawn] = useState<Drawn>({ kind: 'end' });
+  // `measured` is the heights' version: the map itself is changed in place.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const tops = useMemo(() => rowTops(rows, heights.current), [rows, measured]);
+  const indexOf = useMemo(() => new Map(rows.map((r, i) => [r.key, i])), [rows]);
+  const count = rows.length;
+
+  let start = 0;
+  let end = count;
+  if (drawn.kind === 'end') {
+    start = rowsMeeting(tops, tops[count] - FIRST_DRAW_PX, Infinity).start;
+  } else if (drawn.kind === 'keys') {
+    start =
+      indexOf.get(drawn.startKey) ??
+      (drawn.nextKey !== null ? indexOf.get(drawn.nextKey) : undefined) ??
+      Math.min(drawn.startIndex, count);
+    const last = indexOf.get(drawn.endKey);
+    end = drawn.toEnd
+      ? count
+      : Math.min(count, last !== undefined && last >= start ? last + 1 : start + drawn.span);
+  }
+  const focusedKey = useRef<string | null>(null);
+  const focused = focusedKey.current !== null ? indexOf.get(focusedKey.current) : undefined;
+  if (focused !== undefined && focused < start && start - focused <= KEEP_FOCUSED_ROWS) start = focused;
+  if (focused !== undefined && focused >= end && focused - end < KEEP_FOCUSED_ROWS) end = focused + 1;
+  const current = useRef({ rows, tops, start, end, indexOf, all: drawn.kind === 'all' });
+  current.current = { rows, tops, start, end, indexOf, all: drawn.kind === 'all' };
+
+  /** Where the rows begin inside the scrolling element's content. */
+  const listTop = useCallback(
+    (box: HTMLElement) => {
+      const list = listRef.current;
+      if (!list) return 0;
+      return (
+        list.getBoundingClientRect().top - box.getBoundingClientRect().top - box.clientTop + box.scrollTop
+      );
+    },
+    [listRef],
+  );
+
+  /** Draws what the scroll position now needs, unless what is drawn still covers it with room to spare. */
+  const follow = useCallback(
+    (force = false) => {
+      const box = scrollRef.current;
+      const { rows: all, tops: at, start: s, end: e, all: everything } = current.current;
+      if (!box || box.clientHeight === 0) {
+        // Nothing laid out (no layout at all, or the thread hidden): every row, as without windowing.
+        setDrawn((d) => (d.kind === 'all' ? d : { kind: 'all' }));
+        return;
+      }
+      if (all.length === 0) return;
+      const from = box.scrollTop - listTop(box);
+      const to = from + box.clientHeight;
+      const n = all.length;
+      const covered =
+        !everything &&
+        at[s] <= Math.max(0, from - MARGIN_PX) &&
+        (e >= n || at[e] >= to + MARGIN_PX) &&
+        // Not far more than needed either: following new messages at the end keeps adding rows.
+        at[e] - at[s] <= to - from + 2 * (OVERSCAN_PX + MARGIN_PX);
+      if (covered && !force) return;
+      const next = rowsMeeting(at, from - OVERSCAN_PX, to + OVERSCAN_PX);
+      const last = Math.max(next.start, next.end - 1);
+      setDrawn((d) =>
+        d.kind === 'keys' &&
+        d.startKey === all[next.start].key &&
+        d.endKey === all[last].key &&
+        d.toEnd === next.end >= n
+          ? d
+          : {
+              kind: 'keys',
+              startKey: all[next.start].key,
+              nextKey: next.start + 1 < n ? all[next.start + 1].key : null,
+              startIndex: next.start,
+              endKey: all[last].key,
+              span: next.end - next.start,
+              toEnd: next.end >= n,
+            },
+      );
+    },
+    [scrollRef, listTop],
+  );
+
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list) return undefined;
+    const onFocusIn = (e: FocusEvent) => {
+      const row = (e.target as Element | null)?.closest?.<HTMLElement>('[data-row-key]');
+      focusedKey.current = row?.dataset.rowKey ?? null;
+    };
+    const onFocusOut = (e: FocusEvent) => {
+      const next = e.relatedTarget as Node | null;
+      if (!next || !list.contains(next)) focusedKey.current = null;
+    };
+    list.addEventListener('focusin', onFocusIn);
+    list.addEventListener('focusout', onFocusOut);
+    return () => {
+      list.removeEventListener('focusin', onFocusIn);
+      list.removeEventListener('focusout', onFocusOut);
+    };
+  });
+
+  useLayoutEffect(() => {
+    const box = scrollRef.current;
+    if (!box) return undefined;
+    const onScroll = () => follow();
+    box.addEventListener('scroll', onScroll, { passive: true });
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => follow());
+    observer?.observe(box);
+    return () => {
+      box.removeEventListener('scroll', onScroll);
+      observer?.disconnect();
+    };
+  }, [scrollRef, follow]);
+
+  // After every change of the rows, once the scroller has put the thread where it belongs (its effects
+  // run first): draw what that position needs, before the screen is painted.
+  useLayoutEffect(() => follow(), [rows, follow]);
+
+  const pendingCentre = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const key = pendingCentre.current;
+    if (key === null) return;
+    const el = listRef.current?.querySelector<HTMLElement>(`[data-row-key="${key}"]`);
+    if (!el) return;
+    pendingCentre.current = null;
+    // Now that the rows around it are drawn and measured, exactly in the middle.
+    el.scrollIntoView({ block: 'center', behavior: 'auto' });
+  });
+
+  const observer = useMemo(() => {
+    if (typeof ResizeObserver === 'undefined') return null;
+    return new ResizeObserver((entries) => {
+      const box = scrollRef.current;
+      const { rows: all, indexOf: keys } = current.current;
+      const boxTop = box ? box.getBoundingClientRect().top : 0;
+      let shift = 0;
+      let changed = false;
+      for (const entry of entries) {
+        const el = entry.target as HTMLElement;
+        const key = el.dataset.rowKey;
+        if (key === undefined || !el.isConnected) continue;
+        const height = entry.borderBoxSize?.[0]?.blockSize ?? el.getBoundingClientRect().height;
+        const index = keys.get(key);
+        if (index === undefined) continue;
+        const old = heights.current.get(key) ?? all[index].estimate;
+        if (Math.abs(height - old) < 0.5) continue;
+        heights.current.set(key, height);
+        changed = true;
+        // A row that starts above what is seen pushed what is seen: it goes back where it was.
+        if (box && el.getBoundingClientRect().top < boxTop) shift += height - old;
+      }
+      if (box && shift !== 0) box.scrollTop += shift;
+      if (changed) setMeasured((v) => v + 1);
+    });
+  }, [scrollRef]);
+  useLayoutEffect(() => () => observer?.disconnect(), [observer]);
+
+  const measure = useCallback(
+    (el: HTMLElement | null) => {
+      if (!el || !observer) return undefined;
+      observer.observe(el);
+      return () => observer.unobserve(el);
+    },
+    [observer],
+  );
+
+  const centre = useCallback(
+    (index: number) => {
+      const box = scrollRef.current;
+      const { rows: all, tops: at } = current.current;
+      if (!box || index < 0 || index >= all.length) return false;
+      const middle = at[index] + (at[index + 1] - at[index]) / 2;
+      box.scrollTop = listTop(box) + middle - box.clientHeight / 2;
+      pendingCentre.current = all[index].key;
+      follow(true);
+      return true;
+    },
+    [scrollRef, listTop, follow],
+  );
+
+  // Forget the heights of rows that left the thread (a conversation's pending copies, deletions).
+  useLayoutEffect(() => {
+    if (heights.current.size <= rows.length) return;
+    for (const key of heights.current.keys()) if (!indexOf.has(key)) heights.current.delete(key);
+  }, [rows, indexOf]);
+
+  return {
+    start,
+    end,
+    before: tops[start] ?? 0,
+    after: (tops[count] ?? 0) - (tops[end] ?? 0),
+    measure,
+    centre,
+  };
+}
