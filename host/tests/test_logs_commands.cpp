@@ -59,34 +59,6 @@ std::map<std::string, std::uint64_t> sizes(const fs::path& dir) {
     return out;
 }
 
-// Runs `body` without the right to delete entries of folders it does not own, or to read files it is denied:
-// as root, in a child process that becomes "nobody"; otherwise directly. Returns what `body` returned.
-std::string runUnprivileged(const std::function<std::string()>& body) {
-    if (geteuid() != 0) return body();
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string out;
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            out = "could not drop privileges";
-        else
-            out = body();
-        (void)!write(fds[1], out.data(), out.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
-
 struct ZipEntry {
     std::string name;
     std::uint16_t method;
@@ -378,7 +350,7 @@ TEST(ExportLogsZip, FailuresBeforeAnyEntry) {
               "Failed to create zip file: No such file or directory");
 }
 
-TEST(ExportLogsZip, AnUnreadableFileEndsTheExportWithAValidPartialArchive) {
+TEST(ExportLogsZip, AFailureLeavesNoPartialArchive) {
     TempDir dir;
     const fs::path logs = dir / "logs";
     fs::create_directories(logs);
@@ -388,6 +360,8 @@ TEST(ExportLogsZip, AnUnreadableFileEndsTheExportWithAValidPartialArchive) {
     fs::permissions(logs / "secret.log", fs::perms::none);
     fs::permissions(dir.path(), fs::perms::all);
     const std::string target = (dir / "out.zip").string();
+    writeFile(target, "an earlier archive");
+    fs::permissions(target, fs::perms::all);
     const std::string result = runUnprivileged([&] {
         try {
             return exportLogsZip(envFor(logs, {target}), target);
@@ -396,12 +370,9 @@ TEST(ExportLogsZip, AnUnreadableFileEndsTheExportWithAValidPartialArchive) {
         }
     });
     EXPECT_EQ(result, "Failed to read secret.log: Permission denied");
-    const std::vector<ZipEntry> entries = readZip(target);
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.back().name, "secret.log");
-    EXPECT_EQ(entries.back().data, "");
-    for (const auto& e : entries)
-        if (e.name == "quilmo.log") EXPECT_EQ(e.data, "readable\n");
+    // Nothing half-written where the user looks, and an earlier archive at the path is kept whole.
+    EXPECT_EQ(readFile(target), "an earlier archive");
+    EXPECT_EQ(sizes(dir.path()).size(), 2u) << "only the log folder and the earlier archive";
 }
 
 TEST(OpenLogsFolder, CreatesTheMissingFolderThenOpensIt) {

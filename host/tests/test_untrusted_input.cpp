@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base64.h"
 #include "bridge_request.h"
 #include "hand_over.h"
 #include "json_guard.h"
@@ -24,6 +25,34 @@ TEST(JsonGuard, DepthIsCountedOutsideStringsOnly) {
     EXPECT_FALSE(parseUntrustedJson(nested(100000)).has_value());
     EXPECT_FALSE(parseUntrustedJson("{").has_value());
     EXPECT_EQ(parseUntrustedJson(nested(3))->dump(), "[[[1]]]");
+}
+
+// Bytes cross the bridge as {"$bytes": Base64} at any depth, decoded once on the way in and encoded again
+// on the way out; every length's padding round-trips.
+TEST(BridgeRequest, BytesAreDecodedOnceAndEncodedBackTheSameWay) {
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 255u, 256u}) {
+        const std::string bytes = all.substr(0, n);
+        const Json envelope = {{"id", 1},
+                               {"name", "plugin:fs|write_file"},
+                               {"args",
+                                {{"path", "/x"},
+                                 {"data", {{"$bytes", encodeBase64(bytes)}}},
+                                 {"more", {{{"$bytes", encodeBase64(bytes)}}}}}}};
+        const BridgeParse parsed = parseBridgeRequest(envelope.dump());
+        ASSERT_TRUE(parsed.request) << n << ": " << parsed.error;
+        Json args = parsed.request->args;
+        ASSERT_TRUE(args["data"].is_binary()) << n;
+        EXPECT_EQ(std::string(args["data"].get_binary().begin(), args["data"].get_binary().end()), bytes) << n;
+        ASSERT_TRUE(args["more"][0].is_binary()) << n;
+        encodeBridgeBytes(args);
+        EXPECT_EQ(args, envelope["args"]) << n;
+    }
+    // Another member beside "$bytes" makes it an ordinary object.
+    const BridgeParse plain = parseBridgeRequest(R"({"id":1,"name":"x","args":{"o":{"$bytes":"AA==","b":1}}})");
+    ASSERT_TRUE(plain.request);
+    EXPECT_TRUE(plain.request->args["o"].is_object());
 }
 
 TEST(BridgeRequest, EveryMemberIsCheckedBeforeUse) {
@@ -55,6 +84,11 @@ TEST(BridgeRequest, EveryMemberIsCheckedBeforeUse) {
         {R"({"name":"x","args":{"a":)" + nested(100000) + R"(},"id":11})", false, 11, "nested deeper than 256"},
         {R"({"args":{"id":5,"a":)" + nested(1000) + "}}", false, std::nullopt, "nested deeper than 256"},
         {nested(1000000), false, std::nullopt, "nested deeper than 256"},
+        // Bytes travel as Base64; anything else in that form is refused before a plug-in sees it.
+        {R"({"id":3,"name":"x","args":{"data":{"$bytes":"AAH"}}})", false, 3, "`$bytes` must hold Base64 text"},
+        {R"({"id":3,"name":"x","args":{"data":{"$bytes":"AA=H"}}})", false, 3, "`$bytes` must hold Base64 text"},
+        {R"({"id":3,"name":"x","args":{"data":{"$bytes":"AA H"}}})", false, 3, "`$bytes` must hold Base64 text"},
+        {R"({"id":3,"name":"x","args":{"a":[{"$bytes":5}]}})", false, 3, "`$bytes` must hold Base64 text"},
     };
     for (const auto& c : cases) {
         const BridgeParse p = parseBridgeRequest(c.text);

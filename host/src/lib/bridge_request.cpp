@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base64.h"
 #include "json_guard.h"
 
 namespace qlm {
@@ -72,6 +73,26 @@ std::optional<int> idOfDeep(std::string_view text) {
     return sax.id;
 }
 
+bool isBytesForm(const Json& v) {
+    return v.is_object() && v.size() == 1 && v.contains(kBridgeBytesKey);
+}
+
+// False when a bytes form holds anything but Base64 text.
+bool decodeBytes(Json& v) {
+    if (isBytesForm(v)) {
+        const Json& text = v[kBridgeBytesKey];
+        if (!text.is_string()) return false;
+        std::optional<std::string> bytes = decodeBase64(text.get_ref<const std::string&>());
+        if (!bytes) return false;
+        v = Json::binary(Json::binary_t::container_type(bytes->begin(), bytes->end()));
+        return true;
+    }
+    if (v.is_structured())
+        for (auto& item : v)
+            if (!decodeBytes(item)) return false;
+    return true;
+}
+
 BridgeParse refused(std::optional<int> id, std::string error) {
     BridgeParse out;
     out.id = id;
@@ -84,9 +105,9 @@ BridgeParse parseBridgeRequest(std::string_view text) {
     if (!jsonDepthWithin(text))
         return refused(idOfDeep(text),
                        "invalid request: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    const std::optional<Json> parsed = parseUntrustedJson(text);
+    std::optional<Json> parsed = parseUntrustedJson(text);
     if (!parsed) return refused(std::nullopt, "invalid request: not JSON");
-    const Json& req = *parsed;
+    Json& req = *parsed;
     if (!req.is_object()) return refused(std::nullopt, "invalid request: not an object");
     const std::optional<int> id = idOf(req);
     if (!id) return refused(std::nullopt, "invalid request: `id` is not an integer");
@@ -97,11 +118,23 @@ BridgeParse parseBridgeRequest(std::string_view text) {
     out.name = name->get<std::string>();
     if (auto args = req.find("args"); args != req.end() && !args->is_null()) {
         if (!args->is_object()) return refused(id, "invalid request: `args` must be an object");
-        out.args = *args;
+        out.args = std::move(*args);
+        if (!decodeBytes(out.args)) return refused(id, "invalid request: `$bytes` must hold Base64 text");
     }
     BridgeParse result;
     result.request = std::move(out);
     return result;
+}
+
+void encodeBridgeBytes(Json& value) {
+    if (value.is_binary()) {
+        const auto& b = value.get_binary();
+        value =
+            Json{{kBridgeBytesKey, encodeBase64(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))}};
+        return;
+    }
+    if (value.is_structured())
+        for (auto& item : value) encodeBridgeBytes(item);
 }
 
 }  // namespace qlm

@@ -23,6 +23,13 @@ struct BridgeParse {
     std::string error;
 };
 
+// Bytes travel in the envelope as {"$bytes": "<Base64>"} at any depth of `args`: far shorter than a list of
+// numbers, and decoded once, here, into a binary value. An answer's binary values go back in the same form.
+inline constexpr const char* kBridgeBytesKey = "$bytes";
+
 BridgeParse parseBridgeRequest(std::string_view text);
+
+// Replaces every binary value in `value` by its {"$bytes": "<Base64>"} form (an answer on its way out).
+void encodeBridgeBytes(Json& value);
 
 }  // namespace qlm

@@ -8,6 +8,7 @@
 #include "command_error.h"
 #include "log.h"
 #include "log_sinks.h"
+#include "save_file.h"
 #include "zip_writer.h"
 
 namespace qlm {
@@ -133,21 +134,15 @@ std::string exportLogsZip(const LogCommandEnv& env, const std::string& targetPat
     const fs::path dir = resolveLogDir(env);
     if (directoryMissing(dir)) throw CommandError("Log directory does not exist yet");
 
-    const fs::path target(targetPath);
-    errno = 0;
-    std::ofstream out(target, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!out) throw CommandError("Failed to create zip file: " + lastSystemError());
-
+    // Written beside the target and moved over it only when whole: a failure leaves no broken archive where
+    // the user looks, and whatever file was at the path stays as it was.
+    SaveFile file;
+    std::string cause;
+    if (!file.open(fs::path(targetPath), cause)) throw CommandError("Failed to create zip file: " + cause);
+    SaveFileBuf buffer(file);
+    std::ostream out(&buffer);
     ZipWriter zip(out);
-    // After a failure the archive is closed as it stands: a valid ZIP of the entries written so far.
-    const auto fail = [&](const std::string& text) {
-        try {
-            zip.finish();
-        } catch (const ZipError&) {
-        }
-        out.close();
-        throw CommandError(text);
-    };
+    const auto fail = [](const std::string& text) { throw CommandError(text); };
 
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
@@ -164,10 +159,10 @@ std::string exportLogsZip(const LogCommandEnv& env, const std::string& targetPat
         } catch (const ZipError& e) {
             fail(std::string("Failed to start zip entry: ") + e.what());
         }
-        std::string cause;
-        if (!readWhole(entry.path(), data, cause)) {
+        std::string readCause;
+        if (!readWhole(entry.path(), data, readCause)) {
             std::string text = "Failed to read ";
-            text.append(name).append(": ").append(cause);
+            text.append(name).append(": ").append(readCause);
             fail(text);
         }
         try {
@@ -179,18 +174,14 @@ std::string exportLogsZip(const LogCommandEnv& env, const std::string& targetPat
         data.shrink_to_fit();
         ++exported;
     }
+    if (exported == 0) throw CommandError("No log files to export");
     try {
         zip.finish();
     } catch (const ZipError& e) {
-        out.close();
-        throw CommandError(std::string("Failed to finalize zip: ") + e.what());
+        fail(std::string("Failed to finalize zip: ") + e.what());
     }
-    out.close();
-    if (exported == 0) {
-        std::error_code rec;
-        fs::remove(target, rec);
-        throw CommandError("No log files to export");
-    }
+    if (!out.flush()) fail("Failed to finalize zip: " + buffer.cause());
+    if (!file.commit(cause)) fail("Failed to finalize zip: " + cause);
     return targetPath;
 }
 

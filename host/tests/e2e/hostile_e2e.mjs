@@ -167,7 +167,7 @@ try {
     ['a path with a NUL byte', `${nulTarget}\u0000/../../..${downloads}/a.txt`, 'x', nulTarget],
     ['a path through a link that leaves the scope', join(downloads, 'atalho', 'link.txt'), 'x', join(outside, 'link.txt')],
     ['data that is neither text nor bytes', join(downloads, 'object.txt'), { a: 1 }, join(downloads, 'object.txt')],
-    ['bytes out of range', join(downloads, 'bytes.txt'), [1, 300], join(downloads, 'bytes.txt')],
+    ['bytes as a list of numbers rather than Base64', join(downloads, 'bytes.txt'), [1, 2], join(downloads, 'bytes.txt')],
   ];
   for (const [what, path, data, wouldBe] of writes) {
     const r = await page.plugin('fs', 'write_file', { path, data });

@@ -1,16 +1,18 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWindow>
@@ -19,6 +21,7 @@
 #include "capability.h"
 #include "command_error.h"
 #include "desktop_notification.h"
+#include "file_name_fit.h"
 #include "host_setup.h"
 #include "log_dir.h"
 #include "log_platform.h"
@@ -29,6 +32,7 @@
 #include "qt_window.h"
 #include "relaunch.h"
 #include "save_dialog_paths.h"
+#include "save_file.h"
 #include "updater_plugin.h"
 
 namespace qlm {
@@ -59,19 +63,31 @@ std::vector<std::string>& grantedPaths() {
     return saveDialogPaths();
 }
 
-// File contents as the page sends them: text, or a list of byte values. Anything else is refused rather than
-// written as an empty file.
-QByteArray bytesOf(const Json& data) {
-    if (data.is_string()) return QByteArray::fromStdString(data.get<std::string>());
-    if (!data.is_array()) throw CommandError("invalid data: expected text or a list of bytes");
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(data.size()));
-    for (const auto& b : data) {
-        if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255)
-            throw CommandError("invalid data: expected text or a list of bytes");
-        out.append(static_cast<char>(b.get<int>()));
-    }
-    return out;
+// File contents as the page sends them: text, or bytes (their Base64 form is decoded by the bridge). Anything
+// else is refused rather than written as an empty file.
+std::string bytesOf(Json& data) {
+    if (data.is_string()) return std::move(data.get_ref<std::string&>());
+    if (!data.is_binary()) throw CommandError("invalid data: expected text or bytes");
+    const auto& b = data.get_binary();
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// The file system's write: checked on the main thread, where the save dialog's answers are kept, then
+// written on the pool so that a large file holds up neither the windows nor the other calls.
+void writeFileOp(PluginCall& c, const std::function<void(bool, Json)>& done) {
+    // A name longer than the file system holds is shortened, as the save dialog shortens what it offers.
+    const std::string path = fitPathToLimits(str(c.args, "path"));
+    const auto target = Capability::fsWritePath("write_file", path, scopeDirs(), grantedPaths());
+    if (!target) throw CommandError("forbidden path: " + path);
+    // Checked before the file is touched: a refused write leaves no empty file behind.
+    auto data = std::make_shared<std::string>(bytesOf(c.args["data"]));
+    QThreadPool::globalInstance()->start([done, path, target = *target, data] {
+        std::string cause;
+        if (SaveFile::writeWhole(std::filesystem::path(target), data->data(), data->size(), cause))
+            done(true, Json(nullptr));
+        else
+            done(false, "failed to write " + path + ": " + cause);
+    });
 }
 
 std::string logDirText() {
@@ -314,18 +330,7 @@ void registerPlugins(QtApp& app) {
     r.add({"updater", {}});
     registerUpdaterPlugin(app);
     r.add(dialogPlugin());
-    r.add({"fs", {{"write_file", syncOp([](PluginCall& c) {
-                       const std::string path = str(c.args, "path");
-                       const auto target = Capability::fsWritePath("write_file", path, scopeDirs(), grantedPaths());
-                       if (!target) throw CommandError("forbidden path: " + path);
-                       // Checked before the file is touched: a refused write leaves no empty file behind.
-                       const QByteArray data = bytesOf(c.args.value("data", Json(nullptr)));
-                       QFile f(QString::fromStdString(*target));
-                       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                           throw CommandError("failed to open file at path: " + path);
-                       if (f.write(data) != data.size()) throw CommandError("failed to write " + path);
-                       return Json(nullptr);
-                   })}}});
+    r.add({"fs", {{"write_file", writeFileOp}}});
     r.add({"autostart", {}});
     registerAutostartPlugin(app);
     // Framework core.

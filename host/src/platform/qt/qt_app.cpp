@@ -18,6 +18,7 @@
 #include "asset_table.h"
 #include "capability.h"
 #include "log.h"
+#include "page_downloads.h"
 #include "qt_window.h"
 #include "scheme_handler.h"
 
@@ -56,6 +57,7 @@ QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
     // One profile for every window, so local storage is shared between them.
     profile_ = new QWebEngineProfile(QStringLiteral("quilmo"), this);
     profile_->installUrlSchemeHandler("app", new SchemeHandler(assets_, this));
+    acceptPageDownloads(profile_);
     profile_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     profile_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addScript(profile_, QStringLiteral("qwebchannel"), readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));

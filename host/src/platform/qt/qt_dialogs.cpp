@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "capability.h"
+#include "file_name_fit.h"
 #include "qt_dialogs.h"
 #include "save_dialog_paths.h"
 
@@ -20,14 +21,21 @@ QString text(const Json& args, const char* key, const char* fallback = "") {
     return QString::fromStdString(args.value(key, std::string(fallback)));
 }
 
+QString fitted(const QString& path) {
+    return QString::fromStdString(fitPathToLimits(path.toStdString()));
+}
+
 // A bare file name is offered in the user's download folder, or at home when there is none (the dialog would
 // otherwise open wherever the process was started).
 QString startPath(const Json& args) {
     QString start = text(args, "defaultPath");
-    if (start.isEmpty() || !QFileInfo(start).isRelative()) return start;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
-    return QDir(folder).filePath(start);
+    if (!start.isEmpty() && QFileInfo(start).isRelative()) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+        start = QDir(folder).filePath(start);
+    }
+    // A name the file system cannot hold is offered shortened, so what the user accepts can be written.
+    return fitted(start);
 }
 
 QStringList nameFilters(const Json& args) {
@@ -53,7 +61,8 @@ void saveOp(PluginCall& c, const std::function<void(bool, Json)>& done) {
     const QString start = startPath(c.args);
     if (!start.isEmpty()) dialog->selectFile(start);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-        const QString path = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+        // A name typed longer than the file system holds is shortened the same way; the page writes there.
+        const QString path = fitted(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
         if (path.isEmpty()) return done(true, Json(nullptr));
         // What the user chose may be written even outside the scope folders.
         saveDialogPaths().push_back(Capability::normalizePath(path.toStdString()));

@@ -244,10 +244,12 @@ void Bridge::call(const QString& request) {
 
 void Bridge::answer(int id, bool ok, const Json& valueOrError) {
     Json reply = {{"id", id}, {"ok", ok}};
-    if (ok)
+    if (ok) {
         reply["value"] = valueOrError;
-    else
+        encodeBridgeBytes(reply["value"]);
+    } else {
         reply["error"] = valueOrError.is_string() ? valueOrError : Json(valueOrError.dump());
+    }
     emit this->reply(QString::fromStdString(reply.dump()));
 }
 

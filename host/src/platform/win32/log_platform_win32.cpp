@@ -1,5 +1,6 @@
-// The Windows side of the log file and the log folder: the shared-for-deletion append handle, the Local
-// AppData folder and Explorer.
+// The Windows side of the log file, the log folder and saved files: the shared-for-deletion append handle,
+// the Local AppData folder, Explorer, and SaveFile (the new file beside the target is flushed with
+// FlushFileBuffers and moved over the target with MoveFileExW, which replaces it in one step).
 #include <windows.h>
 
 // These build on the declarations of windows.h.
@@ -7,11 +8,13 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "append_file.h"
 #include "log_platform.h"
+#include "save_file.h"
 
 namespace qlm {
 
@@ -110,6 +113,109 @@ void openFolderInFileManager(const std::filesystem::path& dir) {
     info.lpFile = dir.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) throw std::runtime_error(systemMessage(GetLastError()));
+}
+
+SaveFile::~SaveFile() {
+    discard();
+}
+
+bool SaveFile::open(const std::filesystem::path& target, std::string& why) {
+    discard();
+    target_ = target;
+    position_ = 0;
+    const std::filesystem::path folder = target.parent_path().empty() ? L"." : target.parent_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    static constexpr wchar_t kDigits[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::wstring name = L".qlm-save-";
+        for (int i = 0; i < 10; ++i) name += kDigits[random() % 36];
+        const std::filesystem::path temp = folder / name;
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            why = systemMessage(code);
+            return false;
+        }
+        handle_ = reinterpret_cast<std::intptr_t>(h);
+        temp_ = temp;
+        return true;
+    }
+    why = "no free name for a temporary file";
+    return false;
+}
+
+bool SaveFile::write(const char* data, std::size_t n, std::string& why) {
+    if (handle_ == kClosed) {
+        why = "file not open";
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t chunk = n - done > 0x40000000u ? 0x40000000u : n - done;
+        DWORD wrote = 0;
+        if (!WriteFile(handleOf(handle_), data + done, static_cast<DWORD>(chunk), &wrote, nullptr)) {
+            why = systemMessage(GetLastError());
+            return false;
+        }
+        if (wrote == 0) {
+            why = "nothing could be written";
+            return false;
+        }
+        done += wrote;
+    }
+    position_ += n;
+    return true;
+}
+
+bool SaveFile::seek(std::uint64_t offset, std::string& why) {
+    if (handle_ == kClosed) {
+        why = "file not open";
+        return false;
+    }
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN)) {
+        why = systemMessage(GetLastError());
+        return false;
+    }
+    position_ = offset;
+    return true;
+}
+
+bool SaveFile::commit(std::string& why) {
+    if (handle_ == kClosed) {
+        why = "file not open";
+        return false;
+    }
+    HANDLE h = handleOf(handle_);
+    handle_ = kClosed;
+    bool ok = FlushFileBuffers(h) != 0;
+    if (!ok) why = systemMessage(GetLastError());
+    if (!CloseHandle(h) && ok) {
+        ok = false;
+        why = systemMessage(GetLastError());
+    }
+    if (ok && !MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        why = systemMessage(GetLastError());
+    }
+    if (!ok) DeleteFileW(temp_.c_str());
+    temp_.clear();
+    return ok;
+}
+
+void SaveFile::closeHandle() {
+    if (handle_ == kClosed) return;
+    CloseHandle(handleOf(handle_));
+    handle_ = kClosed;
+}
+
+void SaveFile::discard() {
+    closeHandle();
+    if (!temp_.empty()) DeleteFileW(temp_.c_str());
+    temp_.clear();
 }
 
 }  // namespace qlm

@@ -1,3 +1,4 @@
+import { decodeBytes, encodeBytes } from './bytes';
 import { HostCallError, type EventHandler, type HostEvent, type HostTransport } from './transport';
 
 interface QtBridgeObject {
@@ -34,6 +35,7 @@ export function createQtTransport(): HostTransport {
   const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
   const handlers = new Set<EventHandler>();
   let nextId = 1;
+  let queue: Promise<unknown> = Promise.resolve();
 
   const bridge = new Promise<QtBridgeObject>((resolve) => {
     const Ctor = window.QWebChannel as QWebChannelCtor;
@@ -44,7 +46,7 @@ export function createQtTransport(): HostTransport {
         const entry = pending.get(reply.id);
         if (!entry) return;
         pending.delete(reply.id);
-        if (reply.ok) entry.resolve(reply.value ?? null);
+        if (reply.ok) entry.resolve(decodeBytes(reply.value ?? null));
         else entry.reject(new HostCallError(reply.error ?? 'unknown error'));
       });
       obj.event.connect((json) => {
@@ -60,20 +62,25 @@ export function createQtTransport(): HostTransport {
     windowLabel: window.__QLM_WINDOW__?.label ?? 'main',
     call(name, args) {
       const id = nextId++;
-      let request: string;
-      try {
-        request = JSON.stringify({ id, name, args });
-      } catch (e) {
-        // A cycle, a BigInt or nesting too deep for the engine: no answer could ever come back.
-        return Promise.reject(
-          new HostCallError(
+      const request = encodeBytes(args).then((encoded) => {
+        try {
+          return JSON.stringify({ id, name, args: encoded });
+        } catch (e) {
+          // A cycle, a BigInt or nesting too deep for the engine: no answer could ever come back.
+          throw new HostCallError(
             `invalid arguments for ${String(name)}: ${e instanceof Error ? e.message : String(e)}`,
-          ),
-        );
-      }
+          );
+        }
+      });
+      // Sent in the order they were made, even while a large file's bytes are still being encoded.
+      const sent = queue.then(() => request).then((text) => bridge.then((obj) => obj.call(text)));
+      queue = sent.catch(() => undefined);
       return new Promise((resolve, reject) => {
         pending.set(id, { resolve, reject });
-        void bridge.then((obj) => obj.call(request));
+        sent.catch((e: unknown) => {
+          pending.delete(id);
+          reject(e instanceof Error ? e : new HostCallError(String(e)));
+        });
       });
     },
     subscribe(handler) {

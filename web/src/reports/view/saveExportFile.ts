@@ -1,5 +1,6 @@
 // Handing a finished export to the user: the host's save dialog and file write inside the desktop app, the
 // browser's download where there is no host or its dialog cannot be shown.
+import { writeFile } from '../../core/host/fs';
 import { isDesktopHost, pluginCall } from '../../core/host/index';
 
 export interface ExportFile {
@@ -40,7 +41,7 @@ export async function saveExportFile(file: ExportFile): Promise<string> {
   }
   if (typeof path !== 'string' || !path) return '';
   try {
-    await pluginCall<void>('fs', 'write_file', { path, data: Array.from(file.bytes) });
+    await writeFile(path, file.bytes);
     return `${file.filterName} salvo`;
   } catch {
     return SAVE_REFUSED_TEXT;

@@ -99,7 +99,7 @@ describe('saveAttachment', () => {
       { name: 'plugin:dialog|save', args: { defaultPath: 'x.pdf' } },
       {
         name: 'plugin:fs|write_file',
-        args: { path: '/home/ana/Downloads/x.pdf', data: [0, 1, 2, 250, 255] },
+        args: { path: '/home/ana/Downloads/x.pdf', data: bytes },
       },
     ]);
     expect(clicked).toEqual([]);

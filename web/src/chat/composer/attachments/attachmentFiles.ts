@@ -1,3 +1,4 @@
+import { writeFile } from '../../../core/host/fs';
 import { pluginCall } from '../../../core/host/index';
 import { useSessionStore } from '../../../session/sessionStore';
 
@@ -106,7 +107,7 @@ export async function saveAttachment(
     const path = await pluginCall<string | null>('dialog', 'save', { defaultPath: name });
     if (typeof path !== 'string' || path === '') return;
     const bytes = new Uint8Array(await blob.arrayBuffer());
-    await pluginCall<void>('fs', 'write_file', { path, data: Array.from(bytes) });
+    await writeFile(path, bytes);
   } catch {
     browserDownload(blob, name);
   }

@@ -1,0 +1,138 @@
+// Files the pages save, through the real host: a report PDF and a chat attachment (every byte value, a name
+// of 283 characters) go through the host's own save dialog, answered as a user would, and the page's file
+// write; each must be on the disk byte for byte, the long name offered and written shortened with its
+// extension. Then the failures a user meets: a full disk and a read-only folder are answered as errors and
+// leave nothing behind. Needs an X display; the full disk and the read-only folder need the right to mount
+// a tmpfs (root), and are skipped, said so, without it.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { anyPage, checker, hostInstance, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { giveBytes, saveThroughDialog, sha256 } from '../../../scripts/lib/save_files.mjs';
+import { reportPdfs } from '../../../web/scripts/lib/reportPdf.mjs';
+
+const binary = process.argv[2];
+const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
+const { check, finish } = checker();
+
+const [pdf] = await reportPdfs([2000]);
+check('the report PDF was made', pdf.subarray(0, 8).toString('latin1') === '%PDF-1.4', `${pdf.length} bytes`);
+
+const host = hostInstance({ binary, artifacts, name: 'save-files' });
+const downloads = join(host.home, 'Downloads');
+mkdirSync(downloads, { recursive: true });
+const mounts = [];
+try {
+  host.start();
+  const page = await host.attach('main', anyPage);
+
+  // The report: the dialog offers the file name in the download folder; the file is the PDF's bytes.
+  await giveBytes(page, pdf);
+  const report = await saveThroughDialog(page, {
+    defaultPath: 'chamadas-por-agente-e-dia_2026-03-05.pdf',
+    filters: [{ name: 'PDF', extensions: ['pdf'] }],
+    answerPath: join(downloads, 'chamadas-por-agente-e-dia_2026-03-05.pdf'),
+  });
+  check('the report PDF is written', report.ok, report.error);
+  check(
+    'the dialog offered the report name in the download folder',
+    report.seen?.file === join(downloads, 'chamadas-por-agente-e-dia_2026-03-05.pdf'),
+    JSON.stringify(report.seen),
+  );
+  check('the PDF on the disk is the page\'s, byte for byte', sha256(readFileSync(report.path)) === sha256(pdf), report.path);
+
+  // The attachment: its name is longer than a file name may be here.
+  const attachment = Buffer.alloc(300 * 1024);
+  for (let i = 0; i < attachment.length; i++) attachment[i] = (i * 131 + (i >> 8)) & 0xff;
+  const longName = `${'Contrato de prestação de serviços de atendimento — versão revisada '.repeat(5).slice(0, 279)}.pdf`;
+  // What fits a Linux file name: 255 bytes of UTF-8, the extension kept, cut before a whole character.
+  let fitted = longName.slice(0, -4);
+  while (Buffer.byteLength(fitted) > 251) fitted = [...fitted].slice(0, -1).join('');
+  fitted += '.pdf';
+  check('the attachment name is 283 characters long', [...longName].length === 283, String([...longName].length));
+  await giveBytes(page, attachment);
+  // The user accepts the name the dialog offers.
+  const saved = await saveThroughDialog(page, { defaultPath: longName, answerPath: join(downloads, fitted) });
+  const offered = basename(saved.seen?.file ?? '');
+  check(
+    'the dialog offers the long name shortened to 255 bytes, with its extension',
+    offered === fitted,
+    `${Buffer.byteLength(offered)} bytes: ${offered}`,
+  );
+  check('the attachment is written', saved.ok, saved.error);
+  const written = basename(saved.path ?? '');
+  check(
+    'it is written under the shortened name',
+    written === fitted && readdirSync(downloads).includes(written),
+    written,
+  );
+  check('the attachment on the disk is byte for byte', saved.ok && sha256(readFileSync(saved.path)) === sha256(attachment));
+  check(
+    'nothing else is left in the download folder',
+    readdirSync(downloads).sort().join('|') === [written, basename(report.path)].sort().join('|'),
+    readdirSync(downloads).join('|'),
+  );
+
+  // A full disk and a read-only folder.
+  const mount = (dir, options) => {
+    mkdirSync(dir, { recursive: true });
+    try {
+      execFileSync('mount', ['-t', 'tmpfs', '-o', options, 'tmpfs', dir], { stdio: 'ignore' });
+      mounts.push(dir);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const full = join(host.home, 'cheio');
+  const readOnly = join(host.home, 'somente-leitura');
+  if (mount(full, 'size=64k,mode=0777') && mount(readOnly, 'size=64k,mode=0777,ro')) {
+    for (const [what, folder, cause] of [
+      ['a full disk', full, 'No space left on device'],
+      ['a read-only folder', readOnly, 'Read-only file system'],
+    ]) {
+      await giveBytes(page, pdf);
+      const r = await saveThroughDialog(page, {
+        defaultPath: 'relatorio.pdf',
+        filters: [{ name: 'PDF', extensions: ['pdf'] }],
+        answerPath: join(folder, 'relatorio.pdf'),
+      });
+      check(`${what}: the write is answered as a failure`, !r.ok && r.error.includes(cause), r.error || 'written');
+      check(`${what}: nothing is left in the folder`, readdirSync(folder).length === 0, readdirSync(folder).join('|'));
+    }
+    // Where a write fails the attachment falls back to the browser's download, as the page does it: that
+    // must reach the download folder too, under a name the file system holds.
+    await giveBytes(page, attachment);
+    await page.evaluate((name) => {
+      const url = URL.createObjectURL(new Blob([window.__qlmSaveBytes]));
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = name;
+      link.style.display = 'none';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 1000);
+    }, longName);
+    const before = new Set([written, basename(report.path)]);
+    const downloaded = await waitFor(
+      () =>
+        readdirSync(downloads).find(
+          (n) => !before.has(n) && sha256(readFileSync(join(downloads, n))) === sha256(attachment),
+        ),
+      20000,
+      'the fallback download',
+    ).catch(() => null);
+    check(
+      'the fallback download lands in the download folder, byte for byte',
+      !!downloaded && Buffer.byteLength(downloaded) <= 255 && downloaded.endsWith('.pdf'),
+      `${downloaded} (${readdirSync(downloads).join('|')})`,
+    );
+  } else {
+    console.log('skipped: a full disk and a read-only folder (no tmpfs may be mounted here)');
+  }
+} finally {
+  for (const dir of mounts) execFileSync('umount', ['-l', dir]);
+  await host.stop();
+}
+finish();
