@@ -27,6 +27,8 @@ function arg(name, fallback) {
 const COLD = arg('--cold', 30);
 const OPENINGS = arg('--openings', 100);
 const OLDER = arg('--older', 2000);
+// The messages one older page brings.
+const OLDER_PAGE = 100;
 
 const percentile = (sorted, p) =>
   sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
@@ -126,7 +128,7 @@ async function main() {
     await waitFor(
       () =>
         page.evaluate(
-          (n) => document.querySelectorAll(`section[aria-label="${n}"] [data-msg-id]`).length >= 50,
+          (n) => document.querySelectorAll(`section[aria-label="${n}"] [data-msg-id]`).length > 0,
           LONG,
         ),
       30000,
@@ -138,27 +140,25 @@ async function main() {
         window.__longTasks.push(...l.getEntries().map((e) => e.duration)),
       ).observe({ type: 'longtask' });
     });
+    // An older page is in once the thread above the newest page has grown: the drawn rows alone do not tell,
+    // where the thread draws only the rows near what is seen.
     const pages = [];
-    let loaded = await page.evaluate(
-      (n) => document.querySelectorAll(`section[aria-label="${n}"] [data-msg-id]`).length,
-      LONG,
-    );
-    const target = loaded + OLDER;
-    while (loaded < target) {
+    let older = 0;
+    while (older < OLDER) {
       const figure = await page.evaluate(
-        (before) =>
+        () =>
           new Promise((resolve) => {
             window.__longTasks = [];
             const scroller = document.querySelector('[data-testid="message-scroller"]');
-            const rows = () => scroller.querySelectorAll('[data-msg-id]');
+            const height = scroller.scrollHeight;
             scroller.scrollTop = 0;
             scroller.dispatchEvent(new Event('scroll'));
             const started = performance.now();
             const wait = () => {
-              if (rows().length > before || performance.now() - started > 10_000) {
+              if (scroller.scrollHeight > height || performance.now() - started > 10_000) {
                 requestAnimationFrame(() =>
                   requestAnimationFrame(() => {
-                    const all = [...rows()];
+                    const all = [...scroller.querySelectorAll('[data-msg-id]')];
                     // The engine tells which rows skip their rendering only where it has checkVisibility (not in 102).
                     const laidOut =
                       typeof scroller.checkVisibility === 'function'
@@ -166,17 +166,21 @@ async function main() {
                             r.firstElementChild?.checkVisibility({ contentVisibilityAuto: true }),
                           ).length
                         : null;
-                    resolve({ rows: all.length, laidOut, longestTask: Math.max(0, ...window.__longTasks) });
+                    resolve({
+                      grew: scroller.scrollHeight > height,
+                      rows: all.length,
+                      laidOut,
+                      longestTask: Math.max(0, ...window.__longTasks),
+                    });
                   }),
                 );
               } else setTimeout(wait, 5);
             };
             wait();
           }),
-        loaded,
       );
-      if (figure.rows <= loaded) break;
-      loaded = figure.rows;
+      if (!figure.grew) break;
+      older += OLDER_PAGE;
       pages.push(figure);
       await sleep(50);
     }
@@ -195,7 +199,7 @@ async function main() {
       laid_out_max: pages.some((p) => p.laidOut === null)
         ? null
         : Math.max(0, ...pages.map((p) => p.laidOut)),
-      rows_at_end: loaded,
+      older_messages: older,
       load_average: load,
     };
     if (process.argv.includes('--json')) console.log(JSON.stringify({ ...result, pages }));
@@ -209,10 +213,10 @@ async function main() {
       console.log(
         `chat: open it warm (again after another) ${OPENINGS} times: p50 ${result.open_p50_ms} ms, p99 ${result.open_p99_ms} ms`,
       );
-      console.log(`chat: ${pages.length} older pages up to ${loaded} rows:`);
+      console.log(`chat: ${pages.length} older pages (${older} older messages):`);
       pages.forEach((p, i) =>
         console.log(
-          `  page ${i + 1}: rows ${p.rows}, laid out ${p.laidOut ?? 'not told by this engine'}, longest task ${p.longestTask.toFixed(1)} ms`,
+          `  page ${i + 1}: rows drawn ${p.rows}, laid out ${p.laidOut ?? 'not told by this engine'}, longest task ${p.longestTask.toFixed(1)} ms`,
         ),
       );
       console.log(
