@@ -109,3 +109,25 @@ TEST(WindowMinSize, NoMonitorOrUnusableScaleChangesNothing) {
     applyWindowMinSize(w, cache);
     EXPECT_EQ(w.minSizes.size(), 1u);
 }
+
+TEST(WindowFirstPlacement, FitsTheWorkAreaAndCentresOnIt) {
+    struct Case {
+        Size configured;
+        Rect area;
+        Rect placed;
+    };
+    const Case cases[] = {
+        // A large screen keeps the configured size, centred.
+        {{1440, 900}, {0, 0, 1920, 1040}, {240, 70, 1440, 900}},
+        // A small laptop: the whole work area, never a negative corner.
+        {{1440, 900}, {0, 0, 1024, 700}, {0, 0, 1024, 700}},
+        // Only the side that does not fit shrinks; a work area that does not start at 0 (a bar on the left
+        // or on top, or a second monitor) is kept.
+        {{1440, 900}, {1920, 40, 1600, 860}, {2000, 40, 1440, 860}},
+        {{1440, 900}, {64, 0, 1366, 728}, {64, 0, 1366, 728}},
+    };
+    for (const Case& c : cases) {
+        const Rect got = firstPlacement(c.configured, c.area);
+        EXPECT_EQ(got, c.placed) << c.area.width << "x" << c.area.height << " at " << c.area.x << "," << c.area.y;
+    }
+}

@@ -65,11 +65,12 @@ export const portOpen = (port) =>
 const run = promisify(execFile);
 
 /**
- * A private X display with a window manager (openbox), once both answer; `env` carries DISPLAY and HOME.
+ * A private X display with a window manager (openbox), once both answer; `env` carries DISPLAY and HOME;
+ * `screen` is its size.
  * Answers the processes, to be ended last first.
  */
-export async function startDesktop(display, env) {
-  const procs = [launch('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], env)];
+export async function startDesktop(display, env, screen = '1920x1080') {
+  const procs = [launch('Xvfb', [display, '-screen', '0', `${screen}x24`, '-nolisten', 'tcp'], env)];
   const answers = (program, args) => () => run(program, args, { env }).then(() => true, () => null);
   await waitFor(answers('xdpyinfo', []), 10000, 'the X display');
   procs.push(launch('openbox', ['--sm-disable'], env));

@@ -24,6 +24,12 @@ Size minSizeForWorkArea(PhysicalSize workArea, double scaleFactor) {
             std::min(workArea.height / scaleFactor, kDesignHeight)};
 }
 
+Rect firstPlacement(Size configured, Rect workArea) {
+    const int width = std::max(0, std::min(static_cast<int>(std::lround(configured.width)), workArea.width));
+    const int height = std::max(0, std::min(static_cast<int>(std::lround(configured.height)), workArea.height));
+    return {workArea.x + (workArea.width - width) / 2, workArea.y + (workArea.height - height) / 2, width, height};
+}
+
 std::string minSizeLogLine(Size size) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "window_min_size %.0fx%.0f", size.width, size.height);

@@ -11,6 +11,11 @@ namespace qlm {
 // factor: the work area in logical pixels, capped at the 1440 x 900 design size. Not rounded.
 Size minSizeForWorkArea(PhysicalSize workArea, double scaleFactor);
 
+// Where a window first opens on a work area (logical pixels): the configured size, made no larger than the
+// work area, centred on it. A small laptop screen would otherwise get a window whose edges, and the page's own
+// window buttons with them, lie off the screen.
+Rect firstPlacement(Size configured, Rect workArea);
+
 // The log text for a minimum size, each side rounded to the nearest whole number: "window_min_size 1440x826".
 std::string minSizeLogLine(Size size);
 

@@ -22,6 +22,7 @@
 #include "log.h"
 #include "qt_app.h"
 #include "window_ops.h"
+#include "window_size.h"
 
 namespace qlm {
 
@@ -62,8 +63,17 @@ QtWindow::QtWindow(QtApp& app, const WindowConfig& config, const QString& url) :
     if (config.alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
     if (config.skipTaskbar) flags |= Qt::Tool;
     setWindowFlags(flags);
-    resize(config.width, config.height);
-    if (config.minWidth > 0) setMinimumSize(config.minWidth, config.minHeight);
+    // The configured sizes are for a large screen; on a smaller work area the window opens fitted to it, the
+    // way the set-up step later fits the minimum size, so no edge starts off the screen.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect area = primary ? primary->availableGeometry() : QRect();
+    const Rect placed = primary && config.resizable
+                            ? firstPlacement({static_cast<double>(config.width), static_cast<double>(config.height)},
+                                             {area.x(), area.y(), area.width(), area.height()})
+                            : Rect{0, 0, config.width, config.height};
+    resize(placed.width, placed.height);
+    if (config.minWidth > 0)
+        setMinimumSize(std::min(config.minWidth, placed.width), std::min(config.minHeight, placed.height));
     if (!config.resizable) setFixedSize(config.width, config.height);
 
     auto* layout = new QVBoxLayout(this);
@@ -84,11 +94,11 @@ QtWindow::QtWindow(QtApp& app, const WindowConfig& config, const QString& url) :
 
     view_->setUrl(QUrl(QStringLiteral("app://localhost") + (url.startsWith('/') ? url : "/" + url)));
 
-    if (config.centered) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) {
-            const QRect area = s->availableGeometry();
+    if (config.centered && primary) {
+        if (config.resizable)
+            move(placed.x, placed.y);
+        else
             move(area.center() - QPoint(config.width / 2, config.height / 2));
-        }
     }
 }
 
