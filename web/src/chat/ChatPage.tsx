@@ -33,7 +33,9 @@ export type { ChatScope };
 
 export type PanelMode = 'list' | 'new-chat' | 'new-group' | 'new-outbound';
 
-const NARROW_MEDIA_QUERY = '(max-width: 1023.98px)';
+// Where the details panel lies over the conversation and starts closed. Beside a 280 px list, a panel that
+// stood beside the thread under 1280 px would leave it about 340 px, too little for its name and actions.
+const DETAILS_OVER_QUERY = '(max-width: 1279.98px)';
 const WAITING_POLL_MS = 5000;
 const SEARCH_PAGE = 50;
 
@@ -43,7 +45,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const compact = useIsCompact();
-  const narrow = useMediaQuery(NARROW_MEDIA_QUERY);
+  const narrow = useMediaQuery(DETAILS_OVER_QUERY);
   const { connected } = useCoordination();
   const all = useSessionStore((s) => s.chatConversations);
   const activeId = useSessionStore((s) => s.activeConversationId);
@@ -61,7 +63,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const [status, setStatus] = useState<StatusFilter>('all');
   const [kinds, setKinds] = useState<ConversationKind[]>([]);
   const [loadingConversations, setLoadingConversations] = useState(false);
-  const [detailsOpen, setDetailsOpen] = useState(() => !window.matchMedia?.(NARROW_MEDIA_QUERY).matches);
+  const [detailsOpen, setDetailsOpen] = useState(() => !window.matchMedia?.(DETAILS_OVER_QUERY).matches);
   const [searchOpen, setSearchOpen] = useState(false);
   const [query, setQuery] = useState('');
   const [searching, setSearching] = useState(false);

@@ -327,7 +327,11 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
       <div
         className={cn(
           'grid items-center gap-3 px-4',
-          compact ? 'grid-cols-[1fr_auto] py-2' : 'h-24 grid-cols-[minmax(0,1fr)_auto_minmax(0,1fr)]',
+          // Under 1280 px the controls sit beside the action buttons rather than centred, which leaves the
+          // caller's name the room it needs.
+          compact
+            ? 'grid-cols-[1fr_auto] py-2'
+            : 'h-24 grid-cols-[minmax(0,1fr)_auto_auto] min-[1280px]:grid-cols-[minmax(0,1fr)_auto_minmax(0,1fr)]',
         )}
       >
         <RenderBoundary name="CallStatus">
@@ -349,9 +353,13 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
                   ) : (
                     <span
                       key={i}
+                      // The name is what the agent needs: it keeps its width (up to the whole line) and the
+                      // words around it give way.
+                      data-clip-check={part.kind === 'bold' || part.kind === 'name' ? '' : undefined}
                       className={cn(
                         'truncate whitespace-pre',
                         part.kind === 'bold' && 'font-semibold',
+                        (part.kind === 'bold' || part.kind === 'name') && 'max-w-full shrink-0',
                         part.kind === 'light' && 'ml-1 text-fg-3',
                       )}
                     >

@@ -77,9 +77,13 @@ export function formatCallDuration(seconds: number | null | undefined): string {
 export type StatusIcon = 'incoming' | 'outgoing' | 'conference' | 'adding' | 'forwarded' | 'held' | 'call';
 export type StatusTone = 'primary' | 'ok' | 'warn';
 
-/** A piece of the title line: plain text, the name in bold, a lighter note, or a running-time badge. */
+/**
+ * A piece of the title line: plain text, a party's name (in the line's weight), the name in bold, a lighter
+ * note, or a running-time badge. Names are pieces of their own so the words around them give way first.
+ */
 export type TitlePart =
   | { kind: 'text'; text: string }
+  | { kind: 'name'; text: string }
   | { kind: 'bold'; text: string }
   | { kind: 'light'; text: string }
   | { kind: 'elapsed'; secs: number; tone: 'ok' | 'warn' };
@@ -93,6 +97,7 @@ export interface StatusView {
 }
 
 const text = (t: string): TitlePart => ({ kind: 'text', text: t });
+const name = (t: string): TitlePart => ({ kind: 'name', text: t });
 
 /** The status area's row: the first case that applies. */
 export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: number): StatusView {
@@ -121,7 +126,7 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
       icon: 'outgoing',
       tone: 'primary',
       ringAnimation: false,
-      title: [text(`Chamando ${c.primaryName}…`)],
+      title: [text('Chamando '), name(c.primaryName), text('…')],
       detail: p.remoteName ? p.remoteNumber : 'Aguardando resposta',
     };
   }
@@ -138,13 +143,19 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
     let title: TitlePart[];
     if (c.adding) {
       title = [
-        text(c.consultConnected ? 'Atendeu — mesclando…' : `Chamando ${c.consultName} para adicionar…`),
+        ...(c.consultConnected
+          ? [text('Atendeu — mesclando…')]
+          : [text('Chamando '), name(c.consultName), text(' para adicionar…')]),
       ];
     } else if (p.held) {
-      title = [text(`Em consulta com ${c.consultName}`)];
+      title = [text('Em consulta com '), name(c.consultName)];
       if (c.consultConnected) title.push({ kind: 'elapsed', secs: consultSecs, tone: 'ok' });
     } else {
-      title = [text(`Em chamada com ${c.primaryName}`), { kind: 'elapsed', secs: primarySecs, tone: 'ok' }];
+      title = [
+        text('Em chamada com '),
+        name(c.primaryName),
+        { kind: 'elapsed', secs: primarySecs, tone: 'ok' },
+      ];
     }
     const detail = p.held
       ? `${c.primaryName} em espera · ${formatCallDuration(primarySecs)}`
@@ -162,8 +173,8 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
     tone: p.held ? 'warn' : 'ok',
     ringAnimation: false,
     title: p.held
-      ? [text(`${c.primaryName} em espera `), { kind: 'elapsed', secs: primarySecs, tone: 'warn' }]
-      : [text(`Em chamada com ${c.primaryName}`), { kind: 'elapsed', secs: primarySecs, tone: 'ok' }],
+      ? [name(c.primaryName), text(' em espera '), { kind: 'elapsed', secs: primarySecs, tone: 'warn' }]
+      : [text('Em chamada com '), name(c.primaryName), { kind: 'elapsed', secs: primarySecs, tone: 'ok' }],
     detail: `${numberThen}${how}${c.queueSuffix}`,
   };
 }

@@ -108,7 +108,9 @@ export function RecentCallContactPanel({
       aria-label="Contato da chamada"
       data-contact-panel
       className={cn(
-        'flex w-[300px] shrink-0 flex-col overflow-y-auto border-l border-line bg-surface min-[1280px]:w-[320px]',
+        'flex shrink-0 flex-col overflow-y-auto border-l border-line bg-surface',
+        // Empty, below 1280 px, it leaves the list the width its durations and queues need.
+        selected ? 'w-[300px] min-[1280px]:w-[320px]' : 'w-[240px] min-[1280px]:w-[320px]',
         'max-[1023.98px]:absolute max-[1023.98px]:inset-y-0 max-[1023.98px]:right-0 max-[1023.98px]:z-20 max-[1023.98px]:shadow-pop',
         'max-[767.98px]:left-0 max-[767.98px]:w-full',
       )}

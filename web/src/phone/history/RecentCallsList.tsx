@@ -325,7 +325,7 @@ export function RecentCallsList({
     </label>
   );
   const pills = (
-    <div className="flex shrink-0 gap-1.5" role="group" aria-label="Filtro">
+    <div className="flex shrink-0 flex-wrap gap-1.5" role="group" aria-label="Filtro" data-clip-check>
       {FILTERS.map((f) => (
         <button
           key={f.key}
@@ -495,14 +495,23 @@ function HistoryRow({
           {name}
         </div>
         {narrow ? (
-          <div className="flex min-w-0 items-center gap-1 truncate text-[11.5px]">
-            {callKindIcon(kind, 'h-3.5 w-3.5')}
-            <span className={callKindTone(kind)}>{CALL_KIND_LABELS[kind]}</span>
-            <span className="truncate text-fg-3">
-              {`· ${formatHourMinute(entry.started_at)}`}
-              {talk ? ` · ${talk}` : ''}
-              {via ? ` · ${via}` : ''}
+          // The line breaks between its pieces rather than cutting the duration or the queue off.
+          <div className="flex min-w-0 flex-wrap items-center gap-x-1 text-[11.5px]">
+            <span className="flex items-center gap-1 whitespace-nowrap">
+              {callKindIcon(kind, 'h-3.5 w-3.5')}
+              <span className={callKindTone(kind)}>{CALL_KIND_LABELS[kind]}</span>
+              <span className="text-fg-3">{`· ${formatHourMinute(entry.started_at)}`}</span>
             </span>
+            {talk && (
+              <span className="whitespace-nowrap text-fg-3" data-clip-check>
+                {`· ${talk}`}
+              </span>
+            )}
+            {via && (
+              <span className="min-w-0 max-w-full truncate text-fg-3" data-clip-check>
+                {`· ${via}`}
+              </span>
+            )}
           </div>
         ) : (
           <div className="truncate text-[11.5px] text-fg-3">{under}</div>
@@ -571,10 +580,16 @@ function HistoryRow({
               {callKindIcon(kind)}
               {CALL_KIND_LABELS[kind]}
             </div>
-            {via && <div className="truncate text-[11px] text-fg-3">{via}</div>}
+            {via && (
+              <div className="truncate text-[11px] text-fg-3" data-clip-check>
+                {via}
+              </div>
+            )}
           </div>
           <span className="text-[12.5px] text-fg-2">{formatHourMinute(entry.started_at)}</span>
-          <span className="font-mono text-[12px] text-fg-2">{talk || '—'}</span>
+          <span className="truncate font-mono text-[12px] text-fg-2" data-clip-check>
+            {talk || '—'}
+          </span>
         </>
       )}
       {actions}

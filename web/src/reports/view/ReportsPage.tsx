@@ -196,6 +196,8 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
 
   const [reports, setReports] = useState<ReportDefinition[]>([]);
   const [loading, setLoading] = useState(true);
+  // The first visit creates the ready-made reports on the server, which takes seconds: the page says so.
+  const [seeding, setSeeding] = useState(false);
   const [loadError, setLoadError] = useState('');
   const [loadedOk, setLoadedOk] = useState(false);
   const [selectedId, setSelectedId] = useState(0);
@@ -291,7 +293,10 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
         const answer = await supervisorApi.listReports();
         const read = readList(answer?.data);
         let list = await upgradeSurveyPresets(read.reports, seedApi, flags);
-        if (list.length === 0) list = await seedBaseSet(list, seedApi, flags);
+        if (list.length === 0) {
+          if (live) setSeeding(true);
+          list = await seedBaseSet(list, seedApi, flags);
+        }
         if (!live) return;
         list = orderByType(list);
         setSchedules(read.schedules);
@@ -650,8 +655,21 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
 
   if (loading) {
     return (
-      <div className="flex h-full items-center justify-center" data-testid="reports-loading">
+      <div
+        className="flex h-full flex-col items-center justify-center gap-3 px-6 text-center"
+        data-testid="reports-loading"
+        role="status"
+      >
         <LoaderCircle size={32} className="animate-spin text-primary-500" aria-label="Carregando" />
+        <div className="text-[14px] font-medium text-fg">
+          {seeding ? 'Criando os relatórios prontos…' : 'Carregando os relatórios…'}
+        </div>
+        {seeding && (
+          <div className="max-w-[420px] text-[12.5px] text-fg-3">
+            Na primeira visita, os relatórios de filas, agentes, chamadas e pausas são criados no servidor.
+            Isso leva alguns segundos.
+          </div>
+        )}
       </div>
     );
   }

@@ -10,7 +10,11 @@ import { MenuItem } from '../../core/ui/MenuItem';
 import { MenuSectionLabel } from '../../core/ui/MenuSectionLabel';
 import { Popover } from '../../core/ui/Popover';
 import { cn } from '../../core/ui/cn';
-import { useAgentStatusDisplay, type AgentStatusKind } from '../../agent/session/agentStatusDisplay';
+import {
+  AGENT_STATUS_LABELS,
+  useAgentStatusDisplay,
+  type AgentStatusKind,
+} from '../../agent/session/agentStatusDisplay';
 import { useElapsedSeconds, useSipRegistered } from './hooks';
 
 const TONES: Record<AgentStatusKind, string> = {
@@ -60,6 +64,8 @@ export function AgentStatusControl({ compact = false }: { compact?: boolean }) {
   const showChats = display.kind !== 'logged_out' && agent.chatsCapacity > 0;
   const chatsText = `${agent.chatsActive}/${agent.chatsCapacity} chats`;
   const pauseTime = pausedSince ? formatDuration(elapsed) : null;
+  // The label is the state and, after it, the reason: the state must always read, so the reason is what gives way.
+  const reason = display.kind === 'paused' ? display.pauseReason : '';
   const icon = busy ? (
     <LoaderCircle size={16} className="shrink-0 animate-spin" aria-hidden="true" />
   ) : (
@@ -100,24 +106,34 @@ export function AgentStatusControl({ compact = false }: { compact?: boolean }) {
           aria-haspopup="menu"
           aria-expanded={open}
           data-agent-status={display.kind}
+          data-clip-check
           onClick={() => setOpen((v) => !v)}
           className={cn(
-            'inline-flex h-[38px] w-[200px] items-center gap-2 rounded-full border px-3 text-[12.5px] font-medium min-[1280px]:w-[230px]',
+            // The Part's width is the least it takes; it grows until the state, the chats and the time all
+            // read, and only the pause reason is cut.
+            'inline-flex h-[38px] min-w-[200px] max-w-[300px] items-center gap-2 rounded-full border px-3 text-[12.5px] font-medium min-[1280px]:min-w-[230px] min-[1280px]:max-w-[340px]',
             'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
             TONES[display.kind],
           )}
         >
           {icon}
-          <span className="min-w-0 flex-1 truncate text-left" title={display.label} data-agent-label>
-            {display.label}
+          <span className="flex min-w-0 flex-1 text-left" title={display.label} data-agent-label>
+            <span className="shrink-0 whitespace-nowrap" data-clip-check>
+              {AGENT_STATUS_LABELS[display.kind]}
+            </span>
+            {reason && <span className="min-w-0 truncate whitespace-pre">{` · ${reason}`}</span>}
           </span>
           {showChats && (
-            <span className="shrink-0 font-mono text-[11px]" title="Conversas de chat abertas / capacidade">
+            <span
+              className="shrink-0 whitespace-nowrap font-mono text-[11px]"
+              title="Conversas de chat abertas / capacidade"
+              data-clip-check
+            >
               {chatsText}
             </span>
           )}
           {pauseTime && (
-            <span className="shrink-0 font-mono text-[11px] tabular-nums" data-agent-time>
+            <span className="shrink-0 font-mono text-[11px] tabular-nums" data-agent-time data-clip-check>
               {pauseTime}
             </span>
           )}

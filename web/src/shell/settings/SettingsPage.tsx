@@ -214,7 +214,8 @@ export function SettingsPage() {
     <aside
       className={cn(
         'flex shrink-0 flex-col gap-3 overflow-y-auto border-line bg-surface p-3',
-        compact ? 'w-full flex-1' : 'w-[220px] border-r xl:w-[260px]',
+        // 240 px, not less: the search field's placeholder must read whole.
+        compact ? 'w-full flex-1' : 'w-[240px] border-r xl:w-[260px]',
       )}
     >
       {compact ? null : <h1 className="px-1 text-[17px] font-semibold text-fg">Configurações</h1>}
@@ -230,7 +231,11 @@ export function SettingsPage() {
           onChange={(e) => setSearch(e.target.value)}
           placeholder="Localizar em Configurações"
           aria-label="Localizar em Configurações"
-          className="h-9 w-full rounded-lg border border-line bg-surface pl-8 pr-8 text-[13px] text-fg placeholder:text-fg-3 focus:border-primary-400 focus:outline-none"
+          data-clip-check
+          className={cn(
+            'h-9 w-full rounded-lg border border-line bg-surface pl-7 text-[13px] text-fg placeholder:text-fg-3 focus:border-primary-400 focus:outline-none',
+            search ? 'pr-8' : 'pr-2',
+          )}
         />
         {search ? (
           <button

@@ -424,7 +424,12 @@ export function DashboardsPage({ scope }: { scope: SupervisorScope }) {
 
   return (
     <div
-      className={cn('flex h-full min-h-0 flex-col bg-app text-fg', presentation ? 'gap-2 p-2' : 'gap-3 p-3')}
+      // In presentation mode the top keeps the floating bar's height free, so the bar never lies over the
+      // first cards' headers, and the canvas does not jump as the bar comes and goes.
+      className={cn(
+        'flex h-full min-h-0 flex-col bg-app text-fg',
+        presentation ? 'gap-2 p-2 pt-[62px]' : 'gap-3 p-3',
+      )}
       style={presentation && !barVisible ? { cursor: 'none' } : undefined}
     >
       {!presentation && (

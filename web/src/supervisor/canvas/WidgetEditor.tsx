@@ -200,7 +200,7 @@ export function WidgetEditor({ widget, data, onChange, onReplace, onSave, onCanc
       value={typeof widget.title === 'string' ? widget.title : ''}
       placeholder={isHero ? 'Nome das filas' : known ? WIDGET_TYPES[type].label : ''}
       onChange={(e) => set('title', e.target.value)}
-      className="h-9 w-full rounded-lg border border-line bg-surface px-3 text-[13px] text-fg outline-none focus:border-primary-400"
+      className="h-9 w-full rounded-lg border border-line bg-surface px-3 text-[13px] text-fg outline-none placeholder:text-fg-3 focus:border-primary-400"
     />,
   );
 

@@ -10,8 +10,8 @@ const hero = (alerts: unknown[] = []): Widget =>
 
 describe('hero layout', () => {
   it.each([
-    // 6 × 0.62 + 2 × 0.34 = 4.4 em; min(76, 256 / 4.4) = 58.2.
-    { text: '00:00:42', w: 300, h: 200, value: 58, label: 13 },
+    // 6 × 0.65 + 2 × 0.34 = 4.58 em; min(76, 256 / 4.58) = 55.9.
+    { text: '00:00:42', w: 300, h: 200, value: 56, label: 13 },
     // Short texts count as 1.8 em wide; the height limits: 500 × 0.38 = 190, kept at 132.
     { text: '7', w: 900, h: 500, value: 132, label: 18 },
     { text: '1.234.567', w: 120, h: 120, value: 40, label: 13 },
@@ -34,7 +34,7 @@ describe('hero layout', () => {
     expect(block).toHaveTextContent('TME · Tempo médio de espera00:00:42das atendidas hoje');
     expect(block).not.toHaveClass('qlm-alert-blink');
     expect(block.style.getPropertyValue('--alert-bg')).toBe('');
-    expect(screen.getByText('00:00:42').style.fontSize).toBe('58px');
+    expect(screen.getByText('00:00:42').style.fontSize).toBe('56px');
   });
 
   it('colours and blinks on a hit and leaves out an empty context line', () => {

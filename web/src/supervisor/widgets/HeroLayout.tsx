@@ -60,6 +60,7 @@ function HeroLayoutView({ widget, metric, hero, width, height, sparkline, contex
       </div>
       <div
         className="whitespace-nowrap font-semibold leading-none tabular-nums text-fg"
+        data-clip-check
         style={{ fontSize: sizes.value, color: ink }}
       >
         {hero.text}

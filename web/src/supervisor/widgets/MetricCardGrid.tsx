@@ -35,7 +35,7 @@ export function MetricCardGrid({ widget, values, keys, defs, fmt, width, height 
   const l2 = Math.max(1, ...cards.map((c) => estimateLines(c.foot, 11.5, w - 24 - (c.hit ? 18 : 0))));
   const room = h - 20 - l1 * t * 1.25 - l2 * 11.5 * 1.35 - 12;
   const groupFont = (group: typeof cards) =>
-    Math.round(
+    Math.floor(
       clamp(Math.min(room, (w - 26) / Math.max(1.8, ...group.map((c) => textWidthEm(c.text)))), 18, 88),
     );
   const durationFont = groupFont(cards.filter((c) => c.def.kind === 'duration'));
@@ -66,7 +66,8 @@ export function MetricCardGrid({ widget, values, keys, defs, fmt, width, height 
               {c.def.long}
             </div>
             <div
-              className="flex flex-1 items-center font-semibold tabular-nums text-fg"
+              className="flex flex-1 items-center whitespace-nowrap font-semibold tabular-nums text-fg"
+              data-clip-check
               style={{
                 fontSize: c.def.kind === 'duration' ? durationFont : otherFont,
                 color: ink,

@@ -882,8 +882,9 @@ function AgentCardBody({
       <div className="mt-1.5 flex items-center justify-between gap-2">
         <AgentStatePill kind={r.live.kind} />
         <span
-          className={cn('font-mono text-[12.5px]', hit && 'font-semibold')}
+          className={cn('shrink-0 whitespace-nowrap font-mono text-[12.5px]', hit && 'font-semibold')}
           style={hit ? { color: alertInk(hit) } : undefined}
+          data-clip-check
         >
           {time == null ? (
             <AgentElapsed since={r.since} />
@@ -987,7 +988,8 @@ function AgentCardGrid({ widget, data, width, height, onAgent, rows }: WidgetPro
       <div
         ref={gridRef}
         className="grid gap-2.5 p-3"
-        style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(176px, 1fr))' }}
+        // 196 px, not less: the longest state ("Conversando") and a running time must both read on one line.
+        style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(196px, 1fr))' }}
       >
         {win.start > 0 && (
           <div aria-hidden="true" style={{ gridColumn: '1 / -1', height: tops[win.start] - GRID_GAP_PX }} />

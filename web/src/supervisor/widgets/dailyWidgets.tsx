@@ -22,7 +22,12 @@ import type { WidgetProps } from './widgetProps';
 import { ChartBox, ChartTableSplit, ServerUpdateNotice, TodayLoading } from './shared';
 
 const head = (label: string, left = false, title?: string) => (
-  <th scope="col" title={title} className={cn(TABLE_HEAD_CLASS, left ? 'text-left' : 'text-center')}>
+  <th
+    scope="col"
+    title={title}
+    className={cn(TABLE_HEAD_CLASS, left ? 'text-left' : 'text-center')}
+    data-clip-check
+  >
     {label}
   </th>
 );

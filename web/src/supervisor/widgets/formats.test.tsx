@@ -61,9 +61,11 @@ describe('widget value formats', () => {
   });
 
   it('estimates text widths per character kind', () => {
-    expect(textWidthEm('00:00:42')).toBeCloseTo(4.4, 10);
-    expect(textWidthEm('85%')).toBeCloseTo(2.16, 10);
-    expect(textWidthEm('1.234 x')).toBeCloseTo(0.62 * 5 + 0.34 + 0.3, 10);
+    expect(textWidthEm('00:00:42')).toBeCloseTo(0.65 * 6 + 0.34 * 2, 10);
+    expect(textWidthEm('85%')).toBeCloseTo(0.65 * 2 + 1.01, 10);
+    expect(textWidthEm('1.234 x')).toBeCloseTo(0.65 * 5 + 0.34 + 0.3, 10);
+    // Never under the drawn width of Inter's semibold tabular figures (0.647 em, "%" 1.005 em).
+    expect(textWidthEm('100%')).toBeGreaterThanOrEqual(0.647 * 3 + 1.005);
   });
 
   it.each([

@@ -70,11 +70,13 @@ export const OFF_COLOR = 'var(--viz-off)';
 /** Estimated width of a text in em, for fitting numbers into tiles without measuring the document. */
 export function textWidthEm(text: string): number {
   let em = 0;
+  // Inter's semibold tabular figures are 0.647 em and its "%" 1.005 em: an estimate under those runs a
+  // figure such as 100% into its tile's edge.
   for (const ch of text) {
-    if (ch === '%') em += 0.92;
+    if (ch === '%' || ch === '—') em += 1.01;
     else if (ch === ':' || ch === '.' || ch === ',') em += 0.34;
     else if (ch === ' ') em += 0.3;
-    else em += 0.62;
+    else em += 0.65;
   }
   return em;
 }
@@ -86,8 +88,9 @@ export function estimateLines(text: string, fontSize: number, width: number): nu
 }
 
 // Header cells stick to the top of the scrolling card; the outer cells of a row keep 16 px to the card edge.
+// A head breaks between its words (two lines fit its 32 px) before a card's table needs a scroll bar.
 export const TABLE_HEAD_CLASS =
-  'sticky top-0 z-[1] h-8 select-none whitespace-nowrap border-b border-line bg-surface px-2.5 text-[11.5px] font-semibold text-fg-3 first:pl-4 last:pr-4';
+  'sticky top-0 z-[1] h-8 select-none border-b border-line bg-surface px-2.5 text-[11.5px] font-semibold leading-tight text-fg-3 first:pl-4 last:pr-4';
 export const TABLE_CELL_CLASS =
   'h-9 whitespace-nowrap border-b border-line px-2.5 text-[12.5px] tabular-nums first:pl-4 last:pr-4';
 

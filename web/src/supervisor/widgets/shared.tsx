@@ -48,6 +48,7 @@ function SortableHeaderView({
       scope="col"
       title={title}
       aria-sort={active ? (ascending ? 'ascending' : 'descending') : undefined}
+      data-clip-check
       className={cn(
         TABLE_HEAD_CLASS,
         left ? 'text-left' : 'text-center',
@@ -219,8 +220,9 @@ function KpiTileView({ k, def, text, title, foot, hit, status, titleFont, valueF
         {title}
       </div>
       <div
-        className="flex flex-1 items-center font-semibold tabular-nums text-fg"
+        className="flex flex-1 items-center whitespace-nowrap font-semibold tabular-nums text-fg"
         data-font={def.kind === 'duration' ? 'duration' : 'other'}
+        data-clip-check
         style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
       >
         {text}
@@ -301,8 +303,9 @@ export function KpiTileGrid({ widget, values, keys, width, height, goal, reserve
     clamp(Math.min(room, (w - 26) / Math.max(1.8, ...group.map((x) => textWidthEm(x.text)))), 18, 88);
   const durations = tiles.filter((x) => x.def.kind === 'duration');
   const others = tiles.filter((x) => x.def.kind !== 'duration');
-  const durationFont = Math.round(groupFont(durations));
-  const otherFont = Math.round(groupFont(others));
+  // Rounded down: a size rounded up would run the widest figure past its tile's edge.
+  const durationFont = Math.floor(groupFont(durations));
+  const otherFont = Math.floor(groupFont(others));
   const titleFont = Math.round(t);
   return (
     <div

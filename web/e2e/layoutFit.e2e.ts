@@ -1,0 +1,360 @@
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { expect, test, type Page } from '@playwright/test';
+import { ROOT, openAgentUi } from './phoneCalls';
+import { control, signInSupervisor } from './supervisorSupport';
+
+// Every page the host tour opens, at the sizes people use (a 1024 x 700 laptop, a 1440 x 900 desk screen, a
+// 1920 x 1080 wall-board) in both themes: a text that carries meaning (marked data-clip-check where it is
+// drawn) must not be cut, and nothing may lie outside the window unless it sits in a scroll area. One sign-in
+// per role; the sizes and themes change under the open page.
+const DEVSERVER = `http://127.0.0.1:${process.env.QLM_DEVSERVER_PORT ?? 4010}`;
+const ARTIFACTS = join(ROOT, 'test-artifacts', 'layout');
+const SIZES = [
+  { width: 1024, height: 700 },
+  { width: 1440, height: 900 },
+  { width: 1920, height: 1080 },
+];
+const THEMES = ['light', 'dark'] as const;
+
+interface TourPage {
+  path: string;
+  as: string[];
+  ready?: string;
+}
+const { TOUR_PAGES } = (await import(
+  pathToFileURL(join(ROOT, 'host', 'tests', 'e2e', 'tour_pages.mjs')).href
+)) as { TOUR_PAGES: TourPage[] };
+
+type Role = 'guest' | 'agent' | 'supervisor';
+
+/** What a picture got wrong; computed in the page. */
+interface Fault {
+  kind: 'clipped' | 'outside';
+  what: string;
+}
+
+/** Runs in the page: the marked texts that are cut, and the boxes outside the window but in no scroll area. */
+function layoutFaults(wallBoard: boolean): Fault[] {
+  const faults: Fault[] = [];
+  const describe = (el: Element) => {
+    const text = (el.getAttribute('placeholder') || el.textContent || '').trim().replace(/\s+/g, ' ');
+    const cls = typeof el.className === 'string' ? el.className.split(' ').slice(0, 3).join('.') : '';
+    return `<${el.tagName.toLowerCase()}${cls ? `.${cls}` : ''}> "${text.slice(0, 60)}"`;
+  };
+  const shown = (el: Element) => {
+    const r = el.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0) return false;
+    const cs = getComputedStyle(el);
+    return cs.visibility !== 'hidden' && Number(cs.opacity) > 0;
+  };
+  const canvas = document.createElement('canvas').getContext('2d')!;
+
+  for (const el of document.querySelectorAll<HTMLElement>('[data-clip-check]')) {
+    if (!shown(el)) continue;
+    if (el instanceof HTMLInputElement) {
+      // A field's text (or, while empty, its placeholder) against the width it has for it.
+      const cs = getComputedStyle(el);
+      canvas.font = `${cs.fontStyle} ${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
+      const room = el.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+      const need = canvas.measureText(el.value || el.placeholder).width;
+      if (need > room + 0.5)
+        faults.push({ kind: 'clipped', what: `${describe(el)} needs ${Math.ceil(need)} px, has ${room}` });
+    } else if ([...el.childNodes].every((n) => n.nodeType === Node.TEXT_NODE)) {
+      // Plain text, measured to the fraction: a name a fifth of a pixel too wide already ends in "…", which
+      // the whole-pixel scrollWidth does not see.
+      const cs = getComputedStyle(el);
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const need = range.getBoundingClientRect().width;
+      const box = el.getBoundingClientRect().width;
+      const room =
+        box -
+        ['borderLeftWidth', 'borderRightWidth', 'paddingLeft', 'paddingRight'].reduce(
+          (sum, k) => sum + parseFloat(cs[k as 'paddingLeft']),
+          0,
+        );
+      if (need > room + 0.05) {
+        faults.push({
+          kind: 'clipped',
+          what: `${describe(el)} needs ${need.toFixed(1)} px, has ${room.toFixed(1)}`,
+        });
+        continue;
+      }
+    } else if (el.scrollWidth > el.clientWidth) {
+      faults.push({ kind: 'clipped', what: `${describe(el)} ${el.scrollWidth} > ${el.clientWidth} px` });
+      continue;
+    }
+    // Cut by a box around it is cut too; on the wall-board (read from afar, no hand on a scroll bar) so is
+    // a text reached only through a horizontal scroll bar.
+    const r = el.getBoundingClientRect();
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      const overflow = getComputedStyle(a).overflowX;
+      if (overflow === 'visible') continue;
+      if (!wallBoard && (overflow === 'auto' || overflow === 'scroll')) break;
+      const box = a.getBoundingClientRect();
+      const inner = { left: box.left + a.clientLeft, right: box.left + a.clientLeft + a.clientWidth };
+      if (r.left < inner.left - 0.5 || r.right > inner.right + 0.5) {
+        faults.push({
+          kind: 'clipped',
+          what: `${describe(el)} lies past the edge of ${describe(a).split(' ')[0]}`,
+        });
+        break;
+      }
+    }
+  }
+
+  const vw = document.documentElement.clientWidth;
+  const vh = document.documentElement.clientHeight;
+  for (const el of document.body.querySelectorAll('*')) {
+    if (!shown(el)) continue;
+    const r = el.getBoundingClientRect();
+    let [left, top, right, bottom] = [r.left, r.top, r.right, r.bottom];
+    if (left >= -0.5 && top >= -0.5 && right <= vw + 0.5 && bottom <= vh + 0.5) continue;
+    // What the user can reach: a scroll area holds it, or a clipping box cuts it down to what is drawn.
+    let scrollsX = false;
+    let scrollsY = false;
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      const cs = getComputedStyle(a);
+      const box = a.getBoundingClientRect();
+      if (cs.overflowX === 'auto' || cs.overflowX === 'scroll') scrollsX = true;
+      else if (cs.overflowX !== 'visible')
+        [left, right] = [Math.max(left, box.left), Math.min(right, box.right)];
+      if (cs.overflowY === 'auto' || cs.overflowY === 'scroll') scrollsY = true;
+      else if (cs.overflowY !== 'visible')
+        [top, bottom] = [Math.max(top, box.top), Math.min(bottom, box.bottom)];
+      if (cs.position === 'fixed') break;
+    }
+    if (right <= left || bottom <= top) continue;
+    const outX = !scrollsX && (left < -0.5 || right > vw + 0.5);
+    const outY = !scrollsY && (top < -0.5 || bottom > vh + 0.5);
+    if (outX || outY) {
+      faults.push({
+        kind: 'outside',
+        what: `${describe(el)} at ${Math.round(r.left)},${Math.round(r.top)} to ${Math.round(r.right)},${Math.round(r.bottom)}`,
+      });
+    }
+  }
+  // The innermost box outside the window says where; its parents only repeat it.
+  return faults.filter(
+    (f, i) =>
+      f.kind === 'clipped' ||
+      !faults.slice(i + 1).some((g) => g.kind === 'outside' && f.what.includes(g.what.split(' at ')[0])),
+  );
+}
+
+const slug = (path: string) =>
+  path
+    .split('?')[0]
+    .slice(1)
+    .replace(/[^a-z0-9]+/gi, '-') || 'home';
+
+/** Sends the router to `path` the way its own links do: the session, the hub and the phone stay. */
+const go = (page: Page, path: string) =>
+  page.evaluate((p) => {
+    history.pushState(null, '', p);
+    dispatchEvent(new PopStateEvent('popstate', { state: null }));
+  }, path);
+
+const setTheme = (page: Page, theme: (typeof THEMES)[number]) =>
+  page.evaluate((t) => {
+    const s = (
+      window as unknown as { __qlmSession: { store: { getState(): { setTheme(t: string): void } } } }
+    ).__qlmSession;
+    s.store.getState().setTheme(t);
+  }, theme);
+
+/**
+ * Pictures the open page at every size and theme; answers the faults, each prefixed with where it was seen.
+ * A fault is read again until the layout has settled (a resize reaches resize observers a frame later).
+ */
+async function pictureAll(page: Page, role: Role, path: string): Promise<string[]> {
+  const faults: string[] = [];
+  for (const size of SIZES) {
+    await page.setViewportSize(size);
+    for (const theme of THEMES) {
+      await setTheme(page, theme);
+      await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
+      let seen: Fault[] = [];
+      await expect
+        .poll(
+          async () => {
+            seen = await page.evaluate(layoutFaults, size.width >= 1920);
+            return seen.length;
+          },
+          { timeout: 3_000 },
+        )
+        .toBe(0)
+        .catch(() => undefined);
+      const label = `${role} ${path} ${size.width}x${size.height} ${theme}`;
+      faults.push(...seen.map((f) => `${label}: ${f.kind} ${f.what}`));
+      const file = `${role}-${slug(path)}-${size.width}x${size.height}-${theme}.png`;
+      await page.screenshot({ path: join(ARTIFACTS, file) });
+    }
+  }
+  return faults;
+}
+
+/** The page has its data in: its own ready mark, or no spinner left in the content. */
+async function settled(page: Page, entry: TourPage, signedIn: boolean) {
+  await expect(
+    page.locator(entry.ready ?? (signedIn ? '[data-testid="session-shell"]' : '#root > *')).first(),
+  ).toBeVisible({
+    timeout: 20_000,
+  });
+  await expect(page.locator('main .animate-spin, [role="status"][aria-busy="true"]')).toHaveCount(0, {
+    timeout: 20_000,
+  });
+}
+
+/** Sets the phone's state the call bar draws from (a start time as epoch milliseconds). */
+const setPhone = (page: Page, state: Record<string, unknown>) =>
+  page.evaluate((s) => {
+    const phone = (window as unknown as { __qlmPhone: { store: { setState(s: object): void } } }).__qlmPhone;
+    const start = s.callStartTime;
+    phone.store.setState({ ...s, callStartTime: typeof start === 'number' ? new Date(start) : start });
+  }, state);
+
+/** The agent's screens that no route shows at rest: a call in the dock, an open customer conversation. */
+async function agentStates(page: Page): Promise<string[]> {
+  const faults: string[] = [];
+  await go(page, '/');
+  // The call bar draws from the phone's state alone; the longest name the seed has would not test it.
+  await setPhone(page, {
+    callState: 'connected',
+    remoteName: 'Mariana Albuquerque Figueiredo',
+    remoteNumber: '5511987654321',
+    queueLabel: 'Vendas',
+    direction: 'inbound',
+    callStartTime: Date.now() - 125_000,
+  });
+  await expect(page.getByTestId('active-call-panel')).toBeVisible();
+  faults.push(...(await pictureAll(page, 'agent', '/call')));
+  await setPhone(page, {
+    callState: 'idle',
+    remoteName: '',
+    remoteNumber: '',
+    queueLabel: '',
+    callStartTime: null,
+  });
+  await expect(page.getByTestId('active-call-panel')).toHaveCount(0);
+
+  await go(page, '/social');
+  await page.locator('[data-conversation-id]', { hasText: 'Mariana Gomes' }).first().click();
+  await expect(page.getByRole('heading', { name: 'Mariana Gomes' })).toBeVisible();
+  faults.push(...(await pictureAll(page, 'agent', '/social-open')));
+  return faults;
+}
+
+/** The supervisor's card editor over an empty title, and presentation mode with its floating bar. */
+async function supervisorStates(page: Page): Promise<string[]> {
+  const faults: string[] = [];
+  await go(page, '/supervisor/dashboard');
+  await expect(page.getByRole('tablist', { name: 'Dashboards' })).toBeVisible();
+
+  // An empty title shows the card's own name as a hint, drawn as a hint and not as a value.
+  await page
+    .getByRole('region', { name: 'Filas' })
+    .first()
+    .getByRole('button', { name: 'Configurar card' })
+    .click();
+  const editor = page.getByRole('dialog', { name: 'Configurar card' });
+  const title = editor.getByRole('textbox', { name: 'Título' });
+  await expect(title).toHaveValue('');
+  await expect(title).not.toHaveAttribute('placeholder', '');
+  for (const theme of THEMES) {
+    await setTheme(page, theme);
+    const [hint, value] = await title.evaluate((el) => [
+      getComputedStyle(el, '::placeholder').color,
+      getComputedStyle(el).color,
+    ]);
+    expect(hint, `placeholder colour in ${theme}`).not.toBe(value);
+  }
+  faults.push(...(await pictureAll(page, 'supervisor', '/card-editor')));
+  await editor.getByRole('button', { name: 'Cancelar' }).click();
+  await expect(editor).toBeHidden();
+
+  await page.getByRole('button', { name: 'Tela cheia' }).click();
+  const bar = page.getByTestId('presentation-bar');
+  await expect(bar).toHaveAttribute('data-visible', 'true');
+  for (const size of SIZES) {
+    await page.setViewportSize(size);
+    const [barBox, firstCard] = await Promise.all([
+      bar.boundingBox(),
+      page.locator('main [data-card-header], main header').first().boundingBox(),
+    ]);
+    expect(
+      barBox && firstCard && barBox.y + barBox.height <= firstCard.y,
+      `bar over the first card at ${size.width}`,
+    ).toBe(true);
+  }
+  faults.push(...(await pictureAll(page, 'supervisor', '/presentation')));
+  await page.keyboard.press('Escape');
+  await expect(bar).toHaveCount(0);
+  return faults;
+}
+
+test.beforeAll(() => mkdirSync(ARTIFACTS, { recursive: true }));
+test.beforeEach(async ({ request }) => {
+  await request.post(`${DEVSERVER}/__control/reset`);
+});
+
+for (const role of ['guest', 'agent', 'supervisor'] as Role[]) {
+  test(`every page of the ${role === 'guest' ? 'signed-out user' : role} fits 1024 x 700 to 1920 x 1080, light and dark`, async ({
+    browser,
+    request,
+    baseURL,
+  }) => {
+    test.setTimeout(360_000);
+    if (role === 'agent') {
+      // Paused with a reason and a chat queue: the header's pill carries its longest text.
+      await control(request, '/agent-desk/action', { agent_number: '2001', action: 'login' });
+      await control(request, '/agent-desk/action', {
+        agent_number: '2001',
+        action: 'pause',
+        reason_code: 'cafe',
+      });
+    }
+    if (role === 'supervisor') {
+      // A call answered in time: the service level reads 100 % and an agent card runs a talk time.
+      const call = await control(request, '/queue/call', {
+        queue_number: '8003',
+        caller_name: 'Mariana Gomes',
+      });
+      await control(request, '/queue/answer', { call_id: call.id, agent_number: '2004' });
+      // The first visit to the reports seeds the ready-made ones; a slow server shows what is happening.
+      await control(request, '/fault', {
+        path: '/api/v1/portal/supervisor/reports',
+        method: 'POST',
+        delay_ms: 2500,
+      });
+    }
+    // The agent's phone registers on the run's SIP server: without it the queue session ends by itself, and
+    // the header's pill with it.
+    const page =
+      role === 'agent'
+        ? await openAgentUi(browser, request, baseURL ?? '')
+        : await (await browser.newContext()).newPage();
+    if (role !== 'agent') {
+      await page.addInitScript(() => ((window as unknown as { __QLM_E2E__: boolean }).__QLM_E2E__ = true));
+    }
+    if (role === 'supervisor') await signInSupervisor(page, request, '/');
+    if (role === 'guest') await page.goto('/login');
+    if (role === 'agent') await expect(page.locator('[data-agent-status="paused"]')).toBeVisible();
+
+    const faults: string[] = [];
+    for (const entry of TOUR_PAGES.filter((p) => p.as.includes(role))) {
+      await go(page, entry.path);
+      if (entry.path === '/supervisor/history') {
+        await expect(page.getByText('Criando os relatórios prontos…')).toBeVisible();
+      }
+      await settled(page, entry, role !== 'guest');
+      faults.push(...(await pictureAll(page, role, entry.path)));
+    }
+    if (role === 'agent') faults.push(...(await agentStates(page)));
+    if (role === 'supervisor') faults.push(...(await supervisorStates(page)));
+    await page.context().close();
+    expect(faults).toEqual([]);
+  });
+}
