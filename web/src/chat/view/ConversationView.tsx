@@ -87,13 +87,8 @@ const JUMP_GIVE_UP_MS = 3000;
 
 /** A row's height before it is drawn: near enough that the scrollbar does not jump much when it is. */
 function estimateRowHeight(node: 'day' | 'system' | 'bubble', m: ChatMessage): number {
-  if (node === 'day') return 40;
-  if (node === 'system') return 26;
-  let h = 52 + Math.floor((m.content ?? '').length / 70) * 19;
-  if (m.attachments?.length) h += 72 * m.attachments.length;
-  if (m.reply_to) h += 44;
-  if (m.reactions?.length) h += 26;
-  return h;
+  if (node !== 'bubble') return node === 'day' ? 40 : 26;
+  return 52 + Math.floor((m.content ?? '').length / 70) * 19 + 72 * (m.attachments?.length ?? 0);
 }
 
 export interface ConversationViewProps {
@@ -334,8 +329,7 @@ export function ConversationView(props: ConversationViewProps) {
     setHighlighted(id);
     setTimeout(() => setHighlighted((h) => (h === id ? null : h)), HIGHLIGHT_MS);
   }, []);
-  const centreRow = win.centre;
-  const rowIndex = useMemo(() => new Map(rows.map((r, i) => [r.key, i])), [rows]);
+  const { centre: centreRow, indexOf: rowIndex } = win;
   const reveal = useCallback(
     (id: number): boolean => {
       const scrollEl = scrollRef.current;
@@ -768,10 +762,9 @@ export function ConversationView(props: ConversationViewProps) {
         <div
           ref={scrollRef}
           data-testid="message-scroller"
-          className="h-full overflow-y-auto px-4"
           // The thread keeps its own place when rows above what is seen are drawn or change size; the
           // browser's own anchoring would move it a second time.
-          style={{ overflowAnchor: 'none' }}
+          className="h-full overflow-y-auto px-4 [overflow-anchor:none]"
         >
           <div ref={contentRef} className="flex min-h-full flex-col justify-end py-3">
             {props.loadingMessages && messages.length === 0 ? (

@@ -67,15 +67,16 @@ export function rowsMeeting(
  * the last row is drawn, and so are new rows that arrive after it.
  */
 type Drawn =
-  | { kind: 'all' }
-  | { kind: 'end' }
+  /** Before the first layout: the end of the thread. */
+  | 'end'
+  /** Nothing laid out: every row, as without windowing. */
+  | 'all'
   | {
-      kind: 'keys';
-      startKey: string;
+      first: string;
       /** The row after the first, and the first's index: where to start when the first row went away. */
-      nextKey: string | null;
-      startIndex: number;
-      endKey: string;
+      next: string | null;
+      at: number;
+      last: string;
       /** How many rows were drawn: how many to draw when the last one went away. */
       span: number;
       toEnd: boolean;
@@ -90,6 +91,8 @@ export interface ThreadWindow {
   after: number;
   /** The ref callback of each drawn row's element, which carries `data-row-key`. */
   measure(el: HTMLElement | null): (() => void) | undefined;
+  /** Each row's index by its key. */
+  indexOf: ReadonlyMap<string, number>;
   /** Scrolls row `index` to the middle of the thread at once, drawn; false when there is no such row. */
   centre(index: number): boolean;
 }
@@ -101,7 +104,7 @@ export function useThreadWindow(
 ): ThreadWindow {
   const heights = useRef(new Map<string, number>());
   const [measured, setMeasured] = useState(0);
-  const [drawn, setDrawn] = useState<Drawn>({ kind: 'end' });
+  const [drawn, setDrawn] = useState<Drawn>('end');
   // `measured` is the heights' version: the map itself is changed in place.
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const tops = useMemo(() => rowTops(rows, heights.current), [rows, measured]);
@@ -110,33 +113,35 @@ export function useThreadWindow(
 
   let start = 0;
   let end = count;
-  if (drawn.kind === 'end') {
+  if (drawn === 'end') {
     start = rowsMeeting(tops, tops[count] - FIRST_DRAW_PX, Infinity).start;
-  } else if (drawn.kind === 'keys') {
+  } else if (drawn !== 'all') {
     start =
-      indexOf.get(drawn.startKey) ??
-      (drawn.nextKey !== null ? indexOf.get(drawn.nextKey) : undefined) ??
-      Math.min(drawn.startIndex, count);
-    const last = indexOf.get(drawn.endKey);
+      indexOf.get(drawn.first) ??
+      (drawn.next !== null ? indexOf.get(drawn.next) : undefined) ??
+      Math.min(drawn.at, count);
+    const last = indexOf.get(drawn.last);
     end = drawn.toEnd
       ? count
       : Math.min(count, last !== undefined && last >= start ? last + 1 : start + drawn.span);
   }
-  const focusedKey = useRef<string | null>(null);
-  const focused = focusedKey.current !== null ? indexOf.get(focusedKey.current) : undefined;
+  // Read at each render: the focus moves by itself, and only matters once the drawn rows change.
+  const active = document.activeElement;
+  const focusedKey = listRef.current?.contains(active)
+    ? active?.closest<HTMLElement>('[data-row-key]')?.dataset.rowKey
+    : undefined;
+  const focused = focusedKey !== undefined ? indexOf.get(focusedKey) : undefined;
   if (focused !== undefined && focused < start && start - focused <= KEEP_FOCUSED_ROWS) start = focused;
   if (focused !== undefined && focused >= end && focused - end < KEEP_FOCUSED_ROWS) end = focused + 1;
-  const current = useRef({ rows, tops, start, end, indexOf, all: drawn.kind === 'all' });
-  current.current = { rows, tops, start, end, indexOf, all: drawn.kind === 'all' };
+  const current = useRef({ rows, tops, start, end, indexOf, all: drawn === 'all' });
+  current.current = { rows, tops, start, end, indexOf, all: drawn === 'all' };
 
   /** Where the rows begin inside the scrolling element's content. */
   const listTop = useCallback(
     (box: HTMLElement) => {
       const list = listRef.current;
       if (!list) return 0;
-      return (
-        list.getBoundingClientRect().top - box.getBoundingClientRect().top - box.clientTop + box.scrollTop
-      );
+      return list.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
     },
     [listRef],
   );
@@ -148,7 +153,7 @@ export function useThreadWindow(
       const { rows: all, tops: at, start: s, end: e, all: everything } = current.current;
       if (!box || box.clientHeight === 0) {
         // Nothing laid out (no layout at all, or the thread hidden): every row, as without windowing.
-        setDrawn((d) => (d.kind === 'all' ? d : { kind: 'all' }));
+        setDrawn('all');
         return;
       }
       if (all.length === 0) return;
@@ -164,44 +169,23 @@ export function useThreadWindow(
       if (covered && !force) return;
       const next = rowsMeeting(at, from - OVERSCAN_PX, to + OVERSCAN_PX);
       const last = Math.max(next.start, next.end - 1);
+      const first = all[next.start].key;
+      const toEnd = next.end >= n;
       setDrawn((d) =>
-        d.kind === 'keys' &&
-        d.startKey === all[next.start].key &&
-        d.endKey === all[last].key &&
-        d.toEnd === next.end >= n
+        typeof d === 'object' && d.first === first && d.last === all[last].key && d.toEnd === toEnd
           ? d
           : {
-              kind: 'keys',
-              startKey: all[next.start].key,
-              nextKey: next.start + 1 < n ? all[next.start + 1].key : null,
-              startIndex: next.start,
-              endKey: all[last].key,
+              first,
+              next: next.start + 1 < n ? all[next.start + 1].key : null,
+              at: next.start,
+              last: all[last].key,
               span: next.end - next.start,
-              toEnd: next.end >= n,
+              toEnd,
             },
       );
     },
     [scrollRef, listTop],
   );
-
-  useLayoutEffect(() => {
-    const list = listRef.current;
-    if (!list) return undefined;
-    const onFocusIn = (e: FocusEvent) => {
-      const row = (e.target as Element | null)?.closest?.<HTMLElement>('[data-row-key]');
-      focusedKey.current = row?.dataset.rowKey ?? null;
-    };
-    const onFocusOut = (e: FocusEvent) => {
-      const next = e.relatedTarget as Node | null;
-      if (!next || !list.contains(next)) focusedKey.current = null;
-    };
-    list.addEventListener('focusin', onFocusIn);
-    list.addEventListener('focusout', onFocusOut);
-    return () => {
-      list.removeEventListener('focusin', onFocusIn);
-      list.removeEventListener('focusout', onFocusOut);
-    };
-  });
 
   useLayoutEffect(() => {
     const box = scrollRef.current;
@@ -219,17 +203,6 @@ export function useThreadWindow(
   // After every change of the rows, once the scroller has put the thread where it belongs (its effects
   // run first): draw what that position needs, before the screen is painted.
   useLayoutEffect(() => follow(), [rows, follow]);
-
-  const pendingCentre = useRef<string | null>(null);
-  useLayoutEffect(() => {
-    const key = pendingCentre.current;
-    if (key === null) return;
-    const el = listRef.current?.querySelector<HTMLElement>(`[data-row-key="${key}"]`);
-    if (!el) return;
-    pendingCentre.current = null;
-    // Now that the rows around it are drawn and measured, exactly in the middle.
-    el.scrollIntoView({ block: 'center', behavior: 'auto' });
-  });
 
   const observer = useMemo(() => {
     if (typeof ResizeObserver === 'undefined') return null;
@@ -273,20 +246,14 @@ export function useThreadWindow(
       const box = scrollRef.current;
       const { rows: all, tops: at } = current.current;
       if (!box || index < 0 || index >= all.length) return false;
+      // From the heights known now; the rows drawn around it then keep it where it lands.
       const middle = at[index] + (at[index + 1] - at[index]) / 2;
       box.scrollTop = listTop(box) + middle - box.clientHeight / 2;
-      pendingCentre.current = all[index].key;
       follow(true);
       return true;
     },
     [scrollRef, listTop, follow],
   );
-
-  // Forget the heights of rows that left the thread (a conversation's pending copies, deletions).
-  useLayoutEffect(() => {
-    if (heights.current.size <= rows.length) return;
-    for (const key of heights.current.keys()) if (!indexOf.has(key)) heights.current.delete(key);
-  }, [rows, indexOf]);
 
   return {
     start,
@@ -295,5 +262,6 @@ export function useThreadWindow(
     after: (tops[count] ?? 0) - (tops[end] ?? 0),
     measure,
     centre,
+    indexOf,
   };
 }

@@ -23,22 +23,16 @@ export async function fetchAttachmentBlob(conversationId: number, attachmentId: 
 
 /**
  * Attachments shown lately: the thread draws only the rows near what is seen, so a picture scrolled away
- * and back is drawn anew, and should not be fetched anew. Bounded in count and bytes, oldest out first.
+ * and back is drawn anew, and should not be fetched anew. At most 24 of at most 4 MB, oldest out first.
  */
 export const RECENT_ATTACHMENTS = 24;
-const RECENT_BYTES = 24 * 1024 * 1024;
 const recent = new Map<string, Blob>();
-let recentBytes = 0;
 
 function remember(key: string, blob: Blob): void {
-  if (blob.size > RECENT_BYTES / 4 || recent.has(key)) return;
+  // A large file (a video, a document) is not worth keeping: pictures are what is scrolled past.
+  if (blob.size > 4 * 1024 * 1024) return;
   recent.set(key, blob);
-  recentBytes += blob.size;
-  for (const [oldKey, old] of recent) {
-    if (recent.size <= RECENT_ATTACHMENTS && recentBytes <= RECENT_BYTES) break;
-    recent.delete(oldKey);
-    recentBytes -= old.size;
-  }
+  if (recent.size > RECENT_ATTACHMENTS) recent.delete(recent.keys().next().value!);
 }
 
 /** The caller owns the URL and revokes it. */
