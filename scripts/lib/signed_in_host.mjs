@@ -1,0 +1,121 @@
+// The real host signed in as an agent against the stand-in over TLS (and Kamailio when there is one), for
+// the benchmarks that measure a working session: the soak and the long-thread figures.
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { anyPage, evaluateWithin, freePort, hostInstance, portOpen, typeInto, waitFor } from './host_e2e.mjs';
+import { standInOverTls } from './stand_in_tls.mjs';
+
+const root = join(import.meta.dirname, '..', '..');
+export const AGENT = { email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024', extension: '1001' };
+
+/** Kamailio on free ports, in a process group of its own; null when it is not installed or does not start. */
+export async function startSip() {
+  if (spawnSync('bash', ['-c', 'command -v kamailio'], { stdio: 'ignore' }).status !== 0) return null;
+  const runtime = mkdtempSync(join(tmpdir(), 'qlm-bench-sip-'));
+  const [ws, sip, wss] = [await freePort(), await freePort(), await freePort()];
+  const env = { ...process.env, SIP_RUNTIME_DIR: runtime, SIP_PORT: String(sip), SIP_WS_PORT: String(ws), SIP_WSS_PORT: String(wss) };
+  const child = spawn('bash', [join(root, 'sip', 'start.sh')], { env, detached: true, stdio: 'ignore' });
+  const stop = () => {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+    rmSync(runtime, { recursive: true, force: true });
+  };
+  try {
+    await waitFor(() => portOpen(ws), 15000, 'the SIP server');
+  } catch {
+    stop();
+    return null;
+  }
+  return { url: `ws://127.0.0.1:${ws}`, stop };
+}
+
+/** The memory of the process tree of `pid`, counted within the tree (treepss.py), in MB. */
+export function treeMemoryMb(treePss, pid) {
+  const out = JSON.parse(execFileSync('python3', [treePss, String(pid)], { encoding: 'utf8' }));
+  return out.tree_pss_kb / 1024;
+}
+
+/** The web engine's renderer processes under `pid`. */
+export function rendererPids(pid) {
+  const all = readdirSync('/proc').filter((d) => /^\d+$/.test(d));
+  const parent = new Map();
+  for (const d of all) {
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+      parent.set(Number(d), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const under = (p) => {
+    for (let q = parent.get(p); q; q = parent.get(q)) if (q === pid) return true;
+    return false;
+  };
+  return [...parent.keys()].filter((p) => {
+    if (!under(p)) return false;
+    try {
+      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * Starts the stand-in (with `serverArgs`), the SIP server when there is one, and the host, and signs in
+ * as the agent. Answers the pieces and `stop`.
+ */
+export async function signedInHost({ binary, artifacts, name, serverArgs = [], env = {} }) {
+  const sip = await startSip();
+  const server = await standInOverTls({ args: ['--quiet', ...(sip ? ['--sip-server', sip.url] : []), ...serverArgs] });
+  const host = hostInstance({
+    binary,
+    artifacts,
+    name,
+    env: {
+      QTWEBENGINE_CHROMIUM_FLAGS: `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors`.trim(),
+      ...env,
+    },
+  });
+  const proc = host.start();
+  const page = await host.attach('main', anyPage, { until: () => !!window.__qlmSession });
+  await waitFor(
+    () => evaluateWithin(page, () => !!document.querySelector('[data-page="login"] input[aria-label="Servidor"]')),
+    30000,
+    'the sign-in form',
+  );
+  await typeInto(page, 'input[aria-label="Email"]', AGENT.email);
+  await typeInto(page, 'input[aria-label="Senha"]', AGENT.password);
+  await typeInto(page, 'input[aria-label="Servidor"]', server.url.replace(/^https:\/\//, ''));
+  await page.evaluate(() => document.querySelector('[data-page="login"] button[type="submit"]').click());
+  await waitFor(
+    () =>
+      evaluateWithin(page, () => !!window.__qlmSession.store.getState().accessToken && !!document.querySelector('[data-testid="session-shell"]')),
+    60000,
+    'the signed-in shell',
+  );
+  /** A stand-in control call. */
+  const control = async (path, body = {}) => (await server.json(`/__control${path}`, { method: 'POST', body }))?.data;
+  /** A REST call as a seeded user. */
+  const as = async (email, method, path, body) =>
+    (await control('/messaging/as', { email, method, path: `/api/v1/portal/chat${path}`, body }))?.body;
+  async function stop() {
+    page.close();
+    await host.stop(`${name}-host.log`);
+    await server.stop(join(artifacts, `${name}-server.log`));
+    sip?.stop();
+  }
+  return { host, proc, page, server, sip, control, as, stop };
+}
+
+/** Sends the router to `path` the way its own links do (no reload: the session and the hub stay). */
+export const go = (page, path) =>
+  page.evaluate((p) => {
+    history.pushState(null, '', p);
+    dispatchEvent(new PopStateEvent('popstate', { state: null }));
+  }, path);
