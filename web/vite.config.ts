@@ -1,6 +1,9 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { Plugin } from 'vite';
 
 // The emoji picker reads its list (Portuguese names) from a file of its own when it first opens; the English
@@ -18,8 +21,34 @@ const emojiListOutOfTheScript: Plugin = {
   },
 };
 
+// The all-ASCII script writes every accented letter of the Portuguese texts as a six-byte \u00XX escape. Below
+// U+0100 the four-byte \xXX escape means the same in strings, templates and regular expressions, which are the
+// only places the minifier writes such escapes; an escaped backslash before it is text, not an escape. The
+// result is checked to still parse, so an escape anywhere else fails the build instead of the start.
+const shortLatinEscapes: Plugin = {
+  name: 'qlm-short-latin-escapes',
+  apply: 'build',
+  // After the minifier, which is what writes the escapes.
+  generateBundle(_options, bundle) {
+    for (const chunk of Object.values(bundle)) {
+      if (chunk.type !== 'chunk') continue;
+      const out = chunk.code.replace(/(?<!\\)((?:\\\\)*)\\u00([0-9a-fA-F]{2})/g, '$1\\x$2');
+      if (out === chunk.code) continue;
+      const dir = mkdtempSync(join(tmpdir(), 'qlm-escapes-'));
+      try {
+        writeFileSync(join(dir, 'chunk.mjs'), out);
+        const check = spawnSync(process.execPath, ['--check', join(dir, 'chunk.mjs')], { encoding: 'utf8' });
+        if (check.status !== 0) this.error(`the script with short escapes does not parse:\n${check.stderr}`);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+      chunk.code = out;
+    }
+  },
+};
+
 export default defineConfig({
-  plugins: [react(), emojiListOutOfTheScript],
+  plugins: [react(), emojiListOutOfTheScript, shortLatinEscapes],
   base: '/',
   build: {
     outDir: '../dist',
