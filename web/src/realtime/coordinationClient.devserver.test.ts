@@ -277,19 +277,22 @@ describe('hub client against the stand-in hub', () => {
     client.on('clock.tick', () => {
       count += 1;
     });
+    const earlySent = Date.now();
     await dev.control('/emit', {
       event: 'clock.tick',
-      timestamp: new Date(Date.now() + 10_000).toISOString(),
+      timestamp: new Date(earlySent + 10_000).toISOString(),
     });
+    const laterSent = Date.now();
     for (let i = 0; i < 19; i += 1) await dev.control('/emit', { event: 'clock.tick' });
     await until('20 frames', () => count === 20);
-    // A sample is the receiving time minus the server time: the claimed offset plus the transit time.
+    // A sample is the receiving time minus the server time: the claimed offset plus the transit time, which
+    // is at most the time since the frame was asked for (a busy machine stretches it, nothing else does).
     expect(getServerClockOffset()).toBeGreaterThanOrEqual(-10_000);
-    expect(getServerClockOffset()).toBeLessThan(-9_900);
+    expect(getServerClockOffset()).toBeLessThanOrEqual(-10_000 + (Date.now() - earlySent));
     await dev.control('/emit', { event: 'clock.tick' });
     await until('21 frames', () => count === 21);
     expect(getServerClockOffset()).toBeGreaterThanOrEqual(-3_000);
-    expect(getServerClockOffset()).toBeLessThan(-2_900);
+    expect(getServerClockOffset()).toBeLessThanOrEqual(-3_000 + (Date.now() - laterSent));
     client.close();
   });
 });
