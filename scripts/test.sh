@@ -69,6 +69,9 @@ step() {
 }
 
 HOST_BUILD="$ROOT/host/build/default"
+# A host run that hangs (a page call that never answers, a window that never shows) fails its own step after
+# this many seconds, so the rest of the runs still report.
+HOST_RUN_LIMIT="${QLM_HOST_RUN_LIMIT:-1200}"
 E2E_DIR="$ROOT/host/tests/e2e"
 
 host_checks() {
@@ -88,31 +91,31 @@ web_checks() {
     step "built CSS holds in Chromium 102" node "$ROOT/web/scripts/check-css.mjs"
   fi
   if compgen -G "$ROOT/devserver/*.test.mjs" >/dev/null; then
-    step "stand-in server tests" bash -c "cd '$ROOT/devserver' && node --test"
+    step "stand-in server tests" bash -c "cd '$ROOT/devserver' && timeout -k 10 $HOST_RUN_LIMIT node --test"
   fi
 }
 
 # Every host run but the ones the second group takes; a new *_e2e.mjs file joins by itself.
 host_runs() {
   export DISPLAY="${DISPLAYS[0]}"
-  step "host end-to-end (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/host_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+  step "host end-to-end (Xvfb)" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/host_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
   local file name
   for file in "$E2E_DIR"/*_e2e.mjs; do
     name="$(basename "$file" _e2e.mjs)"
     case "$name" in host | sso | tour | run_command) continue ;; esac
-    step "host end-to-end: $name (Xvfb)" bash -c "cd '$ROOT' && node '$file' '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+    step "host end-to-end: $name (Xvfb)" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node '$file' '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
   done
   if [ -f "$E2E_DIR/sso_e2e.mjs" ]; then
-    step "host end-to-end: single sign-on (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/sso_e2e.mjs '$ARTIFACTS'"
+    step "host end-to-end: single sign-on (Xvfb)" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/sso_e2e.mjs '$ARTIFACTS'"
   fi
 }
 
 # The tour and the run command, on the second display.
 host_tour() {
   export DISPLAY="${DISPLAYS[1]}"
-  step "host end-to-end: tour (Xvfb)" bash -c "cd '$ROOT' && node host/tests/e2e/tour_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
+  step "host end-to-end: tour (Xvfb)" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/tour_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
   if [ -f "$E2E_DIR/run_command_e2e.mjs" ]; then
-    step "the run command, twice" bash -c "cd '$ROOT' && node host/tests/e2e/run_command_e2e.mjs '$ARTIFACTS'"
+    step "the run command, twice" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/run_command_e2e.mjs '$ARTIFACTS'"
   fi
 }
 
