@@ -15,7 +15,7 @@ trap 'rm -rf "$OUT"' EXIT
 FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I"$SRC/lib" -I"$SRC/deep_link" -I"$SRC/updater")
 declare -A SOURCES=(
-  [bridge]="$SRC/lib/bridge_request.cpp $SRC/lib/json_guard.cpp"
+  [bridge]="$SRC/lib/bridge_request.cpp $SRC/lib/json_guard.cpp $SRC/lib/base64.cpp"
   [hand_over]="$SRC/deep_link/hand_over.cpp $SRC/lib/json_guard.cpp"
   [link_url]="$SRC/deep_link/link_url.cpp"
   [manifest]="$SRC/updater/update_manifest.cpp $SRC/lib/json_guard.cpp"
