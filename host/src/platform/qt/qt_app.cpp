@@ -103,7 +103,9 @@ void QtApp::exit(int code) {
 }
 
 bool QtApp::trayAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    const bool there = QSystemTrayIcon::isSystemTrayAvailable();
+    if (there) traySeen_ = true;
+    return there;
 }
 
 void QtApp::runOnMain(std::function<void()> fn) {

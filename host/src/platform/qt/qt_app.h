@@ -1,9 +1,11 @@
 #pragma once
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "app_config.h"
 #include "app_handle.h"
@@ -34,6 +36,9 @@ public:
     void exit(int code) override;
     void runOnMain(std::function<void()> fn) override;
     bool trayAvailable() const override;
+    // True when some caller found a tray since the last call: a window hidden to a tray that came and went
+    // between two looks of the tray's watcher still counts as hidden to it.
+    bool takeTraySeen() { return std::exchange(traySeen_, false); }
 
     CommandTable& commands() { return commands_; }
     PluginRegistry& plugins() { return plugins_; }
@@ -55,6 +60,7 @@ public:
     QWebEngineProfile* profile() const { return profile_; }
 
 private:
+    mutable bool traySeen_ = false;
     const AssetTable& assets_;
     std::vector<std::string> startArgs_;
     CommandTable commands_;

@@ -103,7 +103,8 @@ private:
         timer->setInterval(kTrayWatchMs);
         connect(timer, &QTimer::timeout, this, [this] {
             const bool there = QSystemTrayIcon::isSystemTrayAvailable();
-            if (trayWasThere_ && !there) trayLost(app_);
+            const bool wasThere = app_.takeTraySeen() || trayWasThere_;
+            if (wasThere && !there) trayLost(app_);
             trayWasThere_ = there;
         });
         timer->start();
