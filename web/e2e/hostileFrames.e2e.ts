@@ -107,10 +107,7 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
   });
   test.beforeEach(async ({ request }) => resetServer(request));
 
-  // Known fault, to be mended first: with the thread drawn near what is seen, a message whose body arrives cut
-  // from 10 MB makes the chat page fail to draw (its boundary shows "Não foi possível mostrar esta parte"; the
-  // call bar and the shell stay usable). The host's own run of these frames passes.
-  test.fixme('malformed frames are dropped, 10 MB texts arrive cut, and the call and the chat stay usable', async ({
+  test('malformed frames are dropped, 10 MB texts arrive cut, and the call and the chat stay usable', async ({
     request,
   }) => {
     const base = test.info().project.use.baseURL ?? 'http://127.0.0.1:4173';

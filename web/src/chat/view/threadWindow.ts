@@ -168,18 +168,22 @@ export function useThreadWindow(
         at[e] - at[s] <= to - from + 2 * (OVERSCAN_PX + MARGIN_PX);
       if (covered && !force) return;
       const next = rowsMeeting(at, from - OVERSCAN_PX, to + OVERSCAN_PX);
-      const last = Math.max(next.start, next.end - 1);
-      const first = all[next.start].key;
-      const toEnd = next.end >= n;
+      // A scroll position past the rows' estimated end (a row far taller than its estimate, just drawn)
+      // meets no row: the last one is drawn, and its measure sets the estimates right.
+      const start = Math.min(next.start, n - 1);
+      const end = Math.max(next.end, start + 1);
+      const last = end - 1;
+      const first = all[start].key;
+      const toEnd = end >= n;
       setDrawn((d) =>
         typeof d === 'object' && d.first === first && d.last === all[last].key && d.toEnd === toEnd
           ? d
           : {
               first,
-              next: next.start + 1 < n ? all[next.start + 1].key : null,
-              at: next.start,
+              next: start + 1 < n ? all[start + 1].key : null,
+              at: start,
               last: all[last].key,
-              span: next.end - next.start,
+              span: end - start,
               toEnd,
             },
       );
