@@ -53,7 +53,7 @@ test('hovering a chart shows the tooltip, flipped to the left near the right edg
 test('the hero layout sizes the number to the card', async ({ page }) => {
   await page.goto('/dev/gallery');
   const tme = page.getByTestId('hero-tme');
-  await expect(tme.getByText('00:00:42')).toHaveCSS('font-size', '58px');
+  await expect(tme.getByText('00:00:42')).toHaveCSS('font-size', '56px');
   await expect(tme.getByText('TME · Tempo médio de espera')).toHaveCSS('font-size', '13px');
   const waiting = page.getByTestId('hero-waiting').getByTestId('hero');
   await expect(waiting).toHaveAttribute('title', 'Alerta: Esperando agora maior ou igual a 5');
