@@ -72,9 +72,9 @@ const run = promisify(execFile);
 export async function startDesktop(display, env, screen = '1920x1080') {
   const procs = [launch('Xvfb', [display, '-screen', '0', `${screen}x24`, '-nolisten', 'tcp'], env)];
   const answers = (program, args) => () => run(program, args, { env }).then(() => true, () => null);
-  await waitFor(answers('xdpyinfo', []), 10000, 'the X display');
+  await waitFor(answers('xdpyinfo', []), 30000, 'the X display');
   procs.push(launch('openbox', ['--sm-disable'], env));
-  await waitFor(answers('wmctrl', ['-m']), 10000, 'the window manager');
+  await waitFor(answers('wmctrl', ['-m']), 30000, 'the window manager');
   return procs;
 }
 

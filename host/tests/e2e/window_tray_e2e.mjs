@@ -21,7 +21,7 @@ async function startTray(env) {
       () => true,
       () => null,
     );
-  await waitFor(answers, 10000, 'the tray');
+  await waitFor(answers, 30000, 'the tray');
   return tray;
 }
 
@@ -400,6 +400,14 @@ const toastAtCorner = {
     desktop.push(...(await startDesktop(display, xEnv)));
     first = host.start();
     main = await host.attach('main', '/');
+    // A close is only ever asked of a window the window manager has taken on (its close button is the
+    // manager's); one asked earlier meets a window whose minimised state the manager has not yet read.
+    const managed = () =>
+      promisify(execFile)('wmctrl', ['-l', '-p'], { env: xEnv }).then(
+        ({ stdout }) => (stdout.split('\n').some((l) => l.split(/\s+/)[2] === String(first.child.pid)) ? true : null),
+        () => null,
+      );
+    await waitFor(managed, 10000, 'the window manager to take on the main window');
 
     await main.plugin('window', 'close', { label: 'main' });
     const closed = await waitFor(
@@ -410,6 +418,10 @@ const toastAtCorner = {
     check('with no tray, closing the main window minimises it', closed.visible && closed.minimized, JSON.stringify(closed));
     check('… and logs "app_window_minimized_no_tray"', logText().includes('app_window_minimized_no_tray'));
     check('… and the process lives on', (await exitCode(first, 500)) === 'still running');
+    // The sign-in page asks for "unmaximize" as it mounts, which may come after the minimise.
+    await main.plugin('window', 'unmaximize', { label: 'main' });
+    await sleep(500);
+    check('"unmaximize" leaves the minimised window minimised', (await state()).minimized, JSON.stringify(await state()));
     await main.call('show_main_window');
     const back = await waitFor(
       async () => (!(await state()).minimized ? state() : null),

@@ -149,11 +149,11 @@ Plugin windowPlugin(QtApp& app) {
         return Json(nullptr);
     });
     p.ops["unmaximize"] = on([](QtWindow& w, PluginCall&) {
-        w.showNormal();
+        w.unmaximize();
         return Json(nullptr);
     });
     auto toggle = on([](QtWindow& w, PluginCall&) {
-        w.isMaximized() ? w.showNormal() : w.showMaximized();
+        w.isMaximized() ? w.unmaximize() : w.showMaximized();
         return Json(nullptr);
     });
     p.ops["toggle_maximize"] = toggle;

@@ -135,6 +135,11 @@ void QtWindow::hide() {
 void QtWindow::unminimize() {
     if (QWidget::isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
 }
+void QtWindow::unmaximize() {
+    // showNormal() would also bring back a window the user minimised (the sign-in page asks this as it
+    // mounts, which may come after a minimise) and show one hidden to the tray.
+    if (QWidget::isMaximized()) setWindowState(windowState() & ~Qt::WindowMaximized);
+}
 void QtWindow::setFocus() {
     raise();
     activateWindow();

@@ -25,6 +25,8 @@ public:
     void show() override;
     void hide() override;
     void unminimize() override;
+    // Leaves a minimised or hidden window as it is: only the maximised state goes.
+    void unmaximize();
     void setFocus() override;
     bool isVisible() const override;
     bool isMinimized() const override;
