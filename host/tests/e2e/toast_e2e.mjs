@@ -276,6 +276,21 @@ const gone = (main, label) =>
       `${most}`,
     );
     check('the call toast stays open through the burst', callKept);
+    // Raised while the call rings, the message toasts leave the call toast's answer and reject buttons free.
+    const box = async (label) => {
+      const at = (await main.plugin('window', 'outer_position', { label })).value;
+      const size = (await main.plugin('window', 'inner_size', { label })).value;
+      return { top: at.y, bottom: at.y + size.height };
+    };
+    const callBox = await box('toast-call');
+    const messageBoxes = [];
+    for (const l of (await labels(main)).filter((l) => l.startsWith('toast-') && l !== 'toast-call'))
+      messageBoxes.push(await box(l).catch(() => null));
+    check(
+      'no message toast raised during the call lies over the call toast',
+      messageBoxes.length > 0 && messageBoxes.every((b) => !b || b.bottom <= callBox.top),
+      JSON.stringify({ call: callBox, messages: messageBoxes }),
+    );
     await main.evaluate(() => (window.__e2eRinging = false));
     await main.evaluate(() => window.__qlmToast.closeToastWindow('toast-call'));
 

@@ -311,6 +311,19 @@ describe('the bound on toasts', () => {
     expect(host.log.filter((l) => l.startsWith('destroy'))).toEqual([]);
   });
 
+  it('opens message toasts above a ringing call toast, and at the bottom spot again once it is gone', async () => {
+    const { host, toast } = await load();
+    const y = (label: string) => host.windows.get(label)!.options.y;
+    await toast.showToastWindow({ title: 'antes', body: '', key: 'chat:1' });
+    await toast.showToastWindow({ title: 'Chamada Recebida', body: '100', type: 'call' });
+    await toast.showToastWindow({ title: 'durante', body: '', key: 'chat:2' });
+    // The call toast lies over the older message, and the newer one leaves its buttons free.
+    expect([y('toast-1'), y('toast-call'), y('toast-2')]).toEqual([940, 940, 848]);
+    await toast.closeToastWindow('toast-call');
+    await toast.showToastWindow({ title: 'depois', body: '', key: 'chat:3' });
+    expect(y('toast-3')).toBe(940);
+  });
+
   it('toasts without a key never replace one another', async () => {
     const { host, toast } = await load();
     await toast.showToastWindow({ title: 'Correio de Voz', body: '1', type: 'voicemail' });

@@ -68,10 +68,12 @@ let readyWatchArmed = false;
 const ignore = () => undefined;
 
 /**
- * Where every toast goes, in logical pixels: the bottom right of the monitor's whole area, kept clear of
- * the taskbar. Every toast takes the same spot; a newer one lies over an older one still open.
+ * Where a toast goes, in logical pixels: the bottom right of the monitor's whole area, kept clear of the
+ * taskbar. Every toast takes the same spot, a newer one over an older one still open, except that while a
+ * call toast rings the others take the spot above it (`aboveCall`): lying over it, they would hide the
+ * buttons that answer the call.
  */
-export function toastPosition(monitor: HostMonitor): { x: number; y: number } {
+export function toastPosition(monitor: HostMonitor, aboveCall = false): { x: number; y: number } {
   const scale = monitor.scaleFactor > 0 ? monitor.scaleFactor : 1;
   const left = monitor.position.x / scale;
   const top = monitor.position.y / scale;
@@ -79,7 +81,13 @@ export function toastPosition(monitor: HostMonitor): { x: number; y: number } {
   const height = monitor.size.height / scale;
   return {
     x: left + width - TOAST_WIDTH - TOAST_MARGIN,
-    y: top + height - TOAST_HEIGHT - TOAST_MARGIN - TOAST_TASKBAR_ALLOWANCE,
+    y:
+      top +
+      height -
+      TOAST_HEIGHT -
+      TOAST_MARGIN -
+      TOAST_TASKBAR_ALLOWANCE -
+      (aboveCall ? TOAST_HEIGHT + TOAST_MARGIN : 0),
   };
 }
 
@@ -152,17 +160,19 @@ function armReadyWatch(): void {
  * Drops the toasts that closed themselves (their timer, a click, the host's load deadline) from what
  * this window believes open. When the host cannot list its windows, what is believed stays.
  */
-async function forgetClosedToasts(): Promise<void> {
+async function forgetClosedToasts(): Promise<Set<string> | null> {
   try {
     const labels = new Set((await allWindows()).map((w) => w.label));
     openToasts = openToasts.filter((t) => labels.has(t.label));
+    return labels;
   } catch {
     // Kept as it was: the bound still counts them.
+    return null;
   }
 }
 
 async function openMessageToast(request: ToastRequest, wanted: () => boolean): Promise<void> {
-  await forgetClosedToasts();
+  const open = await forgetClosedToasts();
   const url = toastUrl(request, useSessionStore.getState().theme);
   const same = request.key === undefined ? undefined : openToasts.find((t) => t.key === request.key);
   if (same) {
@@ -182,11 +192,16 @@ async function openMessageToast(request: ToastRequest, wanted: () => boolean): P
   }
   armReadyWatch();
   openToasts.push({ label, key: request.key, createdWith: url, url });
-  openToastWindow(label, url, monitor, wanted);
+  openToastWindow(label, url, toastPosition(monitor, open?.has(CALL_TOAST_LABEL) === true), wanted);
 }
 
-function openToastWindow(label: string, url: string, monitor: HostMonitor, wanted: () => boolean): void {
-  const { x, y } = toastPosition(monitor);
+function openToastWindow(
+  label: string,
+  url: string,
+  at: { x: number; y: number },
+  wanted: () => boolean,
+): void {
+  const { x, y } = at;
   createWindow(label, {
     url,
     title: '',
@@ -235,7 +250,12 @@ export async function showToastWindow(request: ToastRequest): Promise<void> {
     await closeToastWindow(CALL_TOAST_LABEL);
     const monitor = (await getCurrentWindow().currentMonitor()) ?? (await primaryMonitor());
     if (!monitor || !wanted()) return;
-    openToastWindow(CALL_TOAST_LABEL, toastUrl(request, useSessionStore.getState().theme), monitor, wanted);
+    openToastWindow(
+      CALL_TOAST_LABEL,
+      toastUrl(request, useSessionStore.getState().theme),
+      toastPosition(monitor),
+      wanted,
+    );
     armCallToastAutoClose();
   } catch (e) {
     report(e);
