@@ -44,23 +44,32 @@ try {
   const opened = memory();
 
   // Back to the start, one older page at a time: each from the scroll to the top until its rows are drawn.
-  const pages = await page.evaluate(async () => {
+  // A page counts once the conversation's messages have grown, read from the store: the thread's height
+  // also grows when the rows just drawn at the top turn out taller than their estimates, which is no page.
+  const back = await page.evaluate(async (id) => {
     const el = document.querySelector('[data-testid="message-scroller"]');
+    const held = () => window.__qlmSession.store.getState().chatMessages[id]?.length ?? 0;
+    const started = () => [...el.querySelectorAll('div')].some((d) => d.textContent === 'Início da conversa');
     const times = [];
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-    for (let i = 0; i < 400; i += 1) {
-      if ([...el.querySelectorAll('div')].some((d) => d.textContent === 'Início da conversa')) break;
-      const height = el.scrollHeight;
+    let stall = null;
+    for (let i = 0; i < 400 && !started(); i += 1) {
+      const count = held();
       const t0 = performance.now();
       el.scrollTop = 0;
       const deadline = t0 + 20000;
-      while (el.scrollHeight === height && performance.now() < deadline) await frame();
-      if (el.scrollHeight === height) break;
+      while (held() === count && performance.now() < deadline) await frame();
+      if (held() === count) {
+        const button = [...document.querySelectorAll('button')].some((b) => b.textContent === 'Carregar mensagens anteriores');
+        stall = { messages: count, scrollTop: el.scrollTop, button };
+        break;
+      }
       await frame();
       times.push(performance.now() - t0);
     }
-    return times;
-  });
+    return { times, messages: held(), start: started(), stall };
+  }, conv.id);
+  const pages = back.times;
   await sleep(2000);
   const atStart = memory();
 
@@ -96,7 +105,9 @@ try {
   });
   const end = memory();
 
-  console.log(`messages seeded: ${count}; older pages drawn: ${pages.length}`);
+  console.log(
+    `messages seeded: ${count}; older pages drawn: ${pages.length}; messages held: ${back.messages}; ${back.start ? 'the start of the conversation reached' : `stopped before the start: ${JSON.stringify(back.stall)}`}`,
+  );
   console.log(`memory before opening: tree ${mb(before.tree)}, renderer ${mb(before.renderer)}`);
   console.log(`memory with the thread open: tree ${mb(opened.tree)}, renderer ${mb(opened.renderer)}`);
   console.log(`memory read back to the start: tree ${mb(atStart.tree)}, renderer ${mb(atStart.renderer)}`);
