@@ -42,7 +42,7 @@ import { useSessionStore } from '../../session/sessionStore';
 import { conversationChannel, isExternalConversation, isOwnMessage } from '../model/channels';
 import { ChannelBadge } from '../model/ChannelBadge';
 import { ConversationAvatar } from '../model/ConversationAvatar';
-import { dayKey, formatDayLabel, formatRelativeAgo } from '../model/dates';
+import { formatRelativeAgo } from '../model/dates';
 import { apiErrorInfo, chatActionErrorText } from '../model/errors';
 import { canManageSession, conversationLock, isConversationWindowExpired } from '../model/locks';
 import {
@@ -79,17 +79,12 @@ import { MessageBubble, type MenuOptions, type MessageBubbleHandlers } from './M
 import { PinnedBar } from './PinnedBar';
 import { useMessageScroller } from './useMessageScroller';
 import { useThreadWindow } from './threadWindow';
+import { threadRows } from './threadRows';
 import { usePinnedMessages, type ChatPins } from './usePinnedMessages';
 
 export const MAX_AUTO_OLDER_LOADS = 5;
 const HIGHLIGHT_MS = 1600;
 const JUMP_GIVE_UP_MS = 3000;
-
-/** A row's height before it is drawn: near enough that the scrollbar does not jump much when it is. */
-function estimateRowHeight(node: 'day' | 'system' | 'bubble', m: ChatMessage): number {
-  if (node !== 'bubble') return node === 'day' ? 40 : 26;
-  return 52 + Math.floor((m.content ?? '').length / 70) * 19 + 72 * (m.attachments?.length ?? 0);
-}
 
 export interface ConversationViewProps {
   conversation: ChatConversation;
@@ -288,30 +283,7 @@ export function ConversationView(props: ConversationViewProps) {
     paused: messageMenu !== null,
     onNearTop,
   });
-  const rows = useMemo(() => {
-    const out: {
-      key: string;
-      estimate: number;
-      node: 'day' | 'system' | 'bubble';
-      label?: string;
-      message?: ChatMessage;
-    }[] = [];
-    let lastDay: string | null = null;
-    for (const m of messages) {
-      const day = dayKey(m.created_at);
-      if (day !== lastDay)
-        out.push({
-          key: `d-${day}-${m.id}`,
-          estimate: estimateRowHeight('day', m),
-          node: 'day',
-          label: formatDayLabel(m.created_at),
-        });
-      lastDay = day;
-      const node = m.message_type === 'system' ? 'system' : 'bubble';
-      out.push({ key: `m-${m.id}`, estimate: estimateRowHeight(node, m), node, message: m });
-    }
-    return out;
-  }, [messages]);
+  const rows = useMemo(() => threadRows(messages), [messages]);
   // After the scroller: it puts the thread where it belongs, then the window draws what is seen there.
   const win = useThreadWindow(scrollRef, listRef, rows);
 

@@ -1,4 +1,4 @@
-import { memo, useMemo, type MouseEvent } from 'react';
+import { memo, useMemo, useState, type MouseEvent } from 'react';
 import { ChevronDown, CircleAlert, Forward, Reply, SmilePlus, Star, Ban } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import type { ChatChannel, ChatMessage } from '../../session/records/chat';
@@ -129,6 +129,10 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
   const align = right ? 'end' : 'start';
   const timeline = statusTimeline(msg);
   const showHover = !props.compact && (props.canReply || props.hasMenu);
+  // The reply and react buttons only show under the pointer or the focus: drawn from then on, so a screen of
+  // bubbles scrolled into view does not build their icons ahead of any use.
+  const [near, setNear] = useState(false);
+  const reach = near || props.menuOpen;
 
   const buttons = showHover && (
     <div
@@ -138,12 +142,12 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
         right ? 'flex-row-reverse' : 'flex-row',
       )}
     >
-      {props.canReply && (
+      {reach && props.canReply && (
         <BubbleActionButton title="Responder" onClick={() => on.reply(msg)}>
           <Reply size={13} aria-hidden="true" />
         </BubbleActionButton>
       )}
-      {props.reactable && (
+      {reach && props.reactable && (
         <BubbleActionButton
           title="Reagir"
           onClick={(e) =>
@@ -183,6 +187,8 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
         e.preventDefault();
         on.openMenu(msg, { x: e.clientX, y: e.clientY });
       }}
+      onMouseEnter={() => setNear(true)}
+      onFocus={() => setNear(true)}
       {...longPress}
     >
       <div className={cn('flex max-w-[72%] flex-col', right ? 'items-end' : 'items-start')}>
