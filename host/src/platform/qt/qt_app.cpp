@@ -48,6 +48,12 @@ void addScript(QWebEngineProfile* profile, const QString& name, const QString& s
     script.setRunsOnSubFrames(false);
     profile->scripts()->insert(script);
 }
+
+#ifdef __GLIBC__
+// Long enough that trimming (a walk over the free chunks) costs nothing to speak of, short enough that a
+// burst's freed memory does not linger.
+constexpr int kHeapTrimIntervalMs = 30000;
+#endif
 }  // namespace
 
 QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
@@ -62,6 +68,16 @@ QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
     profile_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addScript(profile_, QStringLiteral("qwebchannel"), readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
     addScript(profile_, QStringLiteral("qlm-bootstrap"), readResource(QStringLiteral(":/qlm/page_bootstrap.js")));
+#ifdef __GLIBC__
+    // The engine's browser process, which also rasterises and composites every page, frees most of what
+    // it allocates in chunks that glibc keeps inside its heap rather than giving back: over a shift of
+    // messages, calls and hub restarts that free memory grew by hundreds of megabytes while the memory in
+    // use stayed flat. Its free pages go back to the system now and then.
+    auto* trim = new QTimer(this);
+    trim->setInterval(kHeapTrimIntervalMs);
+    connect(trim, &QTimer::timeout, this, [] { malloc_trim(0); });
+    trim->start();
+#endif
     // Lets the host's own end-to-end checks reach the page's seam; never set in normal use.
     if (qEnvironmentVariableIntValue("QLM_E2E_HOOKS") == 1)
         addScript(profile_, QStringLiteral("qlm-e2e"), QStringLiteral("window.__QLM_E2E__=true;"));
