@@ -77,7 +77,8 @@ try {
   await sleep(3000);
   const pid = proc.child.pid;
   const before = heapMb(pid);
-  // Sampled all along: a trim may fall inside the burst.
+  // Sampled all along: a trim may fall inside the burst, and then the burst shows less growth (without
+  // trimming it grows the heap by 15 to 45 MB).
   let peak = before;
   const sampler = setInterval(() => (peak = Math.max(peak, heapMb(pid))), 100);
   for (let round = 0; round < 3; round += 1) {
@@ -87,7 +88,7 @@ try {
   clearInterval(sampler);
   peak = Math.max(peak, heapMb(pid));
   const grown = peak - before;
-  check('the burst grew the host process heap (the run measures something)', grown > 10, `${before.toFixed(0)} MB -> ${peak.toFixed(0)} MB`);
+  check('the burst grew the host process heap (the run measures something)', grown > 5, `${before.toFixed(0)} MB -> ${peak.toFixed(0)} MB`);
   const back = await waitFor(() => heapMb(pid) < before + grown / 2, 90000, 'the heap to come back down').then(
     () => true,
     () => false,
