@@ -42,8 +42,12 @@ function bubble(extra: { compact?: boolean; menuOpen?: boolean } = {}) {
   return on;
 }
 
+/** The buttons there, each with whether it shows its icon. */
 const shown = () =>
-  ['Responder', 'Reagir', 'Mais ações'].filter((name) => screen.queryByRole('button', { name }) !== null);
+  ['Responder', 'Reagir', 'Mais ações'].flatMap((name) => {
+    const button = screen.queryByRole('button', { name });
+    return button ? [`${name}${button.querySelector('svg') ? '' : ' (no icon)'}`] : [];
+  });
 
 describe('the bubble actions beside a message', () => {
   // A screen of bubbles scrolled into view builds only what a keyboard can reach; the pointer's buttons come
@@ -59,7 +63,7 @@ describe('the bubble actions beside a message', () => {
     ],
   ])('only the menu button until %s, then reply and react too', (_name, come) => {
     const on = bubble();
-    expect(shown()).toEqual(['Mais ações']);
+    expect(shown()).toEqual(['Mais ações (no icon)']);
     come();
     expect(shown()).toEqual(['Responder', 'Reagir', 'Mais ações']);
     fireEvent.click(screen.getByRole('button', { name: 'Responder' }));

@@ -129,8 +129,9 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
   const align = right ? 'end' : 'start';
   const timeline = statusTimeline(msg);
   const showHover = !props.compact && (props.canReply || props.hasMenu);
-  // The reply and react buttons only show under the pointer or the focus: drawn from then on, so a screen of
-  // bubbles scrolled into view does not build their icons ahead of any use.
+  // The buttons only show under the pointer or the focus: reply and react (and the menu button's icon; the
+  // button itself is a Tab stop) are drawn from then on, so a screen of bubbles scrolled into view does not
+  // build their icons ahead of any use.
   const [near, setNear] = useState(false);
   const reach = near || props.menuOpen;
 
@@ -171,7 +172,7 @@ function MessageBubbleImpl(props: MessageBubbleProps) {
             })
           }
         >
-          <ChevronDown size={13} aria-hidden="true" />
+          {reach && <ChevronDown size={13} aria-hidden="true" />}
         </BubbleActionButton>
       )}
     </div>
