@@ -21,6 +21,12 @@ export const CLOSE_TOKEN_EXPIRED = 4002;
 export const KICKED_MESSAGE = 'Este usuário conectou em outro dispositivo';
 /** A malformed event is logged once per event name within this time, however often it comes. */
 export const INVALID_EVENT_LOG_MS = 60_000;
+/**
+ * The longest hub message read, in UTF-16 code units. The largest the hub sends in earnest (the queue
+ * figures of 200 queues with their callers) is about 0.4 MB; one ten times that is nothing a reader
+ * wants, and splitting, parsing and checking it would hold the page, the phone included.
+ */
+export const MAX_MESSAGE_CHARS = 4 * 1024 * 1024;
 
 export type HubFilter = Record<string, unknown>;
 
@@ -155,7 +161,7 @@ export class CoordinationClient {
   private readonly listeners = new Map<string, Set<HubListener>>();
   private readonly pending = new Map<string, PendingCommand>();
   private readonly connectedWatchers = new Set<(connected: boolean) => void>();
-  private readonly invalidLoggedAt = new Map<string, number>();
+  private readonly loggedAt = new Map<string, number>();
   private readonly deps: CoordinationDeps;
 
   constructor(deps: CoordinationDeps) {
@@ -445,6 +451,15 @@ export class CoordinationClient {
   // --- incoming frames -------------------------------------------------------------------------------
 
   private handleMessage(text: string): void {
+    if (text.length > MAX_MESSAGE_CHARS) {
+      // Only its length and, when it is near the start, its event's name: never a value.
+      if (this.firstInMinute(' oversized'))
+        this.deps.log.warn('hub_message_oversized', {
+          length: text.length,
+          event: /"event" *: *"([\w.]{1,100})"/.exec(text.slice(0, 1000))?.[1],
+        });
+      return;
+    }
     const arrivedAt = BENCH_BUILD ? performance.now() : 0;
     for (const line of text.split('\n')) {
       if (line.trim() === '') continue;
@@ -506,11 +521,16 @@ export class CoordinationClient {
 
   /** Only the name and the field: the values are the server's and may be anything. */
   private noteInvalidEvent(event: string, field: string): void {
+    if (this.firstInMinute(event)) this.deps.log.warn('hub_event_invalid', { event, field });
+  }
+
+  /** Whether a line under `key` is due: one a minute, however often the server repeats itself. */
+  private firstInMinute(key: string): boolean {
     const now = Date.now();
-    const last = this.invalidLoggedAt.get(event);
-    if (last !== undefined && now - last < INVALID_EVENT_LOG_MS && now >= last) return;
-    this.invalidLoggedAt.set(event, now);
-    this.deps.log.warn('hub_event_invalid', { event, field });
+    const last = this.loggedAt.get(key);
+    if (last !== undefined && now - last < INVALID_EVENT_LOG_MS && now >= last) return false;
+    this.loggedAt.set(key, now);
+    return true;
   }
 
   private runBuiltin(event: string, data: unknown): void {

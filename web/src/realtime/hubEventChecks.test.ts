@@ -1,6 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CUT_MARK, TEXT_LIMITS, type TextKind } from '../core/guard/shape';
-import { CoordinationClient, INVALID_EVENT_LOG_MS, type HubEventPayload } from './coordinationClient';
+import {
+  CoordinationClient,
+  INVALID_EVENT_LOG_MS,
+  MAX_MESSAGE_CHARS,
+  type HubEventPayload,
+} from './coordinationClient';
 import { eventFrame, FakeHubSocket, recordingLogger } from './testSockets';
 
 const noop = () => undefined;
@@ -36,7 +41,7 @@ function rig() {
     socket.deliverFrames(eventFrame(event, data));
     return seen[0]?.data;
   };
-  return { log, push, seen };
+  return { log, push, seen, socket };
 }
 
 beforeEach(() => {
@@ -202,7 +207,8 @@ const FAMILIES: Family[] = [
   },
 ];
 
-const LONG = 'x'.repeat(10_000_000);
+// Past every text limit, and still well under the longest message the client reads.
+const LONG = 'x'.repeat(1_000_000);
 
 /** A copy of `data` with `value` at `path` (record keys and list positions). */
 function setAt(data: unknown, path: string[], value: unknown): unknown {
@@ -262,7 +268,7 @@ describe('hub events are checked before any store or listener sees them', () => 
   });
 
   it.each(FAMILIES.filter((f) => f.text))(
-    '$family: a 10 MB text in "$event" arrives cut, with the mark',
+    '$family: a 1 MB text in "$event" arrives cut, with the mark',
     (f) => {
       const r = rig();
       const [path, kind] = f.text as [string[], TextKind];
@@ -319,5 +325,65 @@ describe('hub events are checked before any store or listener sees them', () => 
   it('passes an event nobody reads as it came', () => {
     const r = rig();
     expect(r.push('tenant.banner', { text: LONG })).toEqual({ text: LONG });
+  });
+});
+
+describe('a hub message far past any real one is dropped before it is read', () => {
+  const message = (id: number, fill: string) => ({
+    id,
+    conversation_id: 7,
+    sender_name: 'Ana',
+    content: fill,
+    message_type: 'text',
+    created_at: '2026-03-10T12:00:00Z',
+  });
+  /** One message of exactly `length` characters: a chat message whose body fills it. */
+  const sized = (length: number, id = 51) => {
+    const empty = JSON.stringify(eventFrame('chat.message', message(id, ''))).length;
+    return JSON.stringify(eventFrame('chat.message', message(id, 'é'.repeat(length - empty))));
+  };
+
+  it.each([
+    ['at the bound applies, its body cut', MAX_MESSAGE_CHARS, 1],
+    ['one character past it is dropped', MAX_MESSAGE_CHARS + 1, 0],
+    ['of 10 MB is dropped', 10 * 1024 * 1024, 0],
+  ])('a message %s', (_what, length, applied) => {
+    const r = rig();
+    const text = sized(length);
+    expect(text).toHaveLength(length);
+    r.socket.deliver(text);
+    expect(r.seen.map((p) => (p.data as { content: string }).content.length)).toEqual(
+      applied ? [TEXT_LIMITS.body + 1] : [],
+    );
+    expect(r.log.events('hub_message_oversized')).toHaveLength(1 - applied);
+  });
+
+  it('drops every frame of an oversized message, while the next message still applies', () => {
+    const r = rig();
+    r.socket.deliver(
+      [JSON.stringify(eventFrame('chat.read', { conversation_id: 7 })), sized(MAX_MESSAGE_CHARS)].join('\n'),
+    );
+    expect(r.seen).toEqual([]);
+    r.socket.deliverFrames(eventFrame('chat.read', { conversation_id: 7 }));
+    expect(r.seen.map((p) => p.event)).toEqual(['chat.read']);
+  });
+
+  it('logs once a minute with the length and the event name, never a value', () => {
+    const r = rig();
+    const big = sized(MAX_MESSAGE_CHARS + 10).replace('"Ana"', '"token-abc"');
+    r.socket.deliver(big);
+    r.socket.deliver(big);
+    vi.advanceTimersByTime(INVALID_EVENT_LOG_MS - 1);
+    r.socket.deliver(`{"type":"event","payload":{"data":"${'x'.repeat(MAX_MESSAGE_CHARS)}"}}`);
+    vi.advanceTimersByTime(1);
+    r.socket.deliver(`not json ${'x'.repeat(MAX_MESSAGE_CHARS)}`);
+    expect(r.log.events('hub_message_oversized').map((l) => [l.level, l.context])).toEqual([
+      ['warn', { length: big.length, event: 'chat.message' }],
+      ['warn', { length: MAX_MESSAGE_CHARS + 9, event: undefined }],
+    ]);
+    expect(JSON.stringify(r.log.lines)).not.toContain('token-abc');
+    // Its own limit: a malformed event within the same minute is still told.
+    r.push('chat.read', { conversation_id: [7] });
+    expect(r.log.events('hub_event_invalid')).toHaveLength(1);
   });
 });

@@ -30,7 +30,9 @@ export function cutText(text: string, max: number): string {
   let end = max;
   const last = text.charCodeAt(end - 1);
   if (last >= 0xd800 && last <= 0xdbff) end -= 1;
-  return text.slice(0, end) + CUT_MARK;
+  // Joined, not concatenated: the engine's slice or concatenation would keep the whole text alive
+  // (megabytes from a hostile server) behind its short start.
+  return [text.slice(0, end), CUT_MARK].join('');
 }
 
 /** Marks a value that failed; `path` is filled from the failing field outwards. */
