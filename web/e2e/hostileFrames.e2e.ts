@@ -16,8 +16,8 @@ import {
   uiPhoneState,
 } from './phoneCalls';
 
-// A server that sends what it should not: hub frames with fields of the wrong type and frames carrying
-// 10 MB texts, pushed while the agent is in a call with a conversation open. The page keeps working.
+// A server that sends what it should not: hub frames with fields of the wrong type, a 3 MB text and
+// messages of 10 MB, pushed while the agent is in a call with a conversation open. The page keeps working.
 
 const haveKamailio = spawnSync('sh', ['-c', 'command -v kamailio']).status === 0;
 const ARTIFACTS = join(ROOT, 'test-artifacts', 'hostile-frames');
@@ -107,7 +107,7 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
   });
   test.beforeEach(async ({ request }) => resetServer(request));
 
-  test('malformed frames are dropped, 10 MB texts arrive cut, and the call and the chat stay usable', async ({
+  test('malformed frames and 10 MB messages are dropped, long texts arrive cut, and the call and the chat stay usable', async ({
     request,
   }) => {
     const base = test.info().project.use.baseURL ?? 'http://127.0.0.1:4173';
@@ -158,17 +158,19 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
     await expect(view.locator('[data-msg-id="900001"], [data-msg-id="900002"]')).toHaveCount(0);
     await ui.screenshot({ path: join(ARTIFACTS, 'malformed-frames.png') });
 
-    // One 10 MB text per frame: a message body, a sender name, an offer's preview. The drawn texts are cut.
-    const oversized: Array<[string, string, string]> = [
-      [
-        'a message body',
-        frame('chat.message', message(900_010, { content: FILL })),
-        '[data-msg-id="900010"]',
-      ],
+    // A long text in a message the client reads arrives cut.
+    await sendRaw(request, [frame('chat.message', message(900_009, { content: FILL }))], 3 * 1024 * 1024);
+    const bigText = await view.locator('[data-msg-id="900009"]').innerText({ timeout: 60_000 });
+    expect(bigText).toContain('xxx…');
+    expect(bigText.length).toBeLessThan(25_000);
+
+    // One 10 MB text per message: a message body, a sender name, an offer's preview. Each is dropped
+    // unread, and the message after it applies.
+    const oversized: Array<[string, string]> = [
+      ['a message body', frame('chat.message', message(900_010, { content: FILL }))],
       [
         'a sender name',
         frame('chat.message', message(900_011, { sender_name: FILL, conversation_name: 'Carlos Pereira' })),
-        '[data-msg-id="900011"]',
       ],
       [
         'an offer preview',
@@ -181,16 +183,18 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
           offer_expires_at: new Date(Date.now() + 60_000).toISOString(),
           offer_timeout_seconds: 60,
         }),
-        '[role="alertdialog"]',
       ],
     ];
     const figures = [];
-    for (const [what, line, selector] of oversized) {
+    let next = 900_020;
+    for (const [what, line] of oversized) {
+      const after = next++;
       await watchLongTasks(ui);
       const handledBefore = (await handledTimes(ui)).length;
       await sendRaw(request, [line], TEN_MB);
+      await sendRaw(request, [frame('chat.message', message(after, { content: `depois de ${what}` }))]);
       // The browser and the stand-in move 10 MB on a loaded machine: the wait is long, and never a figure.
-      await expect(ui.locator(selector)).toBeVisible({ timeout: 60_000 });
+      await expect(view.locator(`[data-msg-id="${after}"]`)).toBeVisible({ timeout: 60_000 });
       await ui.waitForTimeout(1_500);
       const tasks = (await longTasks(ui)).map(Math.round);
       const handled = (await handledTimes(ui)).slice(handledBefore).map(Math.round);
@@ -206,9 +210,8 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
       );
     }
     writeFileSync(join(ARTIFACTS, 'long-tasks.json'), `${JSON.stringify(figures, null, 2)}\n`);
-    const bigText = await view.locator('[data-msg-id="900010"]').innerText();
-    expect(bigText).toContain('xxx…');
-    expect(bigText.length).toBeLessThan(25_000);
+    await expect(view.locator('[data-msg-id="900010"], [data-msg-id="900011"]')).toHaveCount(0);
+    await expect(ui.locator('[role="alertdialog"]')).toHaveCount(0);
     await ui.screenshot({ path: join(ARTIFACTS, 'oversized-frames.png') });
 
     // The call can be hung up, and a message sent.

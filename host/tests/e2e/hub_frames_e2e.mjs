@@ -1,7 +1,7 @@
-// A server that sends what it should not, to the real host: hub frames with fields of the wrong type, and
-// frames carrying a 10 MB text, pushed while Ana is in a real call with a conversation open. The window never
-// goes blank: the call can be hung up and a message sent. Prints the longest task the page ran after each
-// 10 MB frame. Needs Xvfb, the built host binary, Kamailio and /usr/bin/chromium; without Kamailio or
+// A server that sends what it should not, to the real host: hub frames with fields of the wrong type, a
+// 3 MB text and messages of 10 MB, pushed while Ana is in a real call with a conversation open. The window
+// never goes blank: the call can be hung up and a message sent. Prints the longest task the page ran after
+// each 10 MB message. Needs Xvfb, the built host binary, Kamailio and /usr/bin/chromium; without Kamailio or
 // Chromium the run says so and passes.
 //
 //   node host/tests/e2e/hub_frames_e2e.mjs <host binary> [artifacts dir]
@@ -132,40 +132,53 @@ try {
   check('the malformed messages are dropped', whole.dropped);
   await savePicture(main, join(pictures, 'host-malformed-frames.png'));
 
-  // One 10 MB text per frame: a message body, a sender name, an offer's preview.
+  // A long text in a message the client reads arrives cut.
+  await sendRaw([frame('chat.message', message(900009, { content: FILL }))], 3 * 1024 * 1024);
+  const longBody = await waitFor(
+    () => main.evaluate((v) => document.querySelector(`${v} [data-msg-id="900009"]`)?.textContent ?? '', view),
+    60000,
+    'the message with a 3 MB body',
+  ).catch(() => '');
+  check('a 3 MB message body is drawn cut, with the mark', longBody.length < 25000 && longBody.includes('x…'), `${longBody.length} characters`);
+
+  // One 10 MB text per message: a message body, a sender name, an offer's preview. The client drops each
+  // unread; the message after it applies.
   const figures = [];
   const oversized = [
-    ['a message body', [frame('chat.message', message(900010, { content: FILL }))], `${view} [data-msg-id="900010"]`],
-    ['a sender name', [frame('chat.message', message(900011, { sender_name: FILL, conversation_name: 'Carlos Pereira' }))], `${view} [data-msg-id="900011"]`],
+    ['a message body', frame('chat.message', message(900010, { content: FILL }))],
+    ['a sender name', frame('chat.message', message(900011, { sender_name: FILL, conversation_name: 'Carlos Pereira' }))],
     [
       'an offer preview',
-      [
-        frame('omni.conversation.offered', {
-          session_id: 900012,
-          conversation_id: carlos,
-          customer_name: 'Cliente Grande',
-          queue_name: 'Suporte',
-          preview: FILL,
-          offer_expires_at: new Date(Date.now() + 60000).toISOString(),
-          offer_timeout_seconds: 60,
-        }),
-      ],
-      '[role="alertdialog"]',
+      frame('omni.conversation.offered', {
+        session_id: 900012,
+        conversation_id: carlos,
+        customer_name: 'Cliente Grande',
+        queue_name: 'Suporte',
+        preview: FILL,
+        offer_expires_at: new Date(Date.now() + 60000).toISOString(),
+        offer_timeout_seconds: 60,
+      }),
     ],
   ];
-  for (const [what, lines, selector] of oversized) {
+  let next = 900020;
+  for (const [what, line] of oversized) {
+    const after = next++;
     await watchLongTasks(main);
-    await sendRaw(lines, TEN_MB);
-    const arrived = await waitFor(() => shown(main, selector), 60000, what).catch(() => false);
-    check(`a frame with 10 MB in ${what} is drawn, cut`, arrived === true);
+    await sendRaw([line], TEN_MB);
+    await sendRaw([frame('chat.message', message(after, { content: `depois de ${what}` }))]);
+    const arrived = await waitFor(() => shown(main, `${view} [data-msg-id="${after}"]`), 60000, `the message after ${what}`).catch(() => false);
+    check(`after a 10 MB message with ${what}, the next message is drawn`, arrived === true);
     await new Promise((r) => setTimeout(r, 1500));
     const tasks = await longTasks(main);
     figures.push({ text: what, long_tasks_ms: tasks, longest_ms: Math.max(0, ...tasks) });
     console.log(`hub frames in the host: 10 MB in ${what}: longest task ${Math.max(0, ...tasks)} ms (${tasks.length} over 50 ms)`);
   }
   writeFileSync(join(pictures, 'host-long-tasks.json'), `${JSON.stringify(figures, null, 2)}\n`);
-  const body = await main.evaluate((v) => document.querySelector(`${v} [data-msg-id="900010"]`)?.textContent ?? '', view);
-  check('the 10 MB message body is cut, with the mark', body.length < 25000 && body.includes('x…'), `${body.length} characters`);
+  const dropped = await main.evaluate(
+    (v) => !document.querySelector(`${v} [data-msg-id="900010"], ${v} [data-msg-id="900011"], [role="alertdialog"]`),
+    view,
+  );
+  check('the 10 MB messages are dropped unread', dropped);
   await savePicture(main, join(pictures, 'host-oversized-frames.png'));
 
   // The call can still be hung up, and a message sent.
