@@ -133,6 +133,17 @@ describe('the hub events', () => {
     expect(state().pendingChatNavigation).toBe(false);
   });
 
+  it('a conversation off screen keeps only its newest 50 hub messages; the open one keeps them all', () => {
+    useSessionStore.setState({ chatMessages: {} });
+    for (let id = 100; id < 160; id += 1) {
+      handleChatEvent('chat.message', msg(id));
+      handleChatEvent('chat.message', msg(id, { conversation_id: 2 }));
+      if (id === 100) useSessionStore.setState({ activeConversationId: 2 });
+    }
+    expect(state().chatMessages[1].map((m) => m.id)).toEqual(Array.from({ length: 50 }, (_, i) => 110 + i));
+    expect(state().chatMessages[2]).toHaveLength(60);
+  });
+
   it("the user's own message from another device counts nothing and raises no toast", () => {
     handleChatEvent('chat.message', msg(12, { sender_ext_number: '1001' }));
     expect(state().chatConversations[0].unread_count).toBe(0);

@@ -9,6 +9,7 @@ import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, showToastWindow } from '../../phone/toast/toastWindows';
 import { isOwnMessage } from '../model/channels';
 import { mediaPreviewText } from '../model/previews';
+import { trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
 
 interface StarsVersionState {
@@ -36,6 +37,9 @@ function idOf(value: unknown): number | null {
 }
 
 const ignore = () => undefined;
+
+/** The chat page's page size. */
+const NOT_OPEN_KEPT = 50;
 
 /**
  * GET the conversation list and put it in the store, the server's unread counts winning except where a
@@ -118,6 +122,9 @@ function onChatMessage(data: Data): void {
   // What the user wrote elsewhere is theirs already: no unread count, no toast.
   const own = isOwnMessage(message, before.sipExtension);
   before.addChatMessage(message);
+  // Off screen a conversation keeps its newest page, as when the chat page leaves it: over a shift its hub
+  // messages would otherwise pile up for good. Opening it loads that page again.
+  if (!open) before.updateChatMessages(conversationId, (list) => trimToLatest(list, NOT_OPEN_KEPT));
   before.updateConversationLastMessage(conversationId, message);
   if (!known) {
     reloadConversationList(own ? undefined : atLeastOneUnread(conversationId)).catch(ignore);
