@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +15,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWindow>
@@ -34,6 +37,7 @@
 #include "save_dialog_paths.h"
 #include "save_file.h"
 #include "updater_plugin.h"
+#include "write_sessions.h"
 
 namespace qlm {
 
@@ -88,6 +92,98 @@ void writeFileOp(PluginCall& c, const std::function<void(bool, Json)>& done) {
         else
             done(false, "failed to write " + path + ": " + cause);
     });
+}
+
+// Files written in pieces (`open`, `write`, then `resources`' `close`), so that a file of megabytes never
+// crosses the bridge, nor holds the page, in one call. Every session call runs on one thread of its own, in
+// the order the calls came: the pieces of a file stay in order, and the disk holds up no window.
+class PieceWriter : public QObject {
+public:
+    // A session no call has reached for this long was left by its page (reloaded, or gone wrong).
+    static constexpr auto kIdle = std::chrono::seconds(60);
+
+    explicit PieceWriter(QObject* parent) : QObject(parent) {
+        pool_.setMaxThreadCount(1);
+        idle_.setInterval(std::chrono::seconds(20));
+        connect(&idle_, &QTimer::timeout, this,
+                [this] { post([](WriteSessions& s) { s.expireIdle(WriteSessions::Clock::now(), kIdle); }); });
+    }
+    // Waits for the calls under way; the sessions still open are then discarded with their new files.
+    ~PieceWriter() override { pool_.waitForDone(); }
+
+    // `fn` runs on the writer's thread, the only one that touches the sessions.
+    void post(std::function<void(WriteSessions&)> fn) {
+        pool_.start([this, fn = std::move(fn)] { fn(sessions_); });
+    }
+
+    // A window's sessions end with it.
+    void watch(QtWindow* w) {
+        if (!idle_.isActive()) idle_.start();
+        if (!watched_.insert(w).second) return;
+        connect(w, &QObject::destroyed, this, [this, w, label = w->label()] {
+            watched_.erase(w);
+            post([label](WriteSessions& s) { s.dropOwner(label); });
+        });
+    }
+
+private:
+    QThreadPool pool_;
+    WriteSessions sessions_;
+    QTimer idle_;
+    std::set<QtWindow*> watched_;
+};
+
+std::uint64_t unsignedArg(const Json& args, const char* key) {
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_number_unsigned()) throw CommandError(std::string("missing count argument ") + key);
+    return it->get<std::uint64_t>();
+}
+
+// `open`: the path is checked here, as for a whole file, and is the only one the session's pieces reach.
+PluginOp openOp(PieceWriter& writer) {
+    return [&writer](PluginCall& c, const std::function<void(bool, Json)>& done) {
+        const std::string path = fitPathToLimits(str(c.args, "path"));
+        const auto target = Capability::fsWritePath("open", path, scopeDirs(), grantedPaths());
+        if (!target) throw CommandError("forbidden path: " + path);
+        const std::uint64_t length = unsignedArg(c.args, "length");
+        writer.watch(c.caller);
+        writer.post([done, owner = c.caller->label(), target = *target, length](WriteSessions& s) {
+            std::string cause;
+            if (auto id = s.open(owner, target, length, WriteSessions::Clock::now(), cause))
+                done(true, Json(*id));
+            else
+                done(false, cause);
+        });
+    };
+}
+
+// `write`: one piece, appended to a session of the calling window.
+PluginOp writeOp(PieceWriter& writer) {
+    return [&writer](PluginCall& c, const std::function<void(bool, Json)>& done) {
+        const auto id = static_cast<WriteSessions::Id>(unsignedArg(c.args, "rid"));
+        auto data = std::make_shared<std::string>(bytesOf(c.args["data"]));
+        writer.post([done, owner = c.caller->label(), id, data](WriteSessions& s) {
+            std::string cause;
+            if (s.append(owner, id, data->data(), data->size(), WriteSessions::Clock::now(), cause))
+                done(true, Json(nullptr));
+            else
+                done(false, cause);
+        });
+    };
+}
+
+// `close`: the file in place when every byte came (flushed to the disk, then renamed), discarded otherwise.
+PluginOp closeOp(PieceWriter& writer) {
+    return [&writer](PluginCall& c, const std::function<void(bool, Json)>& done) {
+        const auto id = static_cast<WriteSessions::Id>(unsignedArg(c.args, "rid"));
+        writer.post([done, owner = c.caller->label(), id](WriteSessions& s) {
+            std::string cause;
+            if (s.close(owner, id, cause))
+                done(true, Json(nullptr));
+            else
+                done(false, cause);
+        });
+    };
 }
 
 std::string logDirText() {
@@ -330,7 +426,9 @@ void registerPlugins(QtApp& app) {
     r.add({"updater", {}});
     registerUpdaterPlugin(app);
     r.add(dialogPlugin());
-    r.add({"fs", {{"write_file", writeFileOp}}});
+    auto* pieces = new PieceWriter(&app);
+    r.add({"fs", {{"write_file", writeFileOp}, {"open", openOp(*pieces)}, {"write", writeOp(*pieces)}}});
+    r.add({"resources", {{"close", closeOp(*pieces)}}});
     r.add({"autostart", {}});
     registerAutostartPlugin(app);
     // Framework core.

@@ -187,7 +187,7 @@ void QtApp::destroyWindow(QtWindow& w) {
     w.deleteLater();
 }
 
-void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, const Json& args) {
+void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, Json args) {
     QPointer<Bridge> bridge = caller.bridge();
     auto answer = [this, bridge, id](bool ok, Json value) {
         runOnMain([bridge, id, ok, value = std::move(value)] {
@@ -210,7 +210,7 @@ void QtApp::dispatch(QtWindow& caller, int id, const std::string& name, const Js
             answer(false, "plugin " + plugin + " has no operation " + op);
             return;
         }
-        PluginCall call{&caller, op, args.is_object() ? args : Json::object()};
+        PluginCall call{&caller, op, args.is_object() ? std::move(args) : Json::object()};
         auto logged = [answer, what = plugin + "." + op](bool ok, Json value) {
             if (!ok)
                 debugLine("plugin call failed: " + what + ": " +

@@ -53,8 +53,9 @@ public:
     void forgetWindow(const std::string& label);
     void destroyWindow(QtWindow& w);
 
-    // Called by a window's bridge: a command, a plug-in operation ("plugin:NAME|OP") or an event.
-    void dispatch(QtWindow& caller, int id, const std::string& name, const Json& args);
+    // Called by a window's bridge: a command, a plug-in operation ("plugin:NAME|OP") or an event. The
+    // arguments are taken, not copied: a piece of a file is hundreds of kilobytes.
+    void dispatch(QtWindow& caller, int id, const std::string& name, Json args);
     void emitFrom(const std::string& source, const std::string& event, const Json& payload);
 
     QWebEngineProfile* profile() const { return profile_; }

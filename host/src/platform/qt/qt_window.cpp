@@ -243,15 +243,14 @@ void Bridge::call(const QString& request) {
     // A page script may send anything here: a refused envelope is answered when its id can be read, and
     // nothing of it may end the host.
     const QByteArray text = request.toUtf8();
-    const BridgeParse parsed =
-        parseBridgeRequest(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    BridgeParse parsed = parseBridgeRequest(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (!parsed.request) {
         if (parsed.id) answer(*parsed.id, false, Json(parsed.error));
         return;
     }
-    const BridgeRequest& req = *parsed.request;
+    BridgeRequest& req = *parsed.request;
     try {
-        app_.dispatch(window_, req.id, req.name, req.args);
+        app_.dispatch(window_, req.id, req.name, std::move(req.args));
     } catch (const std::exception& e) {
         answer(req.id, false, Json(std::string("invalid request: ") + e.what()));
     }
