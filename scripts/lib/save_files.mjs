@@ -1,5 +1,6 @@
 // Saving a file through the real host the way the pages do: the host's own save dialog, answered as a user
-// would, then the page's file write through its seam (Base64 on the bridge). Shared by the host's
+// would, then the page's own file write (the seam the pages save through: Base64 on the bridge, a larger
+// file in pieces). Shared by the host's
 // end-to-end run of saved files and the save benchmark.
 import { createHash } from 'node:crypto';
 
@@ -58,7 +59,7 @@ export async function saveThroughDialog(page, { defaultPath, filters = [], answe
       let ok = true;
       let error = '';
       try {
-        await host.pluginCall('fs', 'write_file', { path, data: window.__qlmSaveBytes });
+        await host.writeFile(path, window.__qlmSaveBytes);
       } catch (e) {
         ok = false;
         error = String(e?.message ?? e);

@@ -163,7 +163,13 @@ const char* const kWireTap = R"js((function () {
       window.__qlmBridge = bridge;
       var call = bridge.call;
       bridge.call = function (request) {
-        try { var r = JSON.parse(request); wire.names[r.id] = r.name; } catch (e) {}
+        // Only the head of a long request is read (the page writes its id and name first): parsing a
+        // piece of a file in full would add its own cost to every figure taken in this host.
+        var head = /^\{"id":(\d+),"name":("(?:[^"\\]|\\.)*")/.exec(String(request).slice(0, 1024));
+        try {
+          if (head) wire.names[head[1]] = JSON.parse(head[2]);
+          else if (request.length < 65536) { var r = JSON.parse(request); wire.names[r.id] = r.name; }
+        } catch (e) {}
         return call.apply(bridge, arguments);
       };
       bridge.reply.connect(function (json) {

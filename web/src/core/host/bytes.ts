@@ -5,28 +5,18 @@
  */
 const BYTES_KEY = '$bytes';
 
-// A multiple of 3, so the slices' Base64 texts join without padding between them.
-const SLICE = 3 * 1024 * 1024;
+// A multiple of 3, so the runs' Base64 texts join without padding between them, and few enough
+// arguments for one call of String.fromCharCode.
+const RUN = 3 * 8192;
 
 /**
- * Chromium 102 has no Uint8Array.toBase64. The file reader encodes in the browser's own code, one slice per
- * task, so even a file of tens of megabytes never holds the page's thread for long.
+ * Chromium 102 has no Uint8Array.toBase64. The engine's own btoa over runs of characters is fast (tens of
+ * milliseconds for megabytes); a file's writer sends its bytes in pieces, so no one call here is long.
  */
-function sliceToBase64(bytes: Uint8Array): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => {
-      const url = String(reader.result);
-      resolve(url.slice(url.indexOf(',') + 1));
-    };
-    reader.onerror = () => reject(reader.error ?? new Error('the bytes could not be read'));
-    reader.readAsDataURL(new Blob([bytes as Uint8Array<ArrayBuffer>]));
-  });
-}
-
-export async function bytesToBase64(bytes: Uint8Array): Promise<string> {
+export function bytesToBase64(bytes: Uint8Array): string {
   const parts: string[] = [];
-  for (let i = 0; i < bytes.length; i += SLICE) parts.push(await sliceToBase64(bytes.subarray(i, i + SLICE)));
+  for (let i = 0; i < bytes.length; i += RUN)
+    parts.push(btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + RUN) as unknown as number[])));
   return parts.join('');
 }
 
@@ -53,8 +43,8 @@ function hasBytes(value: unknown, depth = 0): boolean {
 }
 
 async function encodeValue(value: unknown): Promise<unknown> {
-  if (value instanceof Uint8Array) return { [BYTES_KEY]: await bytesToBase64(value) };
-  if (value instanceof ArrayBuffer) return { [BYTES_KEY]: await bytesToBase64(new Uint8Array(value)) };
+  if (value instanceof Uint8Array) return { [BYTES_KEY]: bytesToBase64(value) };
+  if (value instanceof ArrayBuffer) return { [BYTES_KEY]: bytesToBase64(new Uint8Array(value)) };
   if (Array.isArray(value)) return Promise.all(value.map(encodeValue));
   if (isPlainObject(value)) {
     const out: Record<string, unknown> = {};

@@ -3,6 +3,7 @@
  * underneath: the Qt web channel inside the desktop host, or the browser stand-in elsewhere.
  */
 import { BrowserTransport } from './browserTransport';
+import { writeFile } from './fs';
 import { HostCallError } from './transport';
 import { createQtTransport, qtAvailable } from './qtTransport';
 import type { EventHandler, HostTransport } from './transport';
@@ -169,6 +170,7 @@ if (typeof window !== 'undefined' && window.__QLM_E2E__) {
   window.__qlmHost = {
     invoke,
     pluginCall,
+    writeFile,
     listen,
     emit,
     kind: () => current().kind,
