@@ -62,6 +62,56 @@ test('the thread opens at its end with few rows drawn, and stays pinned there as
   await expect(page.getByRole('button', { name: /novas? mensage/ })).toHaveCount(0);
 });
 
+test('opening the thread paints first only the rows in sight, and draws those beyond its edges right after', async ({
+  page,
+  request,
+}) => {
+  const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
+  await control(request, '/messaging/seed', { conversation_id: withCarlos, count: SEEDED, text: 'Linha' });
+  await signInAgent(page, request);
+  await page.locator('nav [data-nav-key="chat"]').click();
+  // Each animation frame until the first one with rows: what that frame paints, row by row, against the
+  // thread's visible box.
+  const firstFrame = page.evaluate(
+    () =>
+      new Promise<{ rows: number; outside: number }>((resolve) => {
+        const look = () => {
+          const el = document.querySelector('[data-testid="message-scroller"]');
+          const rows = el
+            ? [...el.querySelectorAll('[data-row-key]')].map((r) => r.getBoundingClientRect())
+            : [];
+          if (!el || rows.length === 0) return void requestAnimationFrame(look);
+          const box = el.getBoundingClientRect();
+          resolve({
+            rows: rows.length,
+            outside: rows.filter((r) => r.bottom < box.top - 1 || r.top > box.bottom + 1).length,
+          });
+        };
+        requestAnimationFrame(look);
+      }),
+  );
+  await page.locator('[data-conversation-id]', { hasText: 'Carlos Pereira' }).click();
+  const first = await firstFrame;
+  expect(first.rows).toBeGreaterThan(5);
+  expect(first.outside).toBe(0);
+
+  const view = page.getByRole('region', { name: 'Carlos Pereira' });
+  const scroller = view.getByTestId('message-scroller');
+  await expect(line(view, SEEDED)).toBeInViewport();
+  // Then rows above what is seen are there for a short scroll or the keyboard.
+  await expect
+    .poll(() =>
+      scroller.evaluate((el) => {
+        const top = el.getBoundingClientRect().top;
+        return [...el.querySelectorAll('[data-row-key]')].filter(
+          (r) => r.getBoundingClientRect().bottom < top,
+        ).length;
+      }),
+    )
+    .toBeGreaterThan(5);
+  expect(await distanceFromEnd(scroller)).toBeLessThan(48);
+});
+
 test('older pages come in front without moving what is read, and the drawn rows stay few', async ({
   page,
   request,

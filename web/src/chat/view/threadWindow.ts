@@ -11,7 +11,7 @@ export const OVERSCAN_PX = 900;
 /** The drawn rows change only once less than this is left beyond an edge, so most scrolls redraw nothing. */
 const MARGIN_PX = 300;
 /** Before the thread has been laid out: this much of its end is drawn (it opens at its end). */
-const FIRST_DRAW_PX = 1600;
+const FIRST_DRAW_PX = 1000;
 /**
  * The row holding the keyboard focus stays drawn while it is at most this many rows from the others, so
  * that Page Up or the arrow keys do not drop the focus, and the next Tab goes on from where it was.
@@ -133,6 +133,9 @@ export function useThreadWindow(
   const focused = focusedKey !== undefined ? indexOf.get(focusedKey) : undefined;
   if (focused !== undefined && focused < start && start - focused <= KEEP_FOCUSED_ROWS) start = focused;
   if (focused !== undefined && focused >= end && focused - end < KEEP_FOCUSED_ROWS) end = focused + 1;
+  // A thread first draws only what is seen; the rows beyond its edges come once that has been painted, so
+  // opening a conversation waits for no row it does not show.
+  const settled = useRef(false);
   const current = useRef({ rows, tops, start, end, indexOf, all: drawn === 'all' });
   current.current = { rows, tops, start, end, indexOf, all: drawn === 'all' };
 
@@ -161,13 +164,15 @@ export function useThreadWindow(
       const to = from + box.clientHeight;
       const n = all.length;
       const covered =
+        settled.current &&
         !everything &&
         at[s] <= Math.max(0, from - MARGIN_PX) &&
         (e >= n || at[e] >= to + MARGIN_PX) &&
         // Not far more than needed either: following new messages at the end keeps adding rows.
         at[e] - at[s] <= to - from + 2 * (OVERSCAN_PX + MARGIN_PX);
       if (covered && !force) return;
-      const next = rowsMeeting(at, from - OVERSCAN_PX, to + OVERSCAN_PX);
+      const over = settled.current ? OVERSCAN_PX : 0;
+      const next = rowsMeeting(at, from - over, to + over);
       // A scroll position past the rows' estimated end (a row far taller than its estimate, just drawn)
       // meets no row: the last one is drawn, and its measure sets the estimates right.
       const start = Math.min(next.start, n - 1);
@@ -203,6 +208,19 @@ export function useThreadWindow(
       observer?.disconnect();
     };
   }, [scrollRef, follow]);
+
+  const some = count > 0;
+  useLayoutEffect(() => {
+    if (!some) return undefined;
+    let frame = requestAnimationFrame(() => {
+      // The frame after the first paint of rows.
+      frame = requestAnimationFrame(() => {
+        settled.current = true;
+        follow(true);
+      });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [some, follow]);
 
   // After every change of the rows, once the scroller has put the thread where it belongs (its effects
   // run first): draw what that position needs, before the screen is painted.
