@@ -1,7 +1,8 @@
-// Files the pages save, through the real host: a report PDF and a chat attachment (every byte value, a name
-// of 283 characters) go through the host's own save dialog, answered as a user would, and the page's file
-// write; each must be on the disk byte for byte, the long name offered and written shortened with its
-// extension. Then the failures a user meets: a full disk and a read-only folder are answered as errors and
+// Files the pages save, through the real host: a report PDF (in pieces) and a chat attachment (every byte
+// value, a name of 283 characters) go through the host's own save dialog, answered as a user would, and the
+// page's file write; each must be on the disk byte for byte, the long name offered and written shortened
+// with its extension. A session of pieces that ends early, or asks for a path outside the scope, leaves
+// nothing. Then the failures a user meets: a full disk and a read-only folder are answered as errors and
 // leave nothing behind. Needs an X display; the full disk and the read-only folder need the right to mount
 // a tmpfs (root), and are skipped, said so, without it.
 import { execFileSync } from 'node:child_process';
@@ -40,6 +41,12 @@ try {
     JSON.stringify(report.seen),
   );
   check('the PDF on the disk is the page\'s, byte for byte', sha256(readFileSync(report.path)) === sha256(pdf), report.path);
+  const asked = Object.values((await page.wire()).names);
+  check(
+    'the report crossed in pieces of a session',
+    asked.includes('plugin:fs|open') && asked.filter((n) => n === 'plugin:fs|write').length === Math.ceil(pdf.length / (512 * 1024)),
+    asked.filter((n) => n.startsWith('plugin:fs') || n.startsWith('plugin:resources')).join(' '),
+  );
 
   // The attachment: its name is longer than a file name may be here.
   const attachment = Buffer.alloc(300 * 1024);
@@ -70,6 +77,29 @@ try {
   check(
     'nothing else is left in the download folder',
     readdirSync(downloads).sort().join('|') === [written, basename(report.path)].sort().join('|'),
+    readdirSync(downloads).join('|'),
+  );
+
+  // A file in pieces, driven as a page script could: the host alone decides what lands where.
+  const piece = (n) => ({ $bytes: Buffer.alloc(n, 7).toString('base64') });
+  const elsewhere = join(host.home, 'outro.pdf');
+  const opened = await page.plugin('fs', 'open', { path: join(downloads, 'pedacos.pdf'), length: 10 });
+  check('a session opens for a path in the download folder', opened.ok && Number.isInteger(opened.value), opened.error);
+  // A piece that names a path of its own still goes to the session's file.
+  const first = await page.plugin('fs', 'write', { rid: opened.value, data: piece(4), path: elsewhere });
+  check('a piece is written', first.ok, first.error);
+  const early = await page.plugin('resources', 'close', { rid: opened.value });
+  check('a session closed before its last piece is refused', !early.ok && early.error.includes('incomplete: 4 of 10 bytes'), early.error);
+  const late = await page.plugin('fs', 'write', { rid: opened.value, data: piece(6) });
+  check('a piece after the close is refused', !late.ok && late.error.includes('no file is being written'), late.error);
+  const outside = await page.plugin('fs', 'open', { path: '/etc/quilmo-pedacos.pdf', length: 1 });
+  check('a session outside the scope is refused', !outside.ok && outside.error.includes('forbidden path'), outside.error);
+  const bad = await page.plugin('fs', 'open', { path: join(downloads, 'x.pdf'), length: -1 });
+  check('a session without a byte count is refused', !bad.ok, bad.error);
+  check(
+    'the pieces left nothing behind, there or elsewhere',
+    readdirSync(downloads).sort().join('|') === [written, basename(report.path)].sort().join('|') &&
+      !readdirSync(host.home).includes('outro.pdf'),
     readdirSync(downloads).join('|'),
   );
 
