@@ -35,17 +35,33 @@ const frame = (event, data) =>
 
 const shown = (page, selector) => page.evaluate((s) => !!document.querySelector(s), selector);
 
-/** The page's long tasks from now on; `__hubFramesTasks` holds their lengths in ms. */
+/**
+ * The page's long tasks from now on (`__hubFramesTasks`, in ms), and the main thread's stalls over 50 ms as a
+ * 5 ms timer sees them (`__hubFramesStalls`): the engine's own work on the thread, such as handing a large
+ * message's receive buffers back, holds the page without being listed as a long task.
+ */
 const watchLongTasks = (page) =>
   page.evaluate(() => {
     window.__hubFramesTasks = [];
+    window.__hubFramesStalls = [];
     window.__hubFramesObserver?.disconnect();
     window.__hubFramesObserver = new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) window.__hubFramesTasks.push(Math.round(entry.duration));
     });
     window.__hubFramesObserver.observe({ entryTypes: ['longtask'] });
+    clearInterval(window.__hubFramesTimer);
+    let last = performance.now();
+    window.__hubFramesTimer = setInterval(() => {
+      const now = performance.now();
+      if (now - last > 50) window.__hubFramesStalls.push(Math.round(now - last));
+      last = now;
+    }, 5);
   });
-const longTasks = (page) => page.evaluate(() => window.__hubFramesTasks.slice());
+const longTasks = (page) =>
+  page.evaluate(() => {
+    clearInterval(window.__hubFramesTimer);
+    return { tasks: window.__hubFramesTasks.slice(), stalls: window.__hubFramesStalls.slice() };
+  });
 
 const host = hostInstance({
   binary,
@@ -169,9 +185,11 @@ try {
     const arrived = await waitFor(() => shown(main, `${view} [data-msg-id="${after}"]`), 60000, `the message after ${what}`).catch(() => false);
     check(`after a 10 MB message with ${what}, the next message is drawn`, arrived === true);
     await new Promise((r) => setTimeout(r, 1500));
-    const tasks = await longTasks(main);
-    figures.push({ text: what, long_tasks_ms: tasks, longest_ms: Math.max(0, ...tasks) });
-    console.log(`hub frames in the host: 10 MB in ${what}: longest task ${Math.max(0, ...tasks)} ms (${tasks.length} over 50 ms)`);
+    const { tasks, stalls } = await longTasks(main);
+    figures.push({ text: what, long_tasks_ms: tasks, longest_ms: Math.max(0, ...tasks), stalls_ms: stalls });
+    console.log(
+      `hub frames in the host: 10 MB in ${what}: longest task ${Math.max(0, ...tasks)} ms (${tasks.length} over 50 ms), longest stall ${Math.max(0, ...stalls)} ms`,
+    );
   }
   writeFileSync(join(pictures, 'host-long-tasks.json'), `${JSON.stringify(figures, null, 2)}\n`);
   const dropped = await main.evaluate(
