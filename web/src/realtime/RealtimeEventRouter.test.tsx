@@ -11,6 +11,7 @@ vi.mock('../session/apiClient', () => ({ refreshAccessToken: vi.fn(() => Promise
 
 const refreshCallHistory = vi.fn();
 const loadOffers = vi.fn();
+const chatReconnected = vi.fn();
 
 function signIn(features: string[], agentNumber: string | null) {
   useSessionStore.setState({
@@ -43,7 +44,8 @@ beforeEach(() => {
   vi.stubGlobal('WebSocket', FakeHubSocket);
   refreshCallHistory.mockReset();
   loadOffers.mockReset();
-  setBuiltinHubHandlers({ refreshCallHistory, loadOffers });
+  chatReconnected.mockReset();
+  setBuiltinHubHandlers({ refreshCallHistory, loadOffers, chatReconnected });
 });
 
 afterEach(() => {
@@ -93,6 +95,7 @@ describe('RealtimeEventRouter', () => {
     signIn(['agent', 'chat'], '2001');
     const first = mountAndConnect();
     act(() => first.deliverFrames(eventFrame('agent.login.snapshot', { logins: [{ queue: 'Suporte' }] })));
+    expect(chatReconnected).not.toHaveBeenCalled();
     act(() => first.drop(1006));
     act(() => vi.advanceTimersByTime(1000));
     const second = FakeHubSocket.last();
@@ -106,6 +109,7 @@ describe('RealtimeEventRouter', () => {
     ]);
     expect(refreshCallHistory).toHaveBeenCalledTimes(2);
     expect(loadOffers).toHaveBeenCalledTimes(2);
+    expect(chatReconnected).toHaveBeenCalledTimes(1);
     act(() => second.deliverFrames(eventFrame('agent.login.snapshot', { logins: [] })));
     expect(unsubscribes(second)).toEqual([{ events: ['agent.*'] }]);
   });

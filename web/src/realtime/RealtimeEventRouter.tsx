@@ -44,6 +44,7 @@ export function RealtimeEventRouter() {
   }, []);
 
   // Each connection: the general set, the call history, the offers; a lost connection waits for a new snapshot.
+  const everConnected = useRef(false);
   useEffect(() => {
     if (!connected) {
       phase.current = 'idle';
@@ -51,6 +52,8 @@ export function RealtimeEventRouter() {
     }
     subscribe(GENERAL_EVENTS);
     const handlers = builtinHubHandlers();
+    if (everConnected.current) handlers.chatReconnected();
+    everConnected.current = true;
     handlers.refreshCallHistory();
     const store = useSessionStore.getState();
     if (store.hasFeature('chat') && store.agentNumber) handlers.loadOffers();

@@ -19,6 +19,8 @@ export interface BuiltinHubHandlers {
   refreshCallHistory(): void;
   /** Reload of the pending chat offers after every (re)connection. */
   loadOffers(): void;
+  /** After a break in the connection: what the chat slice kept may have missed messages. */
+  chatReconnected(): void;
 }
 
 const noop = () => undefined;
@@ -31,6 +33,7 @@ const installed: BuiltinHubHandlers = {
   callHistoryEvent: noop,
   refreshCallHistory: noop,
   loadOffers: noop,
+  chatReconnected: noop,
 };
 
 export function setBuiltinHubHandlers(handlers: Partial<BuiltinHubHandlers>): void {

@@ -29,6 +29,7 @@ function rig(): Rig {
     callHistoryEvent: vi.fn(),
     refreshCallHistory: vi.fn(),
     loadOffers: vi.fn(),
+    chatReconnected: vi.fn(),
   };
   const deps: CoordinationDeps = {
     getHubUrl: () => session.url,

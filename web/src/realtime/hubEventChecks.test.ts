@@ -30,6 +30,7 @@ function rig() {
       callHistoryEvent: noop,
       refreshCallHistory: noop,
       loadOffers: noop,
+      chatReconnected: noop,
     }),
   });
   client.on('*', (payload) => seen.push(payload));

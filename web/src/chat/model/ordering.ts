@@ -18,6 +18,11 @@ export function orderMessages<M extends Identified>(list: readonly M[]): M[] {
   return server.concat(list.filter((m) => !isServer(m)));
 }
 
+/** The pending copies alone, in their order. */
+export function pendingOnly<M extends Identified>(list: M[]): M[] {
+  return list.filter((m) => !isServer(m));
+}
+
 export function oldestServerId(list: readonly Identified[]): number | null {
   let oldest: number | null = null;
   for (const m of list) if (isServer(m) && (oldest === null || m.id < oldest)) oldest = m.id;

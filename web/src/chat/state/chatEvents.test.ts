@@ -15,6 +15,8 @@ vi.mock('../../phone/toast/toastWindows', () => ({ ...toasts, isAppWindowActive:
 const { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred, toTombstone } =
   await import('./listOps');
 const { handleChatEvent, reconcileSentMessage, useStarsVersionStore } = await import('./chatEvents');
+const { builtinHubHandlers } = await import('../../realtime/builtinHandlers');
+const { mergeLatestPage } = await import('../model/ordering');
 
 const at = (minutes: number) => new Date(Date.UTC(2026, 11, 15, 12, minutes)).toISOString();
 const msg = (id: number, extra: Partial<ChatMessage> = {}): ChatMessage => ({
@@ -142,6 +144,26 @@ describe('the hub events', () => {
     }
     expect(state().chatMessages[1].map((m) => m.id)).toEqual(Array.from({ length: 50 }, (_, i) => 110 + i));
     expect(state().chatMessages[2]).toHaveLength(60);
+  });
+
+  it('after a break in the hub, a conversation off screen opens with no hole where the break was', () => {
+    const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
+    const pending = msg(-1, { conversation_id: 2 });
+    useSessionStore.setState({
+      activeConversationId: 1,
+      chatMessages: {
+        1: [msg(5)],
+        2: [msg(9, { conversation_id: 2 }), msg(10, { conversation_id: 2 }), pending],
+      },
+    });
+    // 11 to 13 were sent while the hub was away; 14 to 61 came after it was back.
+    builtinHubHandlers().chatReconnected();
+    for (const id of range(14, 61)) handleChatEvent('chat.message', msg(id, { conversation_id: 2 }));
+    expect(state().chatMessages[1].map((m) => m.id)).toEqual([5]);
+    // Opening it: the server's newest page of 50 starts inside the break.
+    const page = range(12, 61).map((id) => msg(id, { conversation_id: 2 }));
+    const shown = mergeLatestPage(state().chatMessages[2], page, false).map((m) => m.id);
+    expect(shown).toEqual([...range(12, 61), -1]);
   });
 
   it("the user's own message from another device counts nothing and raises no toast", () => {

@@ -9,7 +9,7 @@ import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, showToastWindow } from '../../phone/toast/toastWindows';
 import { isOwnMessage } from '../model/channels';
 import { mediaPreviewText } from '../model/previews';
-import { trimToLatest } from '../model/ordering';
+import { pendingOnly, trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
 
 interface StarsVersionState {
@@ -281,4 +281,18 @@ export function handleChatEvent(event: string, raw: unknown): void {
   }
 }
 
-setBuiltinHubHandlers({ chatEvent: handleChatEvent });
+/**
+ * The hub back after a break: a conversation not on screen kept the messages pushed before the break and
+ * gets those pushed after it, with the ones in between missing; opening it would keep that hole, since its
+ * newest page reaches into what is kept. Off screen only the pending copies stay, and opening loads the
+ * newest page anew; the open conversation reloads its newest page on its own.
+ */
+function forgetMessagesOffScreen(): void {
+  const { chatMessages, activeConversationId } = useSessionStore.getState();
+  const next: Record<number, ChatMessage[]> = {};
+  for (const [key, list] of Object.entries(chatMessages))
+    next[Number(key)] = Number(key) === activeConversationId ? list : pendingOnly(list);
+  useSessionStore.setState({ chatMessages: next });
+}
+
+setBuiltinHubHandlers({ chatEvent: handleChatEvent, chatReconnected: forgetMessagesOffScreen });
