@@ -10,6 +10,17 @@ test.beforeEach(async ({ request }) => {
 
 const SEEDED = 10_000;
 
+/** Signs in as the agent and opens the conversation with Carlos, its newest message in view. */
+async function signInAndOpen(page: Page, request: Parameters<typeof signInAgent>[1]) {
+  await signInAgent(page, request);
+  await page.locator('nav [data-nav-key="chat"]').click();
+  await page.locator('[data-conversation-id]', { hasText: 'Carlos Pereira' }).click();
+  const view = page.getByRole('region', { name: 'Carlos Pereira' });
+  const scroller = view.getByTestId('message-scroller');
+  await expect(line(view, SEEDED)).toBeInViewport();
+  return { view, scroller };
+}
+
 async function openLongThread(page: Page, request: Parameters<typeof signInAgent>[1]) {
   const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
   const seeded = await control<{ first_id: number; last_id: number }>(request, '/messaging/seed', {
@@ -17,12 +28,7 @@ async function openLongThread(page: Page, request: Parameters<typeof signInAgent
     count: SEEDED,
     text: 'Linha',
   });
-  await signInAgent(page, request);
-  await page.locator('nav [data-nav-key="chat"]').click();
-  await page.locator('[data-conversation-id]', { hasText: 'Carlos Pereira' }).click();
-  const view = page.getByRole('region', { name: 'Carlos Pereira' });
-  const scroller = view.getByTestId('message-scroller');
-  await expect(line(view, SEEDED)).toBeInViewport();
+  const { view, scroller } = await signInAndOpen(page, request);
   return { withCarlos, seeded, view, scroller };
 }
 
@@ -162,12 +168,7 @@ test('a pinned message far up is brought to the middle of the thread at once and
   });
   // The 40th message from the end: in the first page, far above what is seen.
   await as(request, ANA, 'PUT', `/messages/${seeded.last_id - 39}/pin`);
-  await signInAgent(page, request);
-  await page.locator('nav [data-nav-key="chat"]').click();
-  await page.locator('[data-conversation-id]', { hasText: 'Carlos Pereira' }).click();
-  const view = page.getByRole('region', { name: 'Carlos Pereira' });
-  const scroller = view.getByTestId('message-scroller');
-  await expect(line(view, SEEDED)).toBeInViewport();
+  const { view, scroller } = await signInAndOpen(page, request);
   await expect(line(view, SEEDED - 39)).toHaveCount(0);
 
   await page
