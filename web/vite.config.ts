@@ -56,6 +56,8 @@ export default defineConfig({
     target: 'chrome102',
     cssTarget: 'chrome102',
     cssCodeSplit: false,
+    // One script and no code splitting: there is nothing to preload, and Chromium 102 has modulepreload anyway.
+    modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     rolldownOptions: {
       output: {
