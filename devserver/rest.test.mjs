@@ -123,10 +123,12 @@ describe('tokens', () => {
   });
 
   test('access tokens expire on their own after the configured lifetime', async () => {
-    await control(dev, '/config', { access_ttl_s: 1 });
+    // A token's expiry is a whole second, so it lives between its lifetime less one second and its lifetime: a
+    // lifetime of 1 s could end before the first call, when the sign-in falls late in a second.
+    await control(dev, '/config', { access_ttl_s: 2 });
     const s = await signIn(dev);
     assert.equal((await call(dev, 'GET', '/api/v1/portal/me', { token: s.token })).status, 200);
-    await new Promise((r) => setTimeout(r, 1100));
+    await new Promise((r) => setTimeout(r, 2100));
     assert.equal((await call(dev, 'GET', '/api/v1/portal/me', { token: s.token })).status, 401);
   });
 

@@ -437,8 +437,10 @@ describe('useSsoSignIn: waits', () => {
     const cb = callbacks();
     render(<Harness initial="" cb={cb} />);
     await startWith('Microsoft');
-    const { state } = useSsoAttemptStore.getState().attempt!;
-    await settle(900_000 - 1000);
+    const { state, startedAt } = useSsoAttemptStore.getState().attempt!;
+    // The wait for the browser to open advanced the fake clock while the attempt's hashing took real time (on a
+    // loaded machine, past a second): the 15 minutes count from the attempt's start.
+    await settle(startedAt + 900_000 - 1000 - Date.now());
     expect(cb.onError).not.toHaveBeenCalled();
     await settle(2000);
     expect(cb.onError).toHaveBeenCalledWith('A entrada não foi concluída a tempo. Tente de novo.', false);
