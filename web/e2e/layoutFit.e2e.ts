@@ -105,6 +105,16 @@ function layoutFaults(wallBoard: boolean): Fault[] {
     }
   }
 
+  // Words of the call bar that give way to the name end in "…" and still leave a space before it.
+  for (const title of document.querySelectorAll('[data-call-title]')) {
+    const pieces = [...title.children];
+    pieces.slice(0, -1).forEach((el, i) => {
+      const gap = pieces[i + 1].getBoundingClientRect().left - el.getBoundingClientRect().right;
+      if (el.scrollWidth > el.clientWidth && gap < 3 && !/^\s/.test(pieces[i + 1].textContent ?? ''))
+        faults.push({ kind: 'clipped', what: `${describe(el)} runs into the name (${gap.toFixed(1)} px)` });
+    });
+  }
+
   const vw = document.documentElement.clientWidth;
   const vh = document.documentElement.clientHeight;
   for (const el of document.body.querySelectorAll('*')) {

@@ -79,7 +79,8 @@ export type StatusTone = 'primary' | 'ok' | 'warn';
 
 /**
  * A piece of the title line: plain text, a party's name (in the line's weight), the name in bold, a lighter
- * note, or a running-time badge. Names are pieces of their own so the words around them give way first.
+ * note, or a running-time badge. Names are pieces of their own so the words around them give way first; a name
+ * after words carries the space before it, which words cut short would otherwise take with them.
  */
 export type TitlePart =
   | { kind: 'text'; text: string }
@@ -108,7 +109,7 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
       icon: 'incoming',
       tone: 'primary',
       ringAnimation: false,
-      title: [text('Chamada recebida de '), { kind: 'bold', text: c.primaryName }],
+      title: [text('Chamada recebida de'), { kind: 'bold', text: ` ${c.primaryName}` }],
       detail: `${numberThen}Atendendo automaticamente…${c.queueSuffix}`,
     };
   }
@@ -117,7 +118,7 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
       icon: 'incoming',
       tone: 'primary',
       ringAnimation: true,
-      title: [text('Chamada recebida de '), { kind: 'bold', text: c.primaryName }],
+      title: [text('Chamada recebida de'), { kind: 'bold', text: ` ${c.primaryName}` }],
       detail: `${p.remoteName ? p.remoteNumber : 'Número não cadastrado'}${c.queueSuffix}`,
     };
   }
@@ -126,7 +127,7 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
       icon: 'outgoing',
       tone: 'primary',
       ringAnimation: false,
-      title: [text('Chamando '), name(c.primaryName), text('…')],
+      title: [text('Chamando'), name(` ${c.primaryName}`), text('…')],
       detail: p.remoteName ? p.remoteNumber : 'Aguardando resposta',
     };
   }
@@ -145,15 +146,15 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
       title = [
         ...(c.consultConnected
           ? [text('Atendeu — mesclando…')]
-          : [text('Chamando '), name(c.consultName), text(' para adicionar…')]),
+          : [text('Chamando'), name(` ${c.consultName}`), text(' para adicionar…')]),
       ];
     } else if (p.held) {
-      title = [text('Em consulta com '), name(c.consultName)];
+      title = [text('Em consulta com'), name(` ${c.consultName}`)];
       if (c.consultConnected) title.push({ kind: 'elapsed', secs: consultSecs, tone: 'ok' });
     } else {
       title = [
-        text('Em chamada com '),
-        name(c.primaryName),
+        text('Em chamada com'),
+        name(` ${c.primaryName}`),
         { kind: 'elapsed', secs: primarySecs, tone: 'ok' },
       ];
     }
@@ -174,7 +175,11 @@ export function callStatusView(p: PanelPhone, primarySecs: number, consultSecs: 
     ringAnimation: false,
     title: p.held
       ? [name(c.primaryName), text(' em espera '), { kind: 'elapsed', secs: primarySecs, tone: 'warn' }]
-      : [text('Em chamada com '), name(c.primaryName), { kind: 'elapsed', secs: primarySecs, tone: 'ok' }],
+      : [
+          text('Em chamada com'),
+          name(` ${c.primaryName}`),
+          { kind: 'elapsed', secs: primarySecs, tone: 'ok' },
+        ],
     detail: `${numberThen}${how}${c.queueSuffix}`,
   };
 }
