@@ -11,6 +11,7 @@ import {
   type RequestOptions,
 } from '../session/apiClient';
 import { CLIENT_TYPE } from '../core/config';
+import { isRecord } from '../core/guard/shape';
 
 export const AUTH_REQUEST_TIMEOUT_MS = 15_000;
 export const SERVER_LOGOUT_TIMEOUT_MS = 4_000;
@@ -43,10 +44,6 @@ export interface AuthRequestOptions {
   timeoutMs?: number;
   signal?: AbortSignal;
   headers?: Record<string, string>;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** Sends to the absolute `url` and never rejects: every status is an answer. */

@@ -13,6 +13,7 @@ import {
 } from './signIn';
 import { normalizeServerUrl, serverAddressRefused } from './sso/serverAddress';
 import { useSessionStore } from '../session/sessionStore';
+import { isRecord } from '../core/guard/shape';
 
 export interface PasswordForm {
   server: string;
@@ -23,10 +24,6 @@ export interface PasswordForm {
 
 /** How an attempt ended: done (signed in, or an error is on the page), or a second factor is asked. */
 export type PasswordSignInOutcome = { kind: 'done' } | { kind: 'code'; token: string; base: string };
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 export async function passwordSignIn(
   form: PasswordForm,

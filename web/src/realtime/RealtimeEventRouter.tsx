@@ -3,6 +3,7 @@ import { useSessionStore } from '../session/sessionStore';
 import { builtinHubHandlers } from './builtinHandlers';
 import type { HubEventPayload } from './coordinationClient';
 import { useCoordination } from './CoordinationProvider';
+import { isRecord } from '../core/guard/shape';
 
 /** What every signed-in user follows, subscribed on every connection. */
 export const GENERAL_EVENTS = [
@@ -21,10 +22,6 @@ export const GENERAL_EVENTS = [
 export const AGENT_EVENTS = ['agent.*'];
 
 type Phase = 'idle' | 'awaiting_snapshot' | 'ready';
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /**
  * Decides the subscriptions of each hub connection, follows the agent's queue session for the agent

@@ -5,7 +5,7 @@
  */
 import { CLIENT_TYPE } from '../core/config';
 import { BENCH_BUILD, noteFeedFrame } from '../core/bench/feedTiming';
-import { checkShape } from '../core/guard/shape';
+import { checkShape, isRecord } from '../core/guard/shape';
 import { builtinHubHandlers, type BuiltinHubHandlers } from './builtinHandlers';
 import { hubEventShape } from './hubEventShapes';
 import { noteServerTimestamp } from './serverClock';
@@ -119,10 +119,6 @@ let frameCounter = 0;
 export function nextFrameId(): string {
   frameCounter += 1;
   return `cmd-${frameCounter}-${Date.now()}`;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function isSupervisorEvent(frame: Record<string, unknown>): boolean {

@@ -10,6 +10,7 @@ import axios, { type AxiosResponse, isAxiosError } from 'axios';
 import { sipCredentialsOf, useSessionStore, whenSessionSecretsLoaded } from './sessionStore';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
+import { isRecord } from '../core/guard/shape';
 
 export interface RestErrorDetail {
   field: string;
@@ -89,10 +90,6 @@ const MIN_REFRESH_DELAY_MS = 5_000;
 const MAX_TIMER_DELAY_MS = 2_147_483_647;
 
 type Method = 'GET' | 'POST' | 'PUT' | 'DELETE';
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function nonEmptyText(value: unknown): value is string {
   return typeof value === 'string' && value !== '';

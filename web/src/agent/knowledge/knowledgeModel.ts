@@ -1,6 +1,7 @@
 /** The knowledge assistant's records, its two calls and the pure rules of the selection and the history. */
 import { apiClient, type RestEnvelope } from '../../session/apiClient';
 import { withTimeLimit } from '../../core/timeLimit';
+import { isRecord } from '../../core/guard/shape';
 
 export interface KnowledgeBase {
   id: number;
@@ -116,10 +117,6 @@ export function buildAskHistory(thread: ThreadEntry[]): AskHistoryItem[] {
     .filter((e) => e.text !== '' && !e.pending && !e.error)
     .slice(-KB_HISTORY_ITEMS)
     .map((e) => ({ role: e.role, content: e.text.slice(0, KB_HISTORY_CHARS) }));
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 export function toAssistantReply(data: unknown): Pick<ThreadEntry, 'text' | 'found' | 'sources' | 'error'> {

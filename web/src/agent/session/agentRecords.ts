@@ -1,3 +1,4 @@
+import { isRecord } from '../../core/guard/shape';
 /**
  * What the server says of an agent: the profile of `agentApi.me`, the pause reasons it offers and one
  * agent's state as the hub sends it (the agent's own events, the team events and the supervisor feed).
@@ -70,9 +71,7 @@ export interface AgentStateRecord {
   chats_capacity?: number;
 }
 
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
+export { isRecord };
 
 /** Text of a field that may come as a number; empty for anything else. */
 export function textOf(value: unknown): string {

@@ -12,12 +12,9 @@ import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { useAgentPageTabStore } from './agentPageTabStore';
 import { useTranscriptStore } from './transcriptStore';
 import { isWatchedTranscript } from './watchRegistry';
+import { isRecord } from '../../core/guard/shape';
 
 const TRANSCRIPT_EVENTS = ['transcript.*'];
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 export function LiveTranscriptBridge() {
   const { connected, on, off, subscribe, unsubscribe } = useCoordination();

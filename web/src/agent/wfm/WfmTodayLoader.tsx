@@ -11,16 +11,13 @@ import { appLog } from '../../core/log/appLog';
 import { notifyWfm } from './notifyWfm';
 import { wfmApi } from './wfmApi';
 import { useWfmTodayStore, type WfmToday } from './wfmTodayStore';
+import { isRecord } from '../../core/guard/shape';
 
 export const WFM_POLL_MS = 60_000;
 export const WFM_NONE_POLL_MS = 300_000;
 export const WFM_BOUNDARY_SLACK_MS = 1_500;
 export const WFM_BOUNDARY_CAP_MS = 360 * 60_000;
 export const WFM_EVENT_RELOAD_MS = 1_000;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** The delay of the reload after the earliest boundary still ahead on the server's clock, or null for none. */
 export function boundaryDelayMs(

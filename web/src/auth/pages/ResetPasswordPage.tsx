@@ -19,10 +19,7 @@ import {
 } from '../recovery/RecoveryFrame';
 import { sendRecoveryRequest } from '../recovery/recoveryRequest';
 import { useSessionStore } from '../../session/sessionStore';
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
+import { isRecord } from '../../core/guard/shape';
 
 function PasswordInput({
   label,

@@ -7,6 +7,7 @@ import {
   UNCONFIGURED_SSO_HUB_URL,
   type SsoProviderName,
 } from './ssoSettings';
+import { isRecord } from '../../core/guard/shape';
 
 export type SsoVerdict =
   { kind: 'off' } | { kind: 'moved'; origin: string } | { kind: 'on'; providers: SsoProviderName[] };
@@ -25,10 +26,6 @@ export interface SsoProbe {
 
 const OFF: SsoVerdict = { kind: 'off' };
 const UNKNOWN: SsoUnknown = { kind: 'unknown' };
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** The providers whose flag is exactly true, in the fixed provider order. */
 export function enabledProviders(flags: unknown): SsoProviderName[] {

@@ -18,6 +18,7 @@ import { probeServerField, type SsoProbe } from './ssoConfig';
 import { ssoRefusalMessage, ssoServerErrorMessage, SSO_TEXTS } from './ssoMessages';
 import { normalizeSsoServer, withoutWebScheme } from './serverAddress';
 import { SSO_ATTEMPT_TTL_MS, type SsoProviderName } from './ssoSettings';
+import { isRecord } from '../../core/guard/shape';
 
 export const SERVER_PROBE_DEBOUNCE_MS = 700;
 export const SERVER_PROBE_RETRY_DELAYS_MS = [4000, 15000] as const;
@@ -60,10 +61,6 @@ interface WorkingRecord {
 }
 
 const NO_PROVIDERS: SsoProviderName[] = [];
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function textField(record: unknown, name: string): string {
   const value = isRecord(record) ? record[name] : undefined;

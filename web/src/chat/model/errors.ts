@@ -1,3 +1,4 @@
+import { isRecord } from '../../core/guard/shape';
 /** The actions whose failure has a text of its own. */
 export type ChatFailureAction = 'pin' | 'unpin' | 'star' | 'unstar' | 'react' | 'unreact' | 'delete';
 
@@ -57,10 +58,6 @@ export interface ApiErrorInfo {
   code?: string;
   message?: string;
   data?: unknown;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 // The REST client's errors carry the answer as `body`; a bare HTTP library error carries it as `response.data`.

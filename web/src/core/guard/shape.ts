@@ -61,7 +61,7 @@ export function checkShape<T>(shape: Shape<T>, value: unknown, root = ''): Shape
   return { ok: true, value: out };
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
+export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 

@@ -13,13 +13,10 @@ import type { SipControls } from '../engine/sipControls';
 import { useTeamsPresenceStore } from '../engine/teamsPresenceStore';
 import { focusMainWindow } from '../toast/toastWindows';
 import { startControlSession } from './controlSession';
+import { isRecord } from '../../core/guard/shape';
 
 const TEAMS_DISABLED = 'TEAMS_DISABLED';
 export const CONTROL_EVENTS = ['control.request', 'control.presence'];
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function storePermission(allowed: boolean): void {
   const session = useSessionStore.getState();

@@ -6,13 +6,10 @@ import { HttpError } from '../../session/apiClient';
 import { supervisorApi } from '../../supervisor/data/supervisorApi';
 import type { ReportResult } from '../run/run';
 import type { SurveyOptionLists, TanduOptionLists } from './filterGroups';
+import { isRecord } from '../../core/guard/shape';
 
 function statusOf(error: unknown): number | null {
   return error instanceof HttpError && error.status > 0 ? error.status : null;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function listOf<T>(value: unknown): T[] {

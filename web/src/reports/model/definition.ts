@@ -16,6 +16,7 @@ import {
   type ReportType,
   type RowsBy,
 } from './types';
+import { isRecord } from '../../core/guard/shape';
 
 export type PeriodKind =
   'today' | 'yesterday' | 'last7' | 'last_week' | 'last30' | 'this_month' | 'last_month' | 'custom';
@@ -459,10 +460,6 @@ export function serializeReport(report: ReportDefinition, catalog?: ReportCatalo
     chart: report.chart,
   });
   return out as StoredReportDefinition;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function texts(value: unknown): string[] {

@@ -9,15 +9,12 @@ import { HttpError } from '../../session/apiClient';
 import { appLog } from '../../core/log/appLog';
 import { supervisorApi } from './supervisorApi';
 import { SUPERVISOR_SCOPE_DEFAULTS, scopeFromPayload, useSupervisorScopeStore } from './supervisorScopeStore';
+import { isRecord } from '../../core/guard/shape';
 
 export const SCOPE_RELOAD_MS = 30_000;
 export const SUPERVISOR_TOKEN_RENEW_MS = 600_000;
 export const SCOPE_LOAD_FAILED_TEXT = 'Não foi possível carregar o Supervisor';
 export const SCOPE_MISSING_TEXT = 'O servidor ainda não tem o Supervisor';
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** Same text for two payloads that differ only in their token or its expiry. */
 export function scopeSignature(payload: Record<string, unknown>): string {

@@ -22,6 +22,7 @@ import {
   surveyAlertToast,
   useSupervisorAlertsStore,
 } from './surveyAlerts';
+import { isRecord } from '../../core/guard/shape';
 
 export interface ChatQueueLiveStats {
   queueId: number;
@@ -70,10 +71,6 @@ export const FEED_GAP_MS = 1;
 
 /** One frame's change to the maps; `draft` lets the frames of one batch share one copy of the states. */
 type Change = (m: SupervisorLiveMaps, draft: { states: AgentLiveStateMap | null }) => SupervisorLiveMaps;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 const entryOf = (value: unknown) => (isRecord(value) ? value : {});
 const idOf = (explicit: unknown, key: string) => toCount(explicit) || toCount(Number(key));

@@ -10,6 +10,7 @@ import { useSessionStore } from '../../session/sessionStore';
 import { isAppWindowActive, showToastWindow } from '../../phone/toast/toastWindows';
 import { CHANNEL_LABELS } from './labels';
 import type { ScopeAgent, ScopeChatQueue, ScopeQueue } from './supervisorScopeStore';
+import { isRecord } from '../../core/guard/shape';
 
 export interface SurveyAlert {
   runId: number;
@@ -21,10 +22,6 @@ export interface SurveyAlert {
 }
 
 export const SURVEY_ALERTS_MAX = 5;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 const textOrEmpty = (value: unknown) => (typeof value === 'string' ? value : '');
 

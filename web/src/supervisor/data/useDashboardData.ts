@@ -26,6 +26,7 @@ import type {
   TanduToday,
   WfmAgentRecord,
 } from './dashboardTypes';
+import { isRecord } from '../../core/guard/shape';
 
 export const TODAY_POLL_MS = 30_000;
 export const TANDU_POLL_MS = 60_000;
@@ -67,10 +68,6 @@ const statusOf = (e: unknown): number | null => (e instanceof HttpError && e.sta
 const warnOf = (event: string) => (e: unknown) => {
   appLog.warn(event, { status: statusOf(e) });
 };
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 export function useDashboardData(scope: SupervisorScope, needsSurveys = false): DashboardData {
   const live = useSupervisorRealtime(scope.token);

@@ -17,6 +17,7 @@ import {
   DEFAULT_TANDU_METRICS,
   HERO_METRIC_BY_KEY,
 } from '../catalogues/metrics';
+import { isRecord } from '../../core/guard/shape';
 
 export type WidgetFormat = 'table' | 'chart' | 'both' | 'cards';
 
@@ -563,10 +564,6 @@ export const READY_DASHBOARDS: readonly ReadyDashboard[] = [
       ),
   },
 ];
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 export function isValidNode(node: unknown): node is LayoutNode {
   if (!isRecord(node)) return false;
