@@ -47,8 +47,9 @@ async function sendRaw(request: APIRequestContext, lines: string[], fill?: numbe
 
 /**
  * How long the page's own handling of each large hub message takes (the socket's message handler: parsing,
- * checking, the stores and the renders it runs in that task). The long-task figure also holds what the
- * browser does around it, the test driver's copy of every socket frame included.
+ * checking, the stores and the renders it runs in that task), when the page holds the hub's socket itself;
+ * on its worker, a message over the bound never reaches the page and there is nothing to time. The
+ * long-task figure also holds what the browser does around it.
  */
 function timeLargeMessages() {
   const w = window as unknown as { __handled: number[] };
@@ -206,7 +207,7 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
       };
       figures.push(figure);
       console.log(
-        `hostile frames: 10 MB in ${what}: longest task ${figure.longest_ms} ms (${tasks.length} over 50 ms), the page's own handling ${handled.join(', ')} ms`,
+        `hostile frames: 10 MB in ${what}: longest task ${figure.longest_ms} ms (${tasks.length} over 50 ms), the page's own handling ${handled.join(', ') || 'none'} ms`,
       );
     }
     writeFileSync(join(ARTIFACTS, 'long-tasks.json'), `${JSON.stringify(figures, null, 2)}\n`);

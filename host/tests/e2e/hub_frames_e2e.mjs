@@ -63,6 +63,18 @@ const longTasks = (page) =>
     return { tasks: window.__hubFramesTasks.slice(), stalls: window.__hubFramesStalls.slice() };
   });
 
+/** The addresses of the WebSockets the page itself holds, however it made them. */
+async function pageSocketUrls(page) {
+  const proto = await page.send('Runtime.evaluate', { expression: 'WebSocket.prototype' });
+  const { objects } = await page.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId });
+  const urls = await page.send('Runtime.callFunctionOn', {
+    objectId: objects.objectId,
+    functionDeclaration: 'function () { return this.map((s) => s.url); }',
+    returnByValue: true,
+  });
+  return urls.result.value;
+}
+
 const host = hostInstance({
   binary,
   artifacts,
@@ -143,6 +155,14 @@ try {
       dropped: !document.querySelector(`${v} [data-msg-id="900001"], ${v} [data-msg-id="900002"]`),
     }),
     view,
+  );
+  // The frames above came over the hub, and the page holds only the phone's socket: the hub's is the worker's.
+  const sockets = await pageSocketUrls(main);
+  const hub = server.url.replace(/^https:/, 'wss:');
+  check(
+    "the hub's socket is on its worker, not the page",
+    sockets.some((u) => u.startsWith(sipServer.url)) && !sockets.some((u) => u.startsWith(hub)),
+    JSON.stringify(sockets),
   );
   check('malformed frames leave the shell, the call panel and the conversation drawn', whole.shell && whole.call, JSON.stringify(whole));
   check('the malformed messages are dropped', whole.dropped);

@@ -10,6 +10,7 @@ import {
   type HubFilter,
   type HubListener,
 } from './coordinationClient';
+import { workerSockets } from './hubWorker';
 
 export interface CoordinationContextValue {
   connected: boolean;
@@ -35,6 +36,10 @@ export function useCoordination(): CoordinationContextValue {
   return useContext(CoordinationContext);
 }
 
+// One worker for the app's life, whatever the sign-ins. The development server serves each module apart, so
+// a worker there would not run the relay: it keeps the page's own socket.
+const hubSockets = import.meta.env.DEV ? undefined : workerSockets(appLog);
+
 /** The client bound to this window's session store and REST client. */
 export function sessionCoordinationDeps(): CoordinationDeps {
   return {
@@ -50,6 +55,7 @@ export function sessionCoordinationDeps(): CoordinationDeps {
     setPresenceMap: (map) => useSessionStore.getState().setPresenceMap(map),
     setPresence: (extension, state) => useSessionStore.getState().setPresence(extension, state),
     log: appLog,
+    createSocket: hubSockets,
   };
 }
 

@@ -75,11 +75,21 @@ export interface HubSocket {
   onmessage: ((ev: { data: unknown }) => void) | null;
   onerror: ((ev: unknown) => void) | null;
   onclose: ((ev: { code: number; reason: string }) => void) | null;
+  /** A message the socket itself dropped unread for its size (the worker's socket does). */
+  onoversized?: ((note: OversizedNote) => void) | null;
   send(text: string): void;
   close(code?: number, reason?: string): void;
 }
 
 export type HubSocketFactory = (url: string, protocols: string[]) => HubSocket;
+
+/** What the log may tell of a message over the bound. */
+export type OversizedNote = { length: number; event?: string };
+
+/** Only its length and, when it is near the start, its event's name: never a value. */
+export function oversizedNote(text: string): OversizedNote {
+  return { length: text.length, event: /"event" *: *"([\w.]{1,100})"/.exec(text.slice(0, 1000))?.[1] };
+}
 
 export interface CoordinationDeps {
   /** The hub address delivered at sign-in; empty when there is none. */
@@ -221,6 +231,9 @@ export class CoordinationClient {
       if (this.socket !== socket) return;
       if (typeof ev.data === 'string') this.handleMessage(ev.data);
     };
+    socket.onoversized = (note) => {
+      if (this.socket === socket) this.noteOversized(note);
+    };
     socket.onerror = () => {
       if (this.socket !== socket) return;
       this.deps.log.error('coordination_ws_error', { message: 'WebSocket error' });
@@ -257,7 +270,7 @@ export class CoordinationClient {
    */
   private hearLateKick(socket: HubSocket): void {
     socket.onopen = null;
-    socket.onmessage = null;
+    socket.onmessage = socket.onoversized = null;
     // Kept as a listener: some socket implementations throw an error event nobody listens to.
     socket.onerror = () => undefined;
     socket.onclose = (ev) => {
@@ -448,12 +461,7 @@ export class CoordinationClient {
 
   private handleMessage(text: string): void {
     if (text.length > MAX_MESSAGE_CHARS) {
-      // Only its length and, when it is near the start, its event's name: never a value.
-      if (this.firstInMinute(' oversized'))
-        this.deps.log.warn('hub_message_oversized', {
-          length: text.length,
-          event: /"event" *: *"([\w.]{1,100})"/.exec(text.slice(0, 1000))?.[1],
-        });
+      this.noteOversized(oversizedNote(text));
       return;
     }
     const arrivedAt = BENCH_BUILD ? performance.now() : 0;
@@ -469,6 +477,10 @@ export class CoordinationClient {
       if (BENCH_BUILD && isSupervisorEvent(frame)) noteFeedFrame(arrivedAt);
       this.dispatch(frame);
     }
+  }
+
+  private noteOversized(note: OversizedNote): void {
+    if (this.firstInMinute(' oversized')) this.deps.log.warn('hub_message_oversized', note);
   }
 
   /** Handles one frame as if it had come from the hub. */
