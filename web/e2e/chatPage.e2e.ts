@@ -102,7 +102,10 @@ test("a colleague's messages raise the chat badge live; a sent text shows at onc
   await expect(mine).toHaveCount(1);
   expect(Number(await mine.getAttribute('data-msg-id'))).toBeLessThan(0);
   await expect(page.getByLabel('Mensagem')).toHaveValue('');
-  await expect.poll(async () => Number(await mine.getAttribute('data-msg-id'))).toBeGreaterThan(0);
+  // The poll's own 5 s left a loaded machine one second past the 4 s hold.
+  await expect
+    .poll(async () => Number(await mine.getAttribute('data-msg-id')), { timeout: 15_000 })
+    .toBeGreaterThan(0);
   await expect(mine).toHaveCount(1);
   await shot(page, 'chat-page');
 });
