@@ -5,19 +5,29 @@
  */
 const BYTES_KEY = '$bytes';
 
-// A multiple of 3, so the runs' Base64 texts join without padding between them, and few enough
-// arguments for one call of String.fromCharCode.
-const RUN = 3 * 8192;
+// Characters given to one call of String.fromCharCode: longer runs take the engine many times as long.
+const RUN = 8192;
+const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 
 /**
- * Chromium 102 has no Uint8Array.toBase64. The engine's own btoa over runs of characters is fast (tens of
- * milliseconds for megabytes); a file's writer sends its bytes in pieces, so no one call here is long.
+ * Chromium 102 has no Uint8Array.toBase64, and its btoa is no way around that: every text btoa answers is
+ * one the engine's DOM side made and keeps a weak handle on, and freeing a file's worth of those after a
+ * major collection holds the page for hundreds of milliseconds in one go. The digits are made here
+ * instead, into bytes that become texts of the script engine's alone.
  */
 export function bytesToBase64(bytes: Uint8Array): string {
-  const parts: string[] = [];
-  for (let i = 0; i < bytes.length; i += RUN)
-    parts.push(btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + RUN) as unknown as number[])));
-  return parts.join('');
+  const n = bytes.length;
+  const out = new Uint8Array(((n + 2) / 3) << 2);
+  for (let i = 0, j = 0; i < n; i += 3) {
+    // Past the end a read gives undefined, which the shifts take as 0; the padding overwrites those digits.
+    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (let shift = 18; shift >= 0; shift -= 6) out[j++] = DIGITS.charCodeAt((v >> shift) & 63);
+  }
+  if (n % 3) out.fill(61, out.length - 3 + (n % 3));
+  let text = '';
+  for (let k = 0; k < out.length; k += RUN)
+    text += String.fromCharCode.apply(null, out.subarray(k, k + RUN) as unknown as number[]);
+  return text;
 }
 
 export function base64ToBytes(text: string): Uint8Array {
