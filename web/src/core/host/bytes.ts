@@ -52,13 +52,13 @@ function hasBytes(value: unknown, depth = 0): boolean {
   return false;
 }
 
-async function encodeValue(value: unknown): Promise<unknown> {
+function encodeValue(value: unknown): unknown {
   if (value instanceof Uint8Array) return { [BYTES_KEY]: bytesToBase64(value) };
   if (value instanceof ArrayBuffer) return { [BYTES_KEY]: bytesToBase64(new Uint8Array(value)) };
-  if (Array.isArray(value)) return Promise.all(value.map(encodeValue));
+  if (Array.isArray(value)) return value.map(encodeValue);
   if (isPlainObject(value)) {
     const out: Record<string, unknown> = {};
-    for (const [k, v] of Object.entries(value)) out[k] = await encodeValue(v);
+    for (const [k, v] of Object.entries(value)) out[k] = encodeValue(v);
     return out;
   }
   return value;
@@ -66,7 +66,7 @@ async function encodeValue(value: unknown): Promise<unknown> {
 
 /** The arguments with every Uint8Array or ArrayBuffer in its envelope form; the same object when none. */
 export async function encodeBytes(args: Record<string, unknown>): Promise<Record<string, unknown>> {
-  return hasBytes(args) ? ((await encodeValue(args)) as Record<string, unknown>) : args;
+  return hasBytes(args) ? (encodeValue(args) as Record<string, unknown>) : args;
 }
 
 /** An answer with every {"$bytes": Base64} turned into a Uint8Array. */
