@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BuiltinHubHandlers } from './builtinHandlers';
 import { CoordinationClient, type CoordinationDeps, type HubEventPayload } from './coordinationClient';
 import { getServerClockOffset, resetServerClock } from './serverClock';
-import { eventFrame, FakeHubSocket, recordingLogger } from './testSockets';
+import { eventFrame, FakeHubSocket, mockHubHandlers, recordingLogger } from './testSockets';
 
 interface Rig {
   client: CoordinationClient;
@@ -21,16 +21,7 @@ function rig(): Rig {
   const refresh = vi.fn(() => Promise.resolve(false));
   const kicked = vi.fn();
   const presence: Record<string, string> = {};
-  const handlers = {
-    chatEvent: vi.fn(),
-    agentRinging: vi.fn(),
-    voicemailUpdate: vi.fn(),
-    omniConversationEvent: vi.fn(),
-    callHistoryEvent: vi.fn(),
-    refreshCallHistory: vi.fn(),
-    loadOffers: vi.fn(),
-    chatReconnected: vi.fn(),
-  };
+  const handlers = mockHubHandlers();
   const deps: CoordinationDeps = {
     getHubUrl: () => session.url,
     getAccessToken: () => session.token,

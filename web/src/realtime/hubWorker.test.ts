@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CoordinationClient, MAX_MESSAGE_CHARS, type HubEventPayload } from './coordinationClient';
 import { startHubRelay, workerSockets, type Port } from './hubWorker';
-import { eventFrame, FakeHubSocket, recordingLogger } from './testSockets';
+import { eventFrame, FakeHubSocket, mockHubHandlers, recordingLogger } from './testSockets';
 
 type FakeWorker = Port & { onerror: ((ev: unknown) => void) | null };
 
@@ -43,16 +43,7 @@ function rig(makeWorker: () => FakeWorker) {
     setPresence: () => undefined,
     log,
     createSocket: workerSockets(log, makeWorker),
-    handlers: () => ({
-      chatEvent: vi.fn(),
-      agentRinging: vi.fn(),
-      voicemailUpdate: vi.fn(),
-      omniConversationEvent: vi.fn(),
-      callHistoryEvent: vi.fn(),
-      refreshCallHistory: vi.fn(),
-      loadOffers: vi.fn(),
-      chatReconnected: vi.fn(),
-    }),
+    handlers: mockHubHandlers,
   });
   client.on('*', (p) => seen.push(p));
   return { client, log, session, kicked, seen };

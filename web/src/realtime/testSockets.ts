@@ -1,4 +1,5 @@
 /** A scripted stand-in for the hub's WebSocket, for tests of the client's logic under fake timers. */
+import { vi } from 'vitest';
 import type { HubLogger, HubSocket } from './coordinationClient';
 
 export class FakeHubSocket implements HubSocket {
@@ -89,5 +90,19 @@ export function recordingLogger(): HubLogger & {
     info: at('info'),
     warn: at('warn'),
     error: at('error'),
+  };
+}
+
+/** The client's built-in handlers, each a mock. */
+export function mockHubHandlers() {
+  return {
+    chatEvent: vi.fn(),
+    agentRinging: vi.fn(),
+    voicemailUpdate: vi.fn(),
+    omniConversationEvent: vi.fn(),
+    callHistoryEvent: vi.fn(),
+    refreshCallHistory: vi.fn(),
+    loadOffers: vi.fn(),
+    chatReconnected: vi.fn(),
   };
 }
