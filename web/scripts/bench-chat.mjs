@@ -12,8 +12,14 @@
  *     (long tasks are those over 50 ms; 0 when there was none; target none) and the bubbles laid out
  *     (rows whose content is rendered; the rest skip rendering; target bounded by the viewport).
  * The load average is printed with the figures. Not a test: it asserts nothing.
+ * With --trace FILE, one more cold open is recorded into FILE (the engine's timeline, with the script's stacks
+ * of the layouts and style recalculations it forced) and the main thread's time in that open is printed by
+ * kind of work, with each forced layout or style recalculation and the script that forced it (a build with
+ * QLM_BENCH_NAMES=1 keeps the functions' names); its CPU profile goes to FILE.cpuprofile.
  * Usage: node scripts/bench-chat.mjs [--cold 30] [--openings 100] [--older 2000] [--json] [--host BINARY]
+ *   [--trace FILE]
  */
+import { writeFileSync } from 'node:fs';
 import { hostSignedIn, loadText, sleep, waitFor } from './lib/hostPage.mjs';
 
 const ANA = 'ana.souza@demo.quilmo.test';
@@ -24,6 +30,7 @@ function arg(name, fallback) {
   const i = process.argv.indexOf(name);
   return i >= 0 ? Number(process.argv[i + 1]) : fallback;
 }
+const TRACE = process.argv.includes('--trace') ? process.argv[process.argv.indexOf('--trace') + 1] : null;
 const COLD = arg('--cold', 30);
 const OPENINGS = arg('--openings', 100);
 const OLDER = arg('--older', 2000);
@@ -70,6 +77,81 @@ function openAndTime([id, name]) {
     row.click();
     requestAnimationFrame(check);
   });
+}
+
+/** The page's timeline while `during` runs, through the page's own DevTools session. */
+async function traced(page, during) {
+  const events = [];
+  let done;
+  const complete = new Promise((resolve) => (done = resolve));
+  const listen = (data) => {
+    const msg = JSON.parse(String(data));
+    if (msg.method === 'Tracing.dataCollected') events.push(...msg.params.value);
+    else if (msg.method === 'Tracing.tracingComplete') done();
+  };
+  page.ws.on('message', listen);
+  await page.send('Tracing.start', {
+    transferMode: 'ReportEvents',
+    traceConfig: {
+      includedCategories: [
+        'devtools.timeline',
+        'disabled-by-default-devtools.timeline',
+        'disabled-by-default-devtools.timeline.stack',
+        'blink.user_timing',
+        'v8.execute',
+      ],
+    },
+  });
+  await page.send('Profiler.enable');
+  await page.send('Profiler.setSamplingInterval', { interval: 100 });
+  await page.send('Profiler.start');
+  const value = await during();
+  const { profile } = await page.send('Profiler.stop');
+  await page.send('Tracing.end');
+  await complete;
+  page.ws.off('message', listen);
+  return { value, events, profile };
+}
+
+/** What one traced open cost the page's main thread: time by kind of work, and the layouts script forced. */
+function openFigures(events) {
+  // The page's main thread: the one its script ran on.
+  const main = events.find((e) => e.name === 'FunctionCall' || e.name === 'EvaluateScript');
+  const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X');
+  const totals = {};
+  for (const e of mine) totals[e.name] = (totals[e.name] ?? 0) + e.dur / 1000;
+  const frameOf = (e) => {
+    const top = e.args?.beginData?.stackTrace?.[0];
+    return top ? `${top.functionName || '(anonymous)'}:${top.lineNumber}:${top.columnNumber}` : null;
+  };
+  // A layout or style recalculation with a script's stack was forced by that script, not done for a frame.
+  const forced = mine
+    .filter((e) => (e.name === 'Layout' || e.name === 'UpdateLayoutTree') && frameOf(e))
+    .map((e) => ({
+      name: e.name,
+      ms: e.dur / 1000,
+      at: frameOf(e),
+      stack: e.args.beginData.stackTrace
+        .slice(0, 6)
+        .map((f) => f.functionName || '(anonymous)')
+        .join(' < '),
+      size:
+        e.name === 'Layout'
+          ? `${e.args.beginData.dirtyObjects}/${e.args.beginData.totalObjects} objects`
+          : `${e.args.elementCount ?? '?'} elements`,
+    }));
+  const frames = mine
+    .filter((e) => e.name === 'Layout' || e.name === 'UpdateLayoutTree')
+    .filter((e) => !frameOf(e))
+    .map((e) => ({
+      name: e.name,
+      ms: e.dur / 1000,
+      size:
+        e.name === 'Layout'
+          ? `${e.args.beginData?.dirtyObjects}/${e.args.beginData?.totalObjects} objects`
+          : `${e.args.elementCount ?? '?'} elements`,
+    }));
+  return { totals, forced, frames };
 }
 
 async function main() {
@@ -123,6 +205,34 @@ async function main() {
     }
     coldTimes.sort((a, b) => a - b);
     openTimes.sort((a, b) => a - b);
+    if (TRACE) {
+      await page.send('Page.reload', {});
+      await sleep(300);
+      await rowId(page, LONG);
+      await sleep(1000);
+      const {
+        value: ms,
+        events,
+        profile,
+      } = await traced(page, () => page.evaluate(openAndTime, [long, LONG]));
+      writeFileSync(TRACE, JSON.stringify({ traceEvents: events }));
+      writeFileSync(`${TRACE}.cpuprofile`, JSON.stringify(profile));
+      const { totals, forced, frames } = openFigures(events);
+      console.log(
+        `chat: one more cold open traced into ${TRACE}: ${ms.toFixed(1)} ms; main thread by kind (ms):`,
+      );
+      for (const [name, t] of Object.entries(totals)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 14))
+        console.log(`  ${t.toFixed(1).padStart(7)}  ${name}`);
+      console.log(`  forced by script (${forced.length}):`);
+      for (const f of forced)
+        console.log(`  ${f.ms.toFixed(1).padStart(7)}  ${f.name} (${f.size}) at ${f.at}: ${f.stack}`);
+      console.log(`  for frames (${frames.length}):`);
+      for (const f of frames) console.log(`  ${f.ms.toFixed(1).padStart(7)}  ${f.name} (${f.size})`);
+      // The reload put the page back at its start: the warm opens and older pages below need it opened again.
+      await page.evaluate(openAndTime, [long, LONG]);
+    }
 
     // Scrolling up: one older page at a time, until OLDER messages were added above the newest page.
     await waitFor(
