@@ -9,6 +9,7 @@ import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';
 import { MenuSectionLabel } from '../../core/ui/MenuSectionLabel';
 import { Popover } from '../../core/ui/Popover';
+import { FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import {
   AGENT_STATUS_LABELS,
@@ -93,7 +94,7 @@ export function AgentStatusControl({ compact = false }: { compact?: boolean }) {
           onClick={() => setOpen((v) => !v)}
           className={cn(
             'inline-flex h-9 w-9 items-center justify-center rounded-full border',
-            'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+            FOCUS_RING,
             TONES[display.kind],
           )}
         >
@@ -112,7 +113,7 @@ export function AgentStatusControl({ compact = false }: { compact?: boolean }) {
             // The Part's width is the least it takes; it grows until the state, the chats and the time all
             // read, and only the pause reason is cut.
             'inline-flex h-[38px] min-w-[200px] max-w-[300px] items-center gap-2 rounded-full border px-3 text-[12.5px] font-medium min-[1280px]:min-w-[230px] min-[1280px]:max-w-[340px]',
-            'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+            FOCUS_RING,
             TONES[display.kind],
           )}
         >

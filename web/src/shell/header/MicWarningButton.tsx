@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { MicOff } from 'lucide-react';
+import { FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { Popover } from '../../core/ui/Popover';
 import { MicWarningBadge } from '../../phone/call-ui/MicWarningBadge';
@@ -35,7 +36,8 @@ export function MicWarningButton() {
         onClick={() => setOpen((v) => !v)}
         className={cn(
           'relative inline-flex h-9 w-9 items-center justify-center rounded-full bg-warn-soft text-warn',
-          'hover:brightness-95 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+          'hover:brightness-95',
+          FOCUS_RING,
         )}
       >
         <MicOff size={18} />

@@ -7,6 +7,7 @@ import { Avatar } from '../../core/ui/Avatar';
 import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';
 import { Popover } from '../../core/ui/Popover';
+import { FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { PRESENCE_LABELS } from '../../core/ui/presence';
 import { useOwnPresence } from './hooks';
@@ -60,7 +61,8 @@ export function UserMenu({ onLogout, compact = false }: UserMenuProps) {
           onClick={() => setOpen((v) => !v)}
           className={cn(
             'inline-flex h-[38px] max-w-[220px] items-center gap-2 rounded-full border border-line py-1 pl-1 pr-2.5 min-[1280px]:max-w-[260px]',
-            'hover:bg-hover focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+            'hover:bg-hover',
+            FOCUS_RING,
           )}
         >
           <Avatar name={name} size={28} me presence={presence} />

@@ -1,6 +1,7 @@
 import { Link, useLocation } from 'react-router';
 import { LOGO_URL } from '../../core/config';
 import { dragRegionProps } from '../../core/host/dragRegion';
+import { FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { NavIcon } from './NavIcon';
 import { isNavItemActive, oneLineLabel, type NavDot, type NavItem } from './navItems';
@@ -26,7 +27,7 @@ function RailLink({
       data-nav-key={item.key}
       className={cn(
         'relative mx-2 flex h-[60px] shrink-0 flex-col items-center justify-center gap-1 rounded-xl transition-colors',
-        'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+        FOCUS_RING,
         active ? 'bg-selected text-primary-600 dark:text-primary-300' : 'text-fg-2 hover:bg-hover',
       )}
     >

@@ -1,6 +1,7 @@
 import { useState, type KeyboardEvent } from 'react';
 import { Button } from '../../core/ui/Button';
 import { Kbd } from '../../core/ui/Kbd';
+import { FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import {
   DEFAULT_SHORTCUTS,
@@ -113,7 +114,7 @@ export function ShortcutsEditor() {
                         }}
                         className={cn(
                           'shrink-0 rounded-md px-1.5 py-1 text-[12.5px] transition-colors',
-                          'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
+                          FOCUS_RING,
                           active ? 'bg-selected text-primary-700 dark:text-primary-300' : 'hover:bg-hover',
                         )}
                       >
