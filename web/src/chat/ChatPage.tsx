@@ -37,6 +37,8 @@ export type PanelMode = 'list' | 'new-chat' | 'new-group' | 'new-outbound';
 // stood beside the thread under 1280 px would leave it about 340 px, too little for its name and actions.
 const DETAILS_OVER_QUERY = '(max-width: 1279.98px)';
 const WAITING_POLL_MS = 5000;
+// One empty list, so that setting it again on opening a conversation renders nothing.
+const NO_PARTICIPANTS: ChatParticipant[] = [];
 const SEARCH_PAGE = 50;
 
 /** "/chat" (colleagues) and "/social" (customers): the list, the open conversation and its details. */
@@ -73,7 +75,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const [searchLoadingMore, setSearchLoadingMore] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const [askCloseId, setAskCloseId] = useState<number | null>(null);
-  const [participants, setParticipants] = useState<ChatParticipant[]>([]);
+  const [participants, setParticipants] = useState<ChatParticipant[]>(NO_PARTICIPANTS);
   const [loadingParticipants, setLoadingParticipants] = useState(false);
   const [participantsFocus, setParticipantsFocus] = useState(0);
   const [tagCatalog, setTagCatalog] = useState<ChatTag[] | null>(null);
@@ -336,7 +338,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
     }
   }, []);
   useEffect(() => {
-    setParticipants([]);
+    setParticipants(NO_PARTICIPANTS);
     if (openId != null && isGroup) void loadParticipants(openId);
   }, [openId, isGroup, loadParticipants]);
   const removeParticipant = async (extensionId: number) => {

@@ -42,6 +42,8 @@ export const JUMP_FLASH: Record<'old' | 'gone' | 'failed', [string, 'info' | 'er
 
 const EMPTY: ChatMessage[] = [];
 const NO_PAGING: OlderPagingState = { convId: 0, hasMore: false, loading: false };
+// One empty list, so that setting it again changes nothing and renders nothing.
+const NO_SESSIONS: ChatSession[] = [];
 
 function pageOf(answer: { data?: unknown } | undefined): ChatMessage[] | null {
   return Array.isArray(answer?.data) ? (answer.data as ChatMessage[]) : null;
@@ -58,10 +60,13 @@ export function useOpenConversation(conversation: ChatConversation | null) {
   const openId = conversation?.id ?? null;
   const external = conversation ? isExternalConversation(conversation) : false;
 
-  const [loadingMessages, setLoadingMessages] = useState(false);
+  // Which conversation was opened last, and whether its thread waits for its newest page: decided while the
+  // page renders for the open itself (an effect's decision would render the whole page again before it paints).
+  const [loading, setLoading] = useState<[number | null, boolean]>([null, false]);
+  if (loading[0] !== activeId) setLoading([activeId, activeId != null && cacheOf(activeId).length === 0]);
   const [uploading, setUploading] = useState(false);
   const [serverExpired, setServerExpired] = useState<Record<number, true>>({});
-  const [sessions, setSessions] = useState<ChatSession[]>([]);
+  const [sessions, setSessions] = useState<ChatSession[]>(NO_SESSIONS);
   const [viewedSessionId, setViewedSessionId] = useState<number | null>(null);
   const [jump, setJump] = useState<JumpRequest | null>(null);
   const pagingRef = useRef<OlderPagingState>(NO_PAGING);
@@ -90,18 +95,22 @@ export function useOpenConversation(conversation: ChatConversation | null) {
     const id = activeId;
     olderRef.current = null;
     let alive = true;
-    if (cacheOf(id).length === 0) setLoadingMessages(true);
+    // In the same task as the page it waited for, so that both are drawn in one render.
+    const loaded = () => setLoading((l) => (l[0] === id && l[1] ? [id, false] : l));
     portalApi
       .chatMessages(id, null, MESSAGES_PAGE_SIZE)
       .then((answer) => {
         const page = pageOf(answer);
-        if (!page) return;
-        const complete = storeLatest(id, page);
-        if (alive && activeRef.current === id) setPaging({ convId: id, hasMore: !complete, loading: false });
+        if (page) {
+          const complete = storeLatest(id, page);
+          if (alive && activeRef.current === id)
+            setPaging({ convId: id, hasMore: !complete, loading: false });
+        }
+        loaded();
       })
-      .catch((error: unknown) => console.error('Failed to load messages:', error))
-      .finally(() => {
-        if (alive && activeRef.current === id) setLoadingMessages(false);
+      .catch((error: unknown) => {
+        console.error('Failed to load messages:', error);
+        loaded();
       });
     return () => {
       alive = false;
@@ -138,7 +147,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
   const summaryKey = summary ? `${summary.id}:${summary.status}:${summary.agent_number ?? ''}` : '';
   useEffect(() => {
     if (openId == null || !external) {
-      setSessions([]);
+      setSessions(NO_SESSIONS);
       return;
     }
     const id = openId;
@@ -372,7 +381,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
   return {
     cached,
     shownMessages,
-    loadingMessages,
+    loadingMessages: loading[1],
     uploading,
     serverExpired: openId != null && Boolean(serverExpired[openId]),
     sessions,

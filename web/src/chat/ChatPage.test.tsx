@@ -1,0 +1,100 @@
+import { act, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ChatConversation, ChatMessage } from '../session/records/chat';
+import { useSessionStore } from '../session/sessionStore';
+import { renderRouted } from '../test/renderRouted';
+
+// Every request answers at once with an empty list, but for the threads' newest pages and the conversations.
+const api = vi.hoisted(() => {
+  const calls: { name: string; args: unknown[] }[] = [];
+  const answers: Record<string, (...args: unknown[]) => unknown> = {};
+  const portalApi = new Proxy(
+    {},
+    {
+      get:
+        (_target, name: string) =>
+        (...args: unknown[]) => {
+          calls.push({ name, args });
+          return Promise.resolve(answers[name] ? answers[name](...args) : { success: true, data: [] });
+        },
+    },
+  );
+  return { calls, answers, portalApi };
+});
+vi.mock('../auth/portalApi', () => ({ portalApi: api.portalApi }));
+
+// The view is the page's own part: its renders are the page's renders that reached it.
+const viewRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('./view/ConversationView', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./view/ConversationView')>();
+  return {
+    ...actual,
+    ConversationView: (props: Parameters<typeof actual.ConversationView>[0]) => {
+      viewRenders.count += 1;
+      return <actual.ConversationView {...props} />;
+    },
+  };
+});
+
+const { ChatPage } = await import('./ChatPage');
+
+const conv = (id: number, name: string): ChatConversation => ({
+  id,
+  type: 'direct',
+  name,
+  channel_type: 'internal',
+  participant_ext_number: `20${id}`,
+});
+const page = (conversationId: number, count: number): ChatMessage[] =>
+  Array.from({ length: count }, (_, i) => ({
+    id: conversationId * 1000 + count - i,
+    conversation_id: conversationId,
+    sender_ext_number: '2001',
+    sender_name: 'Beatriz Lima',
+    content: `mensagem ${count - i}`,
+    message_type: 'text',
+    created_at: new Date(Date.UTC(2026, 0, 1, 12) + (count - i) * 60_000).toISOString(),
+  }));
+
+beforeEach(() => {
+  api.calls.length = 0;
+  for (const key of Object.keys(api.answers)) delete api.answers[key];
+  // Fewer than a page: the whole thread, so that no older page is asked for (nothing is laid out here).
+  api.answers.chatMessages = (id) => ({ success: true, data: page(Number(id), 30) });
+  api.answers.chatMarkRead = () => new Promise(() => undefined);
+  useSessionStore.setState({
+    chatConversations: [conv(1, 'Beatriz Lima'), conv(2, 'Paulo Mendes')],
+    chatMessages: {},
+    activeConversationId: null,
+    sipExtension: '1001',
+  });
+});
+
+describe('opening a conversation from the list', () => {
+  it('renders the page once for the click and once for its newest page, with nothing set twice', async () => {
+    renderRouted(<ChatPage />, '/chat');
+    await screen.findByText('Beatriz Lima');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    viewRenders.count = 0;
+
+    await userEvent.click(screen.getByText('Beatriz Lima'));
+    await screen.findByText('mensagem 30');
+    // Every answer of the open is in: pins, favourites, capabilities.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+
+    expect(viewRenders.count).toBe(2);
+  });
+
+  it('shows the loading line until the newest page answers, then the messages or the empty thread', async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    api.answers.chatMessages = () => new Promise((resolve) => (answer = resolve));
+    renderRouted(<ChatPage />, '/chat');
+    await userEvent.click(await screen.findByText('Beatriz Lima'));
+    expect(await screen.findByText('Carregando mensagens…')).toBeTruthy();
+
+    await act(async () => answer({ success: true, data: [] }));
+    await waitFor(() => expect(screen.queryByText('Carregando mensagens…')).toBeNull());
+    expect(screen.getByText('Nenhuma mensagem')).toBeTruthy();
+  });
+});
