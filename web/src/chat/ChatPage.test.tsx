@@ -86,6 +86,26 @@ describe('opening a conversation from the list', () => {
     expect(viewRenders.count).toBe(2);
   });
 
+  it('asks for the newest page once, before the open is drawn, and shows it', async () => {
+    renderRouted(<ChatPage />, '/chat');
+    await screen.findByText('Paulo Mendes');
+    api.calls.length = 0;
+    let drawnBeforeAsking: boolean | null = null;
+    api.answers.chatMessages = (id) => {
+      drawnBeforeAsking ??= document.querySelector('[data-testid="message-scroller"]') !== null;
+      return { success: true, data: page(Number(id), 50) };
+    };
+
+    await userEvent.click(screen.getByText('Paulo Mendes'));
+    await screen.findByText('mensagem 50');
+
+    const newest = api.calls.filter((c) => c.name === 'chatMessages' && c.args[1] === null);
+    expect(newest.map((c) => c.args)).toEqual([[2, null, 50]]);
+    expect(drawnBeforeAsking).toBe(false);
+    // Its request went first of all the open makes.
+    expect(api.calls[0].name).toBe('chatMessages');
+  });
+
   it('shows the loading line until the newest page answers, then the messages or the empty thread', async () => {
     let answer: (value: unknown) => void = () => undefined;
     api.answers.chatMessages = () => new Promise((resolve) => (answer = resolve));

@@ -438,7 +438,10 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
               searchHasMore={searchHasMore}
               searchLoadingMore={searchLoadingMore}
               onSearchMore={() => void searchMore()}
-              onOpen={(c) => setActive(c.id)}
+              onOpen={(c) => {
+                thread.openEarly(c.id);
+                setActive(c.id);
+              }}
               onNewChat={() => setPanel('new-chat')}
               onNewGroup={() => setPanel('new-group')}
               onNewOutbound={external ? () => setPanel('new-outbound') : undefined}

@@ -89,16 +89,28 @@ export function useOpenConversation(conversation: ChatConversation | null) {
     return complete;
   }, []);
 
+  // The newest page asked for by the click that opens its conversation, before the page renders the open:
+  // the server is then at work on it meanwhile, and has it before the requests the open's own parts make.
+  const earlyRef = useRef<{ id: number; request: ReturnType<typeof portalApi.chatMessages> } | null>(null);
+  const openEarly = useCallback((id: number) => {
+    if (id === activeRef.current) return;
+    const request = portalApi.chatMessages(id, null, MESSAGES_PAGE_SIZE);
+    // Its failure is reported by the open that takes it.
+    request.catch(() => undefined);
+    earlyRef.current = { id, request };
+  }, []);
+
   // Opening: the newest page and the read mark; leaving: the cache cut back to the newest page.
   useEffect(() => {
     if (activeId == null) return undefined;
     const id = activeId;
     olderRef.current = null;
     let alive = true;
+    const early = earlyRef.current;
+    earlyRef.current = null;
     // In the same task as the page it waited for, so that both are drawn in one render.
     const loaded = () => setLoading((l) => (l[0] === id && l[1] ? [id, false] : l));
-    portalApi
-      .chatMessages(id, null, MESSAGES_PAGE_SIZE)
+    (early?.id === id ? early.request : portalApi.chatMessages(id, null, MESSAGES_PAGE_SIZE))
       .then((answer) => {
         const page = pageOf(answer);
         if (page) {
@@ -395,6 +407,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
     beforePrependRef,
     jump,
     clearJump: () => setJump(null),
+    openEarly,
     jumpToMessage,
     threadStart,
     reloadLatest,
