@@ -106,6 +106,22 @@ describe('opening a conversation from the list', () => {
     expect(api.calls[0].name).toBe('chatMessages');
   });
 
+  it('draws a conversation with a kept page from it first, and asks for its newest page after', async () => {
+    useSessionStore.setState({ chatMessages: { 2: page(2, 30).reverse() } });
+    renderRouted(<ChatPage />, '/chat');
+    await screen.findByText('Paulo Mendes');
+    let shownBeforeAsking: boolean | null = null;
+    api.answers.chatMessages = (id) => {
+      shownBeforeAsking ??= screen.queryByText('mensagem 30') !== null;
+      return { success: true, data: page(Number(id), 30) };
+    };
+
+    await userEvent.click(screen.getByText('Paulo Mendes'));
+    await screen.findByText('mensagem 30');
+
+    await waitFor(() => expect(shownBeforeAsking).toBe(true));
+  });
+
   it('shows the loading line until the newest page answers, then the messages or the empty thread', async () => {
     let answer: (value: unknown) => void = () => undefined;
     api.answers.chatMessages = () => new Promise((resolve) => (answer = resolve));

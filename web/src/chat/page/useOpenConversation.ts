@@ -91,9 +91,11 @@ export function useOpenConversation(conversation: ChatConversation | null) {
 
   // The newest page asked for by the click that opens its conversation, before the page renders the open:
   // the server is then at work on it meanwhile, and has it before the requests the open's own parts make.
+  // Only for a thread with nothing to show yet: one that shows its kept page at once would otherwise take
+  // the answer in before that is painted.
   const earlyRef = useRef<{ id: number; request: ReturnType<typeof portalApi.chatMessages> } | null>(null);
   const openEarly = useCallback((id: number) => {
-    if (id === activeRef.current) return;
+    if (id === activeRef.current || cacheOf(id).length > 0) return;
     const request = portalApi.chatMessages(id, null, MESSAGES_PAGE_SIZE);
     // Its failure is reported by the open that takes it.
     request.catch(() => undefined);
