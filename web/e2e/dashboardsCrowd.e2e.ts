@@ -1,5 +1,5 @@
 import { expect, test, type Locator } from '@playwright/test';
-import { control, signInSupervisor } from './supervisorSupport';
+import { control, feedSubscribed, signInSupervisor } from './supervisorSupport';
 
 // The "Agentes" dashboard over a crowd of 200 synthetic agents: the long lists draw only the rows near what is
 // seen, and must still scroll through every agent, keep their columns' widths and follow the keyboard.
@@ -58,10 +58,25 @@ test('200-agent tables scroll through every agent with steady columns, and Tab f
   const counts = await page.getByTestId('agent-state-legend').locator('[data-count]').allTextContents();
   const total = counts.reduce((sum, c) => sum + Number(c), 0);
   expect(total).toBeGreaterThanOrEqual(200);
+  // The agents' live states come over the hub, whose socket opens on a worker of its own once the page is
+  // drawn: the columns are read once the feed is subscribed and the table has taken its frames in.
+  await expect.poll(() => feedSubscribed(request), { timeout: 20_000 }).toBe(true);
 
   for (const name of ['Agentes', 'Desempenho dos agentes']) {
     const card = page.getByRole('region', { name, exact: true });
     await expect(card.locator('tr[data-agent]').first()).toBeVisible();
+    let before = '';
+    await expect
+      .poll(
+        async () => {
+          const now = (await headWidths(card)).join();
+          const same = now === before;
+          before = now;
+          return same;
+        },
+        { intervals: [500], timeout: 10_000 },
+      )
+      .toBe(true);
     const widthsAtTop = await headWidths(card);
     expect((await scrollThrough(card)).size).toBe(total);
     await page.screenshot({ path: test.info().outputPath(`crowd-${name.split(' ')[0]}-end.png`) });

@@ -169,6 +169,24 @@ export async function openAgentUi(
   await page.goto('/');
   await expect(page.getByTestId('session-shell')).toBeVisible();
   await expect.poll(() => uiPhoneState(page), { timeout: 20_000 }).toMatchObject({ registered: true });
+  // The hub's socket opens on a worker of its own, which first compiles the script again: the page hears the
+  // hub's events only once it has connected, which may come after the phone's registration.
+  await expect
+    .poll(
+      () =>
+        page.evaluate(() =>
+          (
+            window as unknown as { __qlmHost: { calls(): { name: string; args: { message?: string } }[] } }
+          ).__qlmHost
+            .calls()
+            .some(
+              (c) =>
+                c.name === 'plugin:log|log' && String(c.args.message).startsWith('coordination_connected'),
+            ),
+        ),
+      { timeout: 20_000 },
+    )
+    .toBe(true);
   return page;
 }
 

@@ -102,3 +102,16 @@ export async function openAgentApp(
   await expect(page.getByTestId('session-shell')).toBeVisible({ timeout: 20_000 });
   return { page, close: () => context.close() };
 }
+
+/** The page's supervisor feed is subscribed at the stand-in, so a notice made now reaches it. */
+export async function feedSubscribed(request: APIRequestContext) {
+  const state = await (await request.get(`${DEVSERVER}/__control/state`)).json();
+  const connections = state.data.hub.connections as {
+    subscriptions: { events: string[]; filter?: { supervisor_token?: string } }[];
+  }[];
+  return connections.some((c) =>
+    c.subscriptions.some(
+      (s) => s.events.some((e) => e.startsWith('supervisor.')) && !!s.filter?.supervisor_token,
+    ),
+  );
+}

@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
-import { DEVSERVER, control, signInSupervisor } from './supervisorSupport';
+import { DEVSERVER, control, feedSubscribed, signInSupervisor } from './supervisorSupport';
 
 // The two detail drawers as the supervisor meets them, against the stand-in: a low-score survey answer in
 // the latest answers and in the alert strip of the dashboards page, its voice comment and its notices; a
@@ -45,19 +45,6 @@ async function lowScoreRun(request: APIRequestContext, answers?: unknown[]) {
       },
     ],
   })) as { run_id: number };
-}
-
-/** The page's supervisor feed is subscribed at the stand-in, so a notice made now reaches it. */
-async function feedSubscribed(request: APIRequestContext) {
-  const state = await (await request.get(`${DEVSERVER}/__control/state`)).json();
-  const connections = state.data.hub.connections as {
-    subscriptions: { events: string[]; filter?: { supervisor_token?: string } }[];
-  }[];
-  return connections.some((c) =>
-    c.subscriptions.some(
-      (s) => s.events.some((e) => e.startsWith('supervisor.')) && !!s.filter?.supervisor_token,
-    ),
-  );
 }
 
 async function openDashboards(page: Page, request: APIRequestContext) {
