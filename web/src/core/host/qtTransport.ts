@@ -72,6 +72,9 @@ export function createQtTransport(): HostTransport {
           );
         }
       });
+      // Its refusal reaches the caller through `sent`; while an earlier call still holds the queue, nothing
+      // else listens yet, and the engine would report it as an unhandled rejection.
+      request.catch(() => undefined);
       // Sent in the order they were made, even while a large file's bytes are still being encoded.
       const sent = queue.then(() => request).then((text) => bridge.then((obj) => obj.call(text)));
       queue = sent.catch(() => undefined);
