@@ -40,6 +40,38 @@ describe('the Qt web channel transport', () => {
     expect(channel.sent).toEqual([]);
   });
 
+  it('refuses such a call to its caller alone while an earlier call still waits for the bridge', async () => {
+    let ready: () => void = () => undefined;
+    window.qt = { webChannelTransport: {} };
+    window.QWebChannel = class {
+      constructor(_t: unknown, onReady: (c: { objects: { qlmBridge: unknown } }) => void) {
+        const bridge = {
+          call: () => undefined,
+          reply: { connect: () => undefined },
+          event: { connect: () => undefined },
+        };
+        ready = () => onReady({ objects: { qlmBridge: bridge } });
+      }
+    } as unknown as typeof window.QWebChannel;
+    const unhandled: unknown[] = [];
+    const hear = (reason: unknown) => unhandled.push(reason);
+    process.on('unhandledRejection', hear);
+    try {
+      const t = createQtTransport();
+      void t.call('get_log_level', {});
+      const cyclic: Record<string, unknown> = {};
+      cyclic.self = cyclic;
+      const refused = t.call('get_log_level', cyclic);
+      await new Promise((r) => setTimeout(r, 20));
+      ready();
+      await expect(refused).rejects.toThrow(/invalid arguments for get_log_level/);
+      await new Promise((r) => setTimeout(r, 20));
+      expect(unhandled).toEqual([]);
+    } finally {
+      process.off('unhandledRejection', hear);
+    }
+  });
+
   it('answers each call by its id, values and error texts alike', async () => {
     const channel = fakeChannel();
     const t = createQtTransport();
