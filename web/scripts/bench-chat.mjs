@@ -20,7 +20,7 @@
  *   [--trace FILE]
  */
 import { writeFileSync } from 'node:fs';
-import { hostSignedIn, loadText, sleep, waitFor } from './lib/hostPage.mjs';
+import { hostSignedIn, loadText, sleep, traced, waitFor } from './lib/hostPage.mjs';
 
 const ANA = 'ana.souza@demo.quilmo.test';
 const LONG = 'Beatriz Lima';
@@ -77,40 +77,6 @@ function openAndTime([id, name]) {
     row.click();
     requestAnimationFrame(check);
   });
-}
-
-/** The page's timeline while `during` runs, through the page's own DevTools session. */
-async function traced(page, during) {
-  const events = [];
-  let done;
-  const complete = new Promise((resolve) => (done = resolve));
-  const listen = (data) => {
-    const msg = JSON.parse(String(data));
-    if (msg.method === 'Tracing.dataCollected') events.push(...msg.params.value);
-    else if (msg.method === 'Tracing.tracingComplete') done();
-  };
-  page.ws.on('message', listen);
-  await page.send('Tracing.start', {
-    transferMode: 'ReportEvents',
-    traceConfig: {
-      includedCategories: [
-        'devtools.timeline',
-        'disabled-by-default-devtools.timeline',
-        'disabled-by-default-devtools.timeline.stack',
-        'blink.user_timing',
-        'v8.execute',
-      ],
-    },
-  });
-  await page.send('Profiler.enable');
-  await page.send('Profiler.setSamplingInterval', { interval: 100 });
-  await page.send('Profiler.start');
-  const value = await during();
-  const { profile } = await page.send('Profiler.stop');
-  await page.send('Tracing.end');
-  await complete;
-  page.ws.off('message', listen);
-  return { value, events, profile };
 }
 
 /** What one traced open cost the page's main thread: time by kind of work, and the layouts script forced. */

@@ -17,19 +17,20 @@
  * many components of each kind drew (read from React's commits through the developer-tools hook), and in a
  * build made with QLM_BENCH_TIMES=1 (React's profiling build) also their own render time.
  * With --trace FILE it records the page's timeline into FILE and prints the main thread's time per kind of work
- * (script, style, layout, paint...), and for the renders' tasks their wall time beside the main thread's own CPU
- * time, which tells a slow page from a busy machine. With --each it prints every render of the measured time as
+ * (script, style, layout, paint...). In the host it also prints, for each frame that came late, what the main
+ * thread did before it, by kind; with --chromium, for the renders' tasks their wall time beside the main
+ * thread's own CPU time, which tells a slow page from a busy machine. With --each it prints every render of the measured time as
  * [start ms, render and commit ms, frames it ended, their arrivals' spread ms, from the first arrival to the
  * render's start ms].
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--empty]
- *   [--host BINARY] | --chromium [--profile FILE] [--renders] [--each] [--trace FILE]
+ *   [--host BINARY] [--trace FILE] | --chromium [--profile FILE] [--renders] [--each] [--trace FILE]
  */
 import { existsSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { preview } from 'vite';
 import { startDevserver } from './lib/devserver.mjs';
-import { hostSignedIn, loadText, waitFor } from './lib/hostPage.mjs';
+import { hostSignedIn, loadText, traced, waitFor } from './lib/hostPage.mjs';
 
 const WEB = fileURLToPath(new URL('..', import.meta.url));
 const OUT_DIR = fileURLToPath(new URL('../../dist-bench', import.meta.url));
@@ -298,7 +299,16 @@ async function hostMain() {
         'the load mode agents',
       );
     await sleep(WARM_UP_MS);
-    const frames = frameFigures(await page.evaluate(watchFrames, SECONDS * 1000));
+    const watch = () => page.evaluate(watchFrames, SECONDS * 1000);
+    let times;
+    if (TRACE) {
+      const { value, events, profile } = await traced(page, watch);
+      times = value;
+      writeFileSync(TRACE, JSON.stringify({ traceEvents: events }));
+      writeFileSync(`${TRACE}.cpuprofile`, JSON.stringify(profile));
+      for (const line of slowFrames(events)) console.log(line);
+    } else times = await watch();
+    const frames = frameFigures(times);
     load.push(loadText());
     if (process.argv.includes('--json')) console.log(JSON.stringify({ ...frames, load_average: load }));
     else {
@@ -310,6 +320,53 @@ async function hostMain() {
   } finally {
     await stop();
   }
+}
+
+/**
+ * From a host trace: the main thread's time per kind of work, and for each frame that came late (over 1.5
+ * periods after the one before) what the main thread did between the two, by kind, so a late frame can be
+ * told apart as the page's script, its style and layout, its paint, or a thread that was not running.
+ */
+function slowFrames(events) {
+  // The page's main thread: the one that ran its animation frames (the hub's worker runs script too).
+  const main = events.find((e) => e.name === 'FireAnimationFrame');
+  if (!main) return ['  no animation frame in the trace'];
+  const mine = events
+    .filter((e) => e.ph === 'X' && e.pid === main.pid && e.tid === main.tid)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const fired = mine.filter((e) => e.name === 'FireAnimationFrame').map((e) => e.ts);
+  const lines = [];
+  const totals = {};
+  for (const e of mine) totals[e.name] = (totals[e.name] ?? 0) + e.dur / 1000;
+  lines.push(`Trace: main thread time over the run (ms), by kind of work:`);
+  for (const [name, ms] of Object.entries(totals)
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 14))
+    lines.push(`  ${ms.toFixed(0).padStart(7)}  ${name}`);
+  lines.push('Late frames: gap ms, then the work between them (kind ms, CPU ms of the outermost tasks):');
+  for (let i = 1; i < fired.length; i++) {
+    const gap = (fired[i] - fired[i - 1]) / 1000;
+    if (gap < 25) continue;
+    const within = mine.filter((e) => e.ts >= fired[i - 1] && e.ts < fired[i]);
+    const kinds = {};
+    let cpu = 0;
+    let until = -Infinity;
+    for (const e of within) {
+      kinds[e.name] = (kinds[e.name] ?? 0) + e.dur / 1000;
+      if (e.ts >= until && e.tdur != null) {
+        cpu += e.tdur / 1000;
+        until = e.ts + e.dur;
+      }
+    }
+    const top = Object.entries(kinds)
+      .filter(([name]) => name !== 'RunTask' && name !== 'ThreadControllerImpl::RunTask')
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 7)
+      .map(([name, ms]) => `${name} ${ms.toFixed(1)}`)
+      .join(', ');
+    lines.push(`  ${gap.toFixed(1)} ms (CPU ${cpu.toFixed(1)}): ${top}`);
+  }
+  return lines;
 }
 
 const percentile = (sorted, p) =>

@@ -97,3 +97,37 @@ export async function hostSignedIn({ email, standInArgs = [], records, path, nam
     throw e;
   }
 }
+
+/** The page's timeline while `during` runs, through the page's own DevTools session. */
+export async function traced(page, during) {
+  const events = [];
+  let done;
+  const complete = new Promise((resolve) => (done = resolve));
+  const listen = (data) => {
+    const msg = JSON.parse(String(data));
+    if (msg.method === 'Tracing.dataCollected') events.push(...msg.params.value);
+    else if (msg.method === 'Tracing.tracingComplete') done();
+  };
+  page.ws.on('message', listen);
+  await page.send('Tracing.start', {
+    transferMode: 'ReportEvents',
+    traceConfig: {
+      includedCategories: [
+        'devtools.timeline',
+        'disabled-by-default-devtools.timeline',
+        'disabled-by-default-devtools.timeline.stack',
+        'blink.user_timing',
+        'v8.execute',
+      ],
+    },
+  });
+  await page.send('Profiler.enable');
+  await page.send('Profiler.setSamplingInterval', { interval: 100 });
+  await page.send('Profiler.start');
+  const value = await during();
+  const { profile } = await page.send('Profiler.stop');
+  await page.send('Tracing.end');
+  await complete;
+  page.ws.off('message', listen);
+  return { value, events, profile };
+}
