@@ -19,9 +19,9 @@
  * With --trace FILE it records the page's timeline into FILE and prints the main thread's time per kind of work
  * (script, style, layout, paint...). In the host it also prints, for each frame that came late, what the main
  * thread did before it, by kind; with --chromium, for the renders' tasks their wall time beside the main
- * thread's own CPU time, which tells a slow page from a busy machine. With --each it prints every render of the measured time as
- * [start ms, render and commit ms, frames it ended, their arrivals' spread ms, from the first arrival to the
- * render's start ms].
+ * thread's own CPU time, which tells a slow page from a busy machine. With --each it prints every render of
+ * the measured time as [start ms, render and commit ms, frames it ended, their arrivals' spread ms, from the
+ * first arrival to the render's start ms].
  * Usage: node scripts/bench-dashboards.mjs [--seconds 60] [--agents 200] [--queues 20] [--json] [--empty]
  *   [--host BINARY] [--trace FILE] | --chromium [--profile FILE] [--renders] [--each] [--trace FILE]
  */

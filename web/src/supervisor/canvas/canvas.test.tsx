@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dashboardFixture } from '../data/dashboardFixture';
@@ -208,7 +208,7 @@ describe('StackedCards', () => {
 });
 
 describe('the canvas under a moving feed', () => {
-  it('keeps its splits while the cards follow each new data record', () => {
+  it('keeps its splits while the cards follow each new data record', async () => {
     const node: SplitNode = {
       ...split([50, 50]),
       children: [
@@ -231,8 +231,56 @@ describe('the canvas under a moving feed', () => {
         <SplitView node={node} ctx={ctx} />
       </CanvasData>,
     );
-    expect(card()).toHaveTextContent('Suporte VIP');
+    await waitFor(() => expect(card()).toHaveTextContent('Suporte VIP'));
     expect(screen.getByRole('separator')).toBe(separator);
+  });
+
+  it('tells the cards of a new record in turns, one frame at a time, each reading the latest record', () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation((cb) => frames.push(cb));
+    // Every reading of the clock is 10 ms on: each card spends a whole turn.
+    let t = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (t += 10));
+    const leaf = (id: string) => ({
+      kind: 'leaf' as const,
+      id,
+      widget: { ...newWidget('queues'), queues: ['300'] },
+    });
+    const node: SplitNode = { ...split([34, 33, 33]), children: [leaf('a'), leaf('b'), leaf('c')] };
+    const named = (name: string) =>
+      dashboardFixture({ queues: [{ queue_number: '300', queue_name: name }], queueNames: { '300': name } });
+    const ctx = ctxOf();
+    const view = renderCanvas(<SplitView node={node} ctx={ctx} />, named('Suporte'));
+    const shown = () =>
+      screen
+        .getAllByTestId('dashboard-card')
+        .map((c) => /Suporte (VIP|Ouro)/.exec(c.textContent ?? '')?.[1] ?? '-');
+    const next = (name: string) =>
+      view.rerender(
+        <CanvasData data={named(name)}>
+          <SplitView node={node} ctx={ctx} />
+        </CanvasData>,
+      );
+    const frame = () => act(() => void frames.shift()?.(0));
+
+    next('Suporte VIP');
+    // Nothing in the record's own task: the twelve cards of a wall-board drawn there held the page for frames.
+    expect(shown()).toEqual(['-', '-', '-']);
+    frame();
+    expect(shown()).toEqual(['VIP', '-', '-']);
+    // A record that comes while cards still wait: they keep their turn and draw the latest.
+    next('Suporte Ouro');
+    frame();
+    frame();
+    expect(shown()).toEqual(['VIP', 'Ouro', 'Ouro']);
+    frame();
+    expect(shown()).toEqual(['Ouro', 'Ouro', 'Ouro']);
+    frame();
+    expect(frames).toHaveLength(0);
+    // A card removed while it waits is not told.
+    next('Suporte VIP');
+    view.unmount();
+    expect(() => frame()).not.toThrow();
   });
 });
 

@@ -1,4 +1,5 @@
 import { createContext, useContext, useSyncExternalStore } from 'react';
+import { flushSync } from 'react-dom';
 import type { DashboardData } from '../data/dashboardTypes';
 import type { Widget } from '../model/dashboardModel';
 
@@ -21,13 +22,21 @@ export interface CanvasContext {
 export const SPLITTER_PX = 10;
 export const MIN_PANE_PX = 140;
 
+/** The time a frame gives the cards' turns, their script and their layout. */
+export const CARD_TURN_MS = 4;
+
 /**
  * The dashboard's data record as the cards read it. It changes at every feed frame; a context holding the record
  * itself would make React search every memoized part below the cards for readers at each change, so the context
  * holds this store, which stays, and the cards subscribe to it.
+ * The cards are told in turns, a few per animation frame: drawn all in one task, twelve cards' script and then
+ * their layout each held the page past a frame at every second of a busy feed. A card that waits keeps its
+ * place, and reads the latest record when its turn comes.
  */
 export class CanvasDataStore {
   private readonly listeners = new Set<() => void>();
+  private readonly due = new Set<() => void>();
+  private frame = 0;
 
   constructor(public data: DashboardData) {}
 
@@ -37,13 +46,29 @@ export class CanvasDataStore {
     this.listeners.add(listener);
     return () => {
       this.listeners.delete(listener);
+      this.due.delete(listener);
     };
   };
 
-  /** Tells the readers that were not drawn with the latest record. */
+  /** Tells the readers that were not drawn with the latest record, in turns from the next frame. */
   notify(): void {
-    for (const listener of this.listeners) listener();
+    for (const listener of this.listeners) this.due.add(listener);
+    if (this.due.size > 0 && this.frame === 0) this.frame = requestAnimationFrame(this.turn);
   }
+
+  private readonly turn = (): void => {
+    this.frame = 0;
+    const started = performance.now();
+    for (const listener of this.due) {
+      this.due.delete(listener);
+      flushSync(listener);
+      // Laid out here, not after the callback: the frame would lay the card out anyway, and a card's layout
+      // (a table of agents) can cost more than its script, so the turn's budget must count it.
+      void document.documentElement.offsetHeight;
+      if (performance.now() - started >= CARD_TURN_MS) break;
+    }
+    if (this.due.size > 0) this.frame = requestAnimationFrame(this.turn);
+  };
 }
 
 export const CanvasDataContext = createContext<CanvasDataStore | null>(null);
