@@ -23,7 +23,7 @@ export const SPLITTER_PX = 10;
 export const MIN_PANE_PX = 140;
 
 /** The time a frame gives the cards' turns, their script and their layout. */
-export const CARD_TURN_MS = 4;
+export const CARD_TURN_MS = 8;
 
 /**
  * The dashboard's data record as the cards read it. It changes at every feed frame; a context holding the record
@@ -36,6 +36,8 @@ export const CARD_TURN_MS = 4;
 export class CanvasDataStore {
   private readonly listeners = new Set<() => void>();
   private readonly due = new Set<() => void>();
+  /** What each card's last turn took: a card that would not fit in what is left of a frame waits for the next. */
+  private readonly cost = new Map<() => void, number>();
   private frame = 0;
 
   constructor(public data: DashboardData) {}
@@ -47,6 +49,7 @@ export class CanvasDataStore {
     return () => {
       this.listeners.delete(listener);
       this.due.delete(listener);
+      this.cost.delete(listener);
     };
   };
 
@@ -59,13 +62,17 @@ export class CanvasDataStore {
   private readonly turn = (): void => {
     this.frame = 0;
     const started = performance.now();
+    let at = started;
     for (const listener of this.due) {
+      if (at > started && at - started + (this.cost.get(listener) ?? 0) > CARD_TURN_MS) break;
       this.due.delete(listener);
       flushSync(listener);
       // Laid out here, not after the callback: the frame would lay the card out anyway, and a card's layout
-      // (a table of agents) can cost more than its script, so the turn's budget must count it.
+      // (a table of agents) can cost more than its script, so its turn must count it.
       void document.documentElement.offsetHeight;
-      if (performance.now() - started >= CARD_TURN_MS) break;
+      const now = performance.now();
+      this.cost.set(listener, now - at);
+      at = now;
     }
     if (this.due.size > 0) this.frame = requestAnimationFrame(this.turn);
   };
