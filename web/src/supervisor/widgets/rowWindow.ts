@@ -6,10 +6,14 @@
  */
 import { useEffect, useState, type RefObject } from 'react';
 
-/** Rows drawn beyond each edge of what is seen, so a short scroll or a Tab finds them already there. */
-const OVERSCAN_PX = 360;
+/**
+ * Rows drawn beyond each edge of what is seen, so a short scroll or a Tab finds them already there. A few rows
+ * only: every row drawn is laid out again at each feed frame, and in a table of agents that layout is most of
+ * what a frame of the wall-board costs.
+ */
+const OVERSCAN_PX = 120;
 /** The seen range moves in steps, so a scroll redraws the list only now and then. */
-const STEP_PX = 240;
+const STEP_PX = 120;
 
 export interface RowWindow {
   /** First row drawn, and the one after the last. */
