@@ -118,6 +118,58 @@ test('opening the thread paints first only the rows in sight, and draws those be
   expect(await distanceFromEnd(scroller)).toBeLessThan(48);
 });
 
+/**
+ * Clicks the conversation `name` and answers, for the first frame that paints rows of its thread, how many it
+ * paints, how far below the thread's top the first one starts, and how many rows were drawn and removed again
+ * before that frame.
+ */
+async function firstFrameOfOpening(page: Page, name: string) {
+  const first = page.evaluate(
+    (n) =>
+      new Promise<{ rows: number; gap: number; removed: number }>((resolve) => {
+        const rowsOf = (nodes: NodeList) =>
+          [...nodes].filter((node) => node instanceof HTMLElement && node.dataset.rowKey).length;
+        let removed = 0;
+        const watch = new MutationObserver((records) => {
+          for (const r of records) removed += rowsOf(r.removedNodes);
+        });
+        watch.observe(document.body, { childList: true, subtree: true });
+        const look = () => {
+          const box = document.querySelector(`section[aria-label="${n}"] [data-testid="message-scroller"]`);
+          const rows = box ? [...box.querySelectorAll('[data-row-key]')] : [];
+          if (!box || rows.length === 0) return void requestAnimationFrame(look);
+          watch.disconnect();
+          const top = Math.min(...rows.map((r) => r.getBoundingClientRect().top));
+          resolve({ rows: rows.length, gap: top - box.getBoundingClientRect().top, removed });
+        };
+        requestAnimationFrame(look);
+      }),
+    name,
+  );
+  await page.locator('[data-conversation-id]', { hasText: name }).click();
+  return first;
+}
+
+test('opening the thread, the first time and on coming back, draws no row that goes again before it is painted', async ({
+  page,
+  request,
+}) => {
+  const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
+  await control(request, '/messaging/seed', { conversation_id: withCarlos, count: SEEDED, text: 'Linha' });
+  await signInAgent(page, request);
+  await page.locator('nav [data-nav-key="chat"]').click();
+  const view = page.getByRole('region', { name: 'Carlos Pereira' });
+  for (const opening of ['first', 'again']) {
+    const first = await firstFrameOfOpening(page, 'Carlos Pereira');
+    expect(first.rows, opening).toBeGreaterThan(5);
+    expect(first.gap, opening).toBeLessThanOrEqual(1);
+    expect(first.removed, opening).toBe(0);
+    await expect(line(view, SEEDED)).toBeInViewport();
+    await page.locator('[data-conversation-id]', { hasText: 'Paulo Mendes' }).click();
+    await expect(page.getByRole('region', { name: 'Paulo Mendes' })).toBeVisible();
+  }
+});
+
 test('older pages come in front without moving what is read, and the drawn rows stay few', async ({
   page,
   request,
