@@ -133,4 +133,31 @@ describe('opening a conversation from the list', () => {
     await waitFor(() => expect(screen.queryByText('Carregando mensagens…')).toBeNull());
     expect(screen.getByText('Nenhuma mensagem')).toBeTruthy();
   });
+
+  it('asks for the pins, the favourites and the read mark only once the drawn thread leaves the page idle', async () => {
+    const idle: (() => void)[] = [];
+    vi.stubGlobal('requestIdleCallback', (fn: () => void) => idle.push(fn));
+    vi.stubGlobal('cancelIdleCallback', () => undefined);
+    api.answers.chatCapabilities = () => ({ success: true, data: { pins: true, stars: true } });
+    const view = renderRouted(<ChatPage />, '/chat');
+    try {
+      await screen.findByText('Beatriz Lima');
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      api.calls.length = 0;
+      idle.length = 0;
+      const later = ['chatPins', 'chatStarred', 'chatMarkRead'];
+      const asked = () => api.calls.map((c) => c.name).filter((n) => later.includes(n));
+
+      await userEvent.click(screen.getByText('Beatriz Lima'));
+      await screen.findByText('mensagem 30');
+      await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+      expect(asked()).toEqual([]);
+
+      act(() => idle.splice(0).forEach((fn) => fn()));
+      expect(asked().sort()).toEqual(later.slice().sort());
+    } finally {
+      view.unmount();
+      vi.unstubAllGlobals();
+    }
+  });
 });
