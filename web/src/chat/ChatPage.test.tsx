@@ -37,6 +37,20 @@ vi.mock('./view/ConversationView', async (importOriginal) => {
   };
 });
 
+// A bubble's renders: those of the memoised bubble whose props changed.
+const bubbleRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('./view/MessageBubble', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./view/MessageBubble')>();
+  const { memo } = await import('react');
+  return {
+    ...actual,
+    MessageBubble: memo((props: Parameters<typeof actual.MessageBubble>[0]) => {
+      bubbleRenders.count += 1;
+      return <actual.MessageBubble {...props} />;
+    }),
+  };
+});
+
 const { ChatPage } = await import('./ChatPage');
 
 const conv = (id: number, name: string): ChatConversation => ({
@@ -120,6 +134,30 @@ describe('opening a conversation from the list', () => {
     await screen.findByText('mensagem 30');
 
     await waitFor(() => expect(shownBeforeAsking).toBe(true));
+  });
+
+  it.each([
+    ['the messages already shown', (p: ChatMessage[]) => p, 0],
+    [
+      'one of them edited',
+      (p: ChatMessage[]) => [{ ...p[0], content: 'mensagem editada' }, ...p.slice(1)],
+      1,
+    ],
+  ])('a newest page with %s draws again only the bubbles it changed', async (_name, answer, redrawn) => {
+    useSessionStore.setState({ chatMessages: { 2: page(2, 30).reverse() } });
+    renderRouted(<ChatPage />, '/chat');
+    await screen.findByText('Paulo Mendes');
+    let respond: (value: unknown) => void = () => undefined;
+    api.answers.chatMessages = () => new Promise((resolve) => (respond = resolve));
+
+    await userEvent.click(screen.getByText('Paulo Mendes'));
+    await screen.findByText('mensagem 30');
+    const drawn = bubbleRenders.count;
+    await act(async () => respond({ success: true, data: answer(page(2, 30)) }));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+    expect(screen.queryByText('mensagem editada') !== null).toBe(redrawn > 0);
+    expect(bubbleRenders.count - drawn).toBe(redrawn);
   });
 
   it('shows the loading line until the newest page answers, then the messages or the empty thread', async () => {
