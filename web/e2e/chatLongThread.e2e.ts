@@ -32,6 +32,14 @@ async function openLongThread(page: Page, request: Parameters<typeof signInAgent
   return { withCarlos, seeded, view, scroller };
 }
 
+/** Seeds the conversation with Carlos and shows the agent the chat page, no conversation open yet. */
+async function seedAndShowChat(page: Page, request: Parameters<typeof signInAgent>[1]) {
+  const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
+  await control(request, '/messaging/seed', { conversation_id: withCarlos, count: SEEDED, text: 'Linha' });
+  await signInAgent(page, request);
+  await page.locator('nav [data-nav-key="chat"]').click();
+}
+
 /** The bubble of seeded message number `n` (exact text: "Linha 1" is also in "Linha 10"). */
 const line = (view: Locator, n: number) =>
   view.locator('[data-msg-id]').filter({ has: view.page().getByText(`Linha ${n}`, { exact: true }) });
@@ -72,10 +80,7 @@ test('opening the thread paints first only the rows in sight, and draws those be
   page,
   request,
 }) => {
-  const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
-  await control(request, '/messaging/seed', { conversation_id: withCarlos, count: SEEDED, text: 'Linha' });
-  await signInAgent(page, request);
-  await page.locator('nav [data-nav-key="chat"]').click();
+  await seedAndShowChat(page, request);
   // Each animation frame until the first one with rows: what that frame paints, row by row, against the
   // thread's visible box.
   const firstFrame = page.evaluate(
@@ -154,10 +159,7 @@ test('opening the thread, the first time and on coming back, draws no row that g
   page,
   request,
 }) => {
-  const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
-  await control(request, '/messaging/seed', { conversation_id: withCarlos, count: SEEDED, text: 'Linha' });
-  await signInAgent(page, request);
-  await page.locator('nav [data-nav-key="chat"]').click();
+  await seedAndShowChat(page, request);
   const view = page.getByRole('region', { name: 'Carlos Pereira' });
   for (const opening of ['first', 'again']) {
     const first = await firstFrameOfOpening(page, 'Carlos Pereira');
