@@ -32,6 +32,14 @@ async function openLongThread(page: Page, request: Parameters<typeof signInAgent
   return { withCarlos, seeded, view, scroller };
 }
 
+/** Seeds the conversation with Carlos and shows the agent the chat page, no conversation open yet. */
+async function seedAndShowChat(page: Page, request: Parameters<typeof signInAgent>[1]) {
+  const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
+  await control(request, '/messaging/seed', { conversation_id: withCarlos, count: SEEDED, text: 'Linha' });
+  await signInAgent(page, request);
+  await page.locator('nav [data-nav-key="chat"]').click();
+}
+
 /** The bubble of seeded message number `n` (exact text: "Linha 1" is also in "Linha 10"). */
 const line = (view: Locator, n: number) =>
   view.locator('[data-msg-id]').filter({ has: view.page().getByText(`Linha ${n}`, { exact: true }) });
@@ -72,10 +80,7 @@ test('opening the thread paints first only the rows in sight, and draws those be
   page,
   request,
 }) => {
-  const withCarlos = await conversationId(request, ANA, 'Carlos Pereira');
-  await control(request, '/messaging/seed', { conversation_id: withCarlos, count: SEEDED, text: 'Linha' });
-  await signInAgent(page, request);
-  await page.locator('nav [data-nav-key="chat"]').click();
+  await seedAndShowChat(page, request);
   // Each animation frame until the first one with rows: what that frame paints, row by row, against the
   // thread's visible box.
   const firstFrame = page.evaluate(
@@ -116,6 +121,55 @@ test('opening the thread paints first only the rows in sight, and draws those be
     )
     .toBeGreaterThan(5);
   expect(await distanceFromEnd(scroller)).toBeLessThan(48);
+});
+
+/**
+ * Clicks the conversation `name` and answers, for the first frame that paints rows of its thread, how many it
+ * paints, how far below the thread's top the first one starts, and how many rows were drawn and removed again
+ * before that frame.
+ */
+async function firstFrameOfOpening(page: Page, name: string) {
+  const first = page.evaluate(
+    (n) =>
+      new Promise<{ rows: number; gap: number; removed: number }>((resolve) => {
+        const rowsOf = (nodes: NodeList) =>
+          [...nodes].filter((node) => node instanceof HTMLElement && node.dataset.rowKey).length;
+        let removed = 0;
+        const watch = new MutationObserver((records) => {
+          for (const r of records) removed += rowsOf(r.removedNodes);
+        });
+        watch.observe(document.body, { childList: true, subtree: true });
+        const look = () => {
+          const box = document.querySelector(`section[aria-label="${n}"] [data-testid="message-scroller"]`);
+          const rows = box ? [...box.querySelectorAll('[data-row-key]')] : [];
+          if (!box || rows.length === 0) return void requestAnimationFrame(look);
+          watch.disconnect();
+          const top = Math.min(...rows.map((r) => r.getBoundingClientRect().top));
+          resolve({ rows: rows.length, gap: top - box.getBoundingClientRect().top, removed });
+        };
+        requestAnimationFrame(look);
+      }),
+    name,
+  );
+  await page.locator('[data-conversation-id]', { hasText: name }).click();
+  return first;
+}
+
+test('opening the thread, the first time and on coming back, draws no row that goes again before it is painted', async ({
+  page,
+  request,
+}) => {
+  await seedAndShowChat(page, request);
+  const view = page.getByRole('region', { name: 'Carlos Pereira' });
+  for (const opening of ['first', 'again']) {
+    const first = await firstFrameOfOpening(page, 'Carlos Pereira');
+    expect(first.rows, opening).toBeGreaterThan(5);
+    expect(first.gap, opening).toBeLessThanOrEqual(1);
+    expect(first.removed, opening).toBe(0);
+    await expect(line(view, SEEDED)).toBeInViewport();
+    await page.locator('[data-conversation-id]', { hasText: 'Paulo Mendes' }).click();
+    await expect(page.getByRole('region', { name: 'Paulo Mendes' })).toBeVisible();
+  }
 });
 
 test('older pages come in front without moving what is read, and the drawn rows stay few', async ({

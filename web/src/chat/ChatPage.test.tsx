@@ -37,6 +37,20 @@ vi.mock('./view/ConversationView', async (importOriginal) => {
   };
 });
 
+// A bubble's renders: those of the memoised bubble whose props changed.
+const bubbleRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('./view/MessageBubble', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./view/MessageBubble')>();
+  const { memo } = await import('react');
+  return {
+    ...actual,
+    MessageBubble: memo((props: Parameters<typeof actual.MessageBubble>[0]) => {
+      bubbleRenders.count += 1;
+      return <actual.MessageBubble {...props} />;
+    }),
+  };
+});
+
 const { ChatPage } = await import('./ChatPage');
 
 const conv = (id: number, name: string): ChatConversation => ({
@@ -122,6 +136,30 @@ describe('opening a conversation from the list', () => {
     await waitFor(() => expect(shownBeforeAsking).toBe(true));
   });
 
+  it.each([
+    ['the messages already shown', (p: ChatMessage[]) => p, 0],
+    [
+      'one of them edited',
+      (p: ChatMessage[]) => [{ ...p[0], content: 'mensagem editada' }, ...p.slice(1)],
+      1,
+    ],
+  ])('a newest page with %s draws again only the bubbles it changed', async (_name, answer, redrawn) => {
+    useSessionStore.setState({ chatMessages: { 2: page(2, 30).reverse() } });
+    renderRouted(<ChatPage />, '/chat');
+    await screen.findByText('Paulo Mendes');
+    let respond: (value: unknown) => void = () => undefined;
+    api.answers.chatMessages = () => new Promise((resolve) => (respond = resolve));
+
+    await userEvent.click(screen.getByText('Paulo Mendes'));
+    await screen.findByText('mensagem 30');
+    const drawn = bubbleRenders.count;
+    await act(async () => respond({ success: true, data: answer(page(2, 30)) }));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+    expect(screen.queryByText('mensagem editada') !== null).toBe(redrawn > 0);
+    expect(bubbleRenders.count - drawn).toBe(redrawn);
+  });
+
   it('shows the loading line until the newest page answers, then the messages or the empty thread', async () => {
     let answer: (value: unknown) => void = () => undefined;
     api.answers.chatMessages = () => new Promise((resolve) => (answer = resolve));
@@ -132,5 +170,32 @@ describe('opening a conversation from the list', () => {
     await act(async () => answer({ success: true, data: [] }));
     await waitFor(() => expect(screen.queryByText('Carregando mensagens…')).toBeNull());
     expect(screen.getByText('Nenhuma mensagem')).toBeTruthy();
+  });
+
+  it('asks for the pins, the favourites and the read mark only once the drawn thread leaves the page idle', async () => {
+    const idle: (() => void)[] = [];
+    vi.stubGlobal('requestIdleCallback', (fn: () => void) => idle.push(fn));
+    vi.stubGlobal('cancelIdleCallback', () => undefined);
+    api.answers.chatCapabilities = () => ({ success: true, data: { pins: true, stars: true } });
+    const view = renderRouted(<ChatPage />, '/chat');
+    try {
+      await screen.findByText('Beatriz Lima');
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      api.calls.length = 0;
+      idle.length = 0;
+      const later = ['chatPins', 'chatStarred', 'chatMarkRead'];
+      const asked = () => api.calls.map((c) => c.name).filter((n) => later.includes(n));
+
+      await userEvent.click(screen.getByText('Beatriz Lima'));
+      await screen.findByText('mensagem 30');
+      await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+      expect(asked()).toEqual([]);
+
+      act(() => idle.splice(0).forEach((fn) => fn()));
+      expect(asked().sort()).toEqual(later.slice().sort());
+    } finally {
+      view.unmount();
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -44,6 +44,18 @@ describe('mergeLatestPage', () => {
     );
     expect(merged).toEqual([m(10, 'page'), m(11), m(12), m(13, 'hub'), pending]);
   });
+
+  it('keeps the held object of each message the page brings unchanged, and the held list when all are', () => {
+    const cached = [m(10, 'a'), m(11, 'b'), pending];
+    expect(mergeLatestPage(cached, [m(11, 'b'), m(10, 'a')], false)).toBe(cached);
+    const edited = mergeLatestPage(cached, [m(10, 'a'), m(11, 'editada')], false);
+    expect(edited).toEqual([m(10, 'a'), m(11, 'editada'), pending]);
+    expect(edited[0]).toBe(cached[0]);
+    // One more message than held: a new list, the held objects in it.
+    const grown = mergeLatestPage(cached, [m(10, 'a'), m(11, 'b'), m(12)], false);
+    expect(ids(grown)).toEqual([10, 11, 12, pending.id]);
+    expect(grown.slice(0, 2).every((x, i) => x === cached[i])).toBe(true);
+  });
 });
 
 describe('mergeOlderPage and trimToLatest', () => {

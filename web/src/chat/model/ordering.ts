@@ -35,12 +35,20 @@ export function oldestServerId(list: readonly Identified[]): number | null {
  * arrived while the page was loading.
  */
 export function mergeLatestPage<M extends Identified>(
-  cached: readonly M[],
+  cached: M[],
   page: readonly M[],
   pageComplete: boolean,
 ): M[] {
   const pending = cached.filter((m) => !isServer(m));
-  const fresh = page.filter(isServer).sort(byId);
+  // A message the page brings unchanged keeps the object held, so that what draws it can skip it.
+  const held = new Map(cached.map((m) => [m.id, m]));
+  const fresh = page
+    .filter(isServer)
+    .sort(byId)
+    .map((m) => {
+      const known = held.get(m.id);
+      return known && JSON.stringify(known) === JSON.stringify(m) ? known : m;
+    });
   if (fresh.length === 0) return pending;
   const first = fresh[0].id;
   const last = fresh[fresh.length - 1].id;
@@ -48,7 +56,9 @@ export function mergeLatestPage<M extends Identified>(
   const joins = !pageComplete && cachedServer.some((m) => m.id >= first);
   const older = joins ? cachedServer.filter((m) => m.id < first).sort(byId) : [];
   const newer = cachedServer.filter((m) => m.id > last).sort(byId);
-  return [...older, ...fresh, ...newer, ...pending];
+  const merged = [...older, ...fresh, ...newer, ...pending];
+  // The list held, when nothing changed: a store can skip the update.
+  return merged.length === cached.length && merged.every((m, i) => m === cached[i]) ? cached : merged;
 }
 
 /** Adds an older page; hands back the cached list itself when nothing is new, so a store can skip the update. */

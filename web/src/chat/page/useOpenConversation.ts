@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { portalApi } from '../../auth/portalApi';
 import { showFlash } from '../../core/ui/flash';
+import { whenIdle } from '../../core/whenIdle';
 import type { ChatConversation, ChatMessage, ChatSession, ReplyPreview } from '../../session/records/chat';
 import { useSessionStore } from '../../session/sessionStore';
 import { isExternalConversation, isOwnMessage } from '../model/channels';
@@ -314,9 +315,13 @@ export function useOpenConversation(conversation: ChatConversation | null) {
         () => undefined,
       );
     };
-    mark();
+    // Once the thread that shows it is drawn.
+    const cancel = whenIdle(mark);
     document.addEventListener('visibilitychange', mark);
-    return () => document.removeEventListener('visibilitychange', mark);
+    return () => {
+      cancel();
+      document.removeEventListener('visibilitychange', mark);
+    };
   }, [activeId, readTarget]);
 
   const sendText = useCallback(async (content: string, quoted?: ReplyPreview | null): Promise<boolean> => {

@@ -14,7 +14,7 @@ export interface ThreadRowOf {
 /** A row's height before it is drawn: near enough that the scrollbar does not jump much when it is. */
 function estimateRowHeight(node: 'day' | 'system' | 'bubble', m: ChatMessage): number {
   if (node !== 'bubble') return node === 'day' ? 40 : 26;
-  return 52 + Math.floor((m.content ?? '').length / 70) * 19 + 72 * (m.attachments?.length ?? 0);
+  return 54 + Math.floor((m.content ?? '').length / 70) * 19 + 72 * (m.attachments?.length ?? 0);
 }
 
 // A message keeps its day and its row from one list to the next (a changed message is a new object): an

@@ -10,8 +10,11 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject
 export const OVERSCAN_PX = 900;
 /** The drawn rows change only once less than this is left beyond an edge, so most scrolls redraw nothing. */
 const MARGIN_PX = 300;
-/** Before the thread has been laid out: this much of its end is drawn (it opens at its end). */
-const FIRST_DRAW_PX = 1000;
+/**
+ * Before the thread has been laid out it opens at its end: drawn are the rows that fill the height a thread
+ * had when last seen (kept from one open to the next), this much before any was seen.
+ */
+let seenHeight = 1000;
 /**
  * The row holding the keyboard focus stays drawn while it is at most this many rows from the others, so
  * that Page Up or the arrow keys do not drop the focus, and the next Tab goes on from where it was.
@@ -114,7 +117,7 @@ export function useThreadWindow(
   let start = 0;
   let end = count;
   if (drawn === 'end') {
-    start = rowsMeeting(tops, tops[count] - FIRST_DRAW_PX, Infinity).start;
+    start = rowsMeeting(tops, tops[count] - seenHeight, Infinity).start;
   } else if (drawn !== 'all') {
     start =
       indexOf.get(drawn.first) ??
@@ -136,8 +139,8 @@ export function useThreadWindow(
   // A thread first draws only what is seen; the rows beyond its edges come once that has been painted, so
   // opening a conversation waits for no row it does not show.
   const settled = useRef(false);
-  const current = useRef({ rows, tops, start, end, indexOf, all: drawn === 'all' });
-  current.current = { rows, tops, start, end, indexOf, all: drawn === 'all' };
+  const current = useRef({ rows, tops, start, end, indexOf, drawn });
+  current.current = { rows, tops, start, end, indexOf, drawn };
 
   /** Where the rows begin inside the scrolling element's content. */
   const listTop = useCallback(
@@ -153,21 +156,25 @@ export function useThreadWindow(
   const follow = useCallback(
     (force = false) => {
       const box = scrollRef.current;
-      const { rows: all, tops: at, start: s, end: e, all: everything } = current.current;
+      const { rows: all, tops: at, start: s, end: e, drawn: d } = current.current;
       if (!box || box.clientHeight === 0) {
         // Nothing laid out (no layout at all, or the thread hidden): every row, as without windowing.
         setDrawn('all');
         return;
       }
+      seenHeight = box.clientHeight;
       if (all.length === 0) return;
       const from = box.scrollTop - listTop(box);
       const to = from + box.clientHeight;
       const n = all.length;
+      // Until the first rows are painted, the end first drawn stays as long as it covers what is seen: a
+      // row drawn and removed again before any paint is work for nothing.
+      const margin = settled.current ? MARGIN_PX : 0;
       const covered =
-        settled.current &&
-        !everything &&
-        at[s] <= Math.max(0, from - MARGIN_PX) &&
-        (e >= n || at[e] >= to + MARGIN_PX) &&
+        d !== 'all' &&
+        (settled.current || d === 'end') &&
+        at[s] <= Math.max(0, from - margin) &&
+        (e >= n || at[e] >= to + margin) &&
         // Not far more than needed either: following new messages at the end keeps adding rows.
         at[e] - at[s] <= to - from + 2 * (OVERSCAN_PX + MARGIN_PX);
       if (covered && !force) return;

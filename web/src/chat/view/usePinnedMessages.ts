@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { portalApi } from '../../auth/portalApi';
 import { useCoordination } from '../../realtime/CoordinationProvider';
 import type { ChatMessage } from '../../session/records/chat';
+import { whenIdle } from '../../core/whenIdle';
 import { useSessionStore } from '../../session/sessionStore';
 import { applyPinnedIds } from '../state/listOps';
 import { useOnReconnect } from './useOnReconnect';
@@ -49,7 +50,8 @@ export function usePinnedMessages(conversationId: number, enabled: boolean) {
     );
   }, [conversationId, enabled]);
 
-  useEffect(() => reload(), [reload]);
+  // The open's own request waits for the thread to be drawn; a hub event's reload does not.
+  useEffect(() => whenIdle(reload), [reload]);
   useOnReconnect(reload);
 
   useEffect(() => {

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { portalApi } from '../../../auth/portalApi';
 import { showFlash } from '../../../core/ui/flash';
+import { whenIdle } from '../../../core/whenIdle';
 import { useCoordination } from '../../../realtime/CoordinationProvider';
 import type { ChatMessage } from '../../../session/records/chat';
 import { useSessionStore } from '../../../session/sessionStore';
@@ -58,7 +59,8 @@ export function useStarredMessages(conversationId: number, enabled: boolean): St
       });
   }, [conversationId, enabled]);
 
-  useEffect(() => load(), [load, version]);
+  // The open's own request waits for the thread to be drawn.
+  useEffect(() => whenIdle(load), [load, version]);
   useOnReconnect(load);
 
   useEffect(() => {
