@@ -60,6 +60,7 @@ import {
   metricAllowed,
   sortRows,
   textWidthEm,
+  TABLE_CLASS,
 } from './formats';
 import type { WidgetProps } from './widgetProps';
 import { useRowWindow } from './rowWindow';
@@ -750,7 +751,7 @@ function AgentTableView({
     <ListClock now={now}>
       <table
         ref={tableRef}
-        className="w-full border-separate border-spacing-0"
+        className={TABLE_CLASS}
         aria-rowcount={win.windowed ? sorted.length + 1 : undefined}
       >
         <thead ref={headRef}>
@@ -1483,7 +1484,7 @@ function AgentStatsTable({
     <ListClock now={data.now}>
       <table
         ref={tableRef}
-        className="w-full border-separate border-spacing-0"
+        className={TABLE_CLASS}
         aria-rowcount={win.windowed ? sorted.length + 2 : undefined}
       >
         <thead ref={headRef}>

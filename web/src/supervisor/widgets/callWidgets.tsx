@@ -37,6 +37,7 @@ import {
   formatWidgetPercent,
   metricAllowed,
   sortRows,
+  TABLE_CLASS,
 } from './formats';
 import type { WidgetProps } from './widgetProps';
 import {
@@ -307,7 +308,7 @@ export function QueueTable({ widget, data, onChange }: Pick<WidgetProps, 'widget
   const total = set.length > 1 ? queueMetrics(data, set) : null;
   const row = { widget, columns, goal, theme };
   return (
-    <table className="w-full border-separate border-spacing-0">
+    <table className={TABLE_CLASS}>
       <QueueTableHead widget={widget} columns={columns} onChange={onChange} />
       <tbody>
         {total && <QueueTableRow {...row} q={null} name="Todas as filas" m={total} />}
@@ -613,7 +614,7 @@ export function CallersWidget({ widget, data, onChange }: WidgetProps) {
   const sort = widget.sort ?? { key: 'wait', dir: -1 as const };
   const sorted = sortRows(rows, sort, (r, key) => (r as unknown as Record<string, unknown>)[key]);
   return (
-    <table className="w-full border-separate border-spacing-0">
+    <table className={TABLE_CLASS}>
       <CallersHead widget={widget} onChange={onChange} redLimit={redLimit} />
       <tbody>
         {sorted.map((r) => {

@@ -10,7 +10,7 @@ import type { ActiveChatSession, DashboardData } from '../data/dashboardTypes';
 import { elapsedSeconds, widgetChatQueueIds } from '../data/metrics';
 import { ChatSessionActionDialog } from '../dialogs/ChatSessionActionDialog';
 import type { Widget } from '../model/dashboardModel';
-import { TABLE_CELL_CLASS, TABLE_HEAD_CLASS, formatWidgetDuration, sortRows } from './formats';
+import { TABLE_CELL_CLASS, TABLE_HEAD_CLASS, formatWidgetDuration, sortRows, TABLE_CLASS } from './formats';
 import { ServerUpdateNotice, SortableHeader, TodayLoading } from './shared';
 import type { WidgetProps } from './widgetProps';
 
@@ -138,7 +138,7 @@ export function ChatSessionsWidget({ widget, data, onChange }: WidgetProps) {
   const ruled = hasAlertRule(widget, 'pending');
   return (
     <>
-      <table className="w-full border-separate border-spacing-0">
+      <table className={TABLE_CLASS}>
         <thead>
           <tr>
             {COLUMNS.map((c) => (

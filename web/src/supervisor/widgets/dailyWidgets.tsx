@@ -17,6 +17,7 @@ import {
   TABLE_HEAD_CLASS,
   formatWidgetCount,
   formatWidgetPercent,
+  TABLE_CLASS,
 } from './formats';
 import type { WidgetProps } from './widgetProps';
 import { ChartBox, ChartTableSplit, ServerUpdateNotice, TodayLoading } from './shared';
@@ -66,7 +67,7 @@ export function HourlyWidget(props: WidgetProps) {
     />
   );
   const table = (
-    <table className="w-full border-separate border-spacing-0">
+    <table className={TABLE_CLASS}>
       <thead>
         <tr>
           {head('Hora', true)}
@@ -123,7 +124,7 @@ export function WaitBandsWidget(props: WidgetProps) {
     />
   );
   const table = (
-    <table className="w-full border-separate border-spacing-0">
+    <table className={TABLE_CLASS}>
       <thead>
         <tr>
           {head('Espera', true)}
@@ -189,7 +190,7 @@ export function ServiceLevelWidget({ widget, data }: WidgetProps) {
     });
   if (widget.format === 'table') {
     return (
-      <table className="w-full border-separate border-spacing-0">
+      <table className={TABLE_CLASS}>
         <thead>
           <tr>
             {head('Fila', true)}

@@ -4,7 +4,7 @@ import { evaluateAlerts } from '../alerts/alertRules';
 import { AlertPill } from '../alerts/alertStyle';
 import type { MetricDef } from '../catalogues/metrics';
 import type { Widget } from '../model/dashboardModel';
-import { TABLE_CELL_CLASS, sortRows } from './formats';
+import { TABLE_CELL_CLASS, sortRows, TABLE_CLASS } from './formats';
 import { SortableHeader } from './shared';
 
 export interface MetricTableRow {
@@ -64,7 +64,7 @@ export function MetricTable({
       );
     });
   return (
-    <table className="w-full border-separate border-spacing-0">
+    <table className={TABLE_CLASS}>
       <thead>
         <tr>
           <SortableHeader
