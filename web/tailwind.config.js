@@ -84,4 +84,9 @@ export default {
     },
   },
   plugins: [],
+  // The utilities' variables (transforms, rings, shadows, filters) are given their defaults only on the
+  // elements whose classes use them, not on every element and its ::before and ::after: the engine then works
+  // out about 40 fewer custom properties for each element it styles, which was a third of the style time of
+  // opening a conversation.
+  experimental: { optimizeUniversalDefaults: true },
 };
