@@ -7,7 +7,8 @@
  *     its thread drawn (the time is taken in a task queued from that frame's animation-frame callback, so after
  *     the frame); cold, the first open after the page has started (each open after a reload, the thread in no
  *     cache), as a user meets it after a start, and warm, opened again after another conversation, as when
- *     going back and forth; p50 and p99 of each (target p99 <= 100 ms);
+ *     going back and forth; p50 and p99 of each (target p99 <= 100 ms), and the first cold open apart (the
+ *     first since the host started, which also compiles the view's code);
  *   - scrolling up through 2,000 older messages: for each older page, the longest task of that page
  *     (long tasks are those over 50 ms; 0 when there was none; target none) and the bubbles laid out
  *     (rows whose content is rendered; the rest skip rendering; target bounded by the viewport).
@@ -169,6 +170,9 @@ async function main() {
       await page.evaluate(openAndTime, [short, SHORT]);
       openTimes.push(await page.evaluate(openAndTime, [long, LONG]));
     }
+    // The first also compiles the view's code and makes its text's font sizes, once per run of the host: with
+    // 30 opens the p99 is the slowest, nearly always this one.
+    const firstCold = coldTimes[0];
     coldTimes.sort((a, b) => a - b);
     openTimes.sort((a, b) => a - b);
     if (TRACE) {
@@ -266,6 +270,7 @@ async function main() {
       cold_openings: COLD,
       cold_p50_ms: Number(percentile(coldTimes, 50).toFixed(1)),
       cold_p99_ms: Number(percentile(coldTimes, 99).toFixed(1)),
+      cold_first_ms: Number(firstCold.toFixed(1)),
       openings: OPENINGS,
       open_p50_ms: Number(percentile(openTimes, 50).toFixed(1)),
       open_p99_ms: Number(percentile(openTimes, 99).toFixed(1)),
@@ -285,6 +290,9 @@ async function main() {
       );
       console.log(
         `chat: open the 10,000-message conversation cold (after a start) ${COLD} times: p50 ${result.cold_p50_ms} ms, p99 ${result.cold_p99_ms} ms (target p99 <= 100 ms)`,
+      );
+      console.log(
+        `chat: the first of them, the first open since the host started: ${result.cold_first_ms} ms`,
       );
       console.log(
         `chat: open it warm (again after another) ${OPENINGS} times: p50 ${result.open_p50_ms} ms, p99 ${result.open_p99_ms} ms`,
