@@ -87,10 +87,10 @@ export function estimateLines(text: string, fontSize: number, width: number): nu
   return Math.min(3, Math.max(1, lines));
 }
 
-// Header cells stick to the top of the scrolling card; the outer cells of a row keep 16 px to the card edge.
-// A head breaks between its words (two lines fit its 32 px) before a card's table needs a scroll bar.
 /** Separate borders: the head's bottom border would not stay with the sticky head in a collapsed one. */
 export const TABLE_CLASS = 'w-full border-separate border-spacing-0';
+// Header cells stick to the top of the scrolling card; the outer cells of a row keep 16 px to the card edge.
+// A head breaks between its words (two lines fit its 32 px) before a card's table needs a scroll bar.
 export const TABLE_HEAD_CLASS =
   'sticky top-0 z-[1] h-8 select-none border-b border-line bg-surface px-2.5 text-[11.5px] font-semibold leading-tight text-fg-3 first:pl-4 last:pr-4';
 export const TABLE_CELL_CLASS =
