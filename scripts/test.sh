@@ -56,8 +56,10 @@ export DISPLAY="${DISPLAYS[0]}"
 # A step's verdict goes to the results file too, so groups that run in the background report back.
 RESULTS="$TMP/results"
 : >"$RESULTS"
+# QLM_TEST_ONLY="<extended regex>" runs only the steps whose names match it (the build always runs).
 step() {
   local name="$1"; shift
+  if [ -n "${QLM_TEST_ONLY:-}" ] && [ "$name" != "host build" ] && ! [[ $name =~ $QLM_TEST_ONLY ]]; then return 0; fi
   echo "::: $name"
   local start=$SECONDS
   if "$@"; then

@@ -128,7 +128,8 @@ export const anyPage = () => true;
  */
 export function hostInstance({ binary, artifacts, name = 'host', env: extra = {} }) {
   mkdirSync(artifacts, { recursive: true });
-  const port = 9800 + Math.floor(Math.random() * 150);
+  // QLM_DEVTOOLS_PORT_BASE keeps the hosts of runs that share a machine on ports of their own.
+  const port = Number(process.env.QLM_DEVTOOLS_PORT_BASE ?? 9800) + Math.floor(Math.random() * 150);
   const home = mkdtempSync(join(tmpdir(), `qlm-e2e-${name}-`));
   const runtime = join(home, 'run');
   mkdirSync(runtime, { mode: 0o700 });
