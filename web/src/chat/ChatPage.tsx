@@ -10,6 +10,7 @@ import { useCoordination } from '../realtime/CoordinationProvider';
 import type { SipControls } from '../phone/engine/sipControls';
 import type { ChatConversation, ChatScope, ChatTag, ConversationKind } from '../session/records/chat';
 import type { Contact } from '../session/records/contact';
+import { readChatConversation } from '../session/records/chatShapes';
 import { useSessionStore } from '../session/sessionStore';
 import { NewConversationPanel } from './composer/NewConversationPanel';
 import { ConversationDetailsPanel, type ChatParticipant } from './details/ConversationDetailsPanel';
@@ -137,7 +138,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
         try {
           const answer = await portalApi.chatConversation(id);
           if (!alive) return;
-          const one = answer?.data as ChatConversation | undefined;
+          const one = readChatConversation(answer?.data);
           if (one && typeof one.id === 'number') {
             const list = useSessionStore.getState().chatConversations;
             const next = list.some((c) => c.id === one.id) ? list : [one, ...list];

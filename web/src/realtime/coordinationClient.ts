@@ -517,6 +517,7 @@ export class CoordinationClient {
         return;
       }
       data = checked.value;
+      if (checked.dropped.length > 0) this.noteDroppedMembers(event, checked.dropped);
     }
     this.runBuiltin(event, data);
     const eventPayload: HubEventPayload = { event, data };
@@ -530,6 +531,12 @@ export class CoordinationClient {
   /** Only the name and the field: the values are the server's and may be anything. */
   private noteInvalidEvent(event: string, field: string): void {
     if (this.firstInMinute(event)) this.deps.log.warn('hub_event_invalid', { event, field });
+  }
+
+  /** An event applied without members of the wrong type: which ones, never their values. */
+  private noteDroppedMembers(event: string, fields: string[]): void {
+    if (this.firstInMinute(`${event} dropped`))
+      this.deps.log.warn('hub_event_member_dropped', { event, fields });
   }
 
   /** Whether a line under `key` is due: one a minute, however often the server repeats itself. */

@@ -5,6 +5,7 @@ import { portalApi } from '../../auth/portalApi';
 import { showFlash } from '../../core/ui/flash';
 import { whenIdle } from '../../core/whenIdle';
 import type { ChatConversation, ChatMessage, ChatSession, ReplyPreview } from '../../session/records/chat';
+import { readChatMessage, readChatMessages } from '../../session/records/chatShapes';
 import { useSessionStore } from '../../session/sessionStore';
 import { isExternalConversation, isOwnMessage } from '../model/channels';
 import { apiErrorInfo } from '../model/errors';
@@ -47,7 +48,7 @@ const NO_PAGING: OlderPagingState = { convId: 0, hasMore: false, loading: false 
 const NO_SESSIONS: ChatSession[] = [];
 
 function pageOf(answer: { data?: unknown } | undefined): ChatMessage[] | null {
-  return Array.isArray(answer?.data) ? (answer.data as ChatMessage[]) : null;
+  return readChatMessages(answer?.data);
 }
 
 function cacheOf(id: number): ChatMessage[] {
@@ -349,7 +350,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
         content,
         ...(quoted ? { reply_to_id: quoted.id } : {}),
       });
-      const stored = answer?.data as ChatMessage | undefined;
+      const stored = readChatMessage(answer?.data);
       // An answer without the stored message is no proof that it was stored: it is treated as a failure.
       if (!stored || typeof stored.id !== 'number') {
         console.error('Failed to send message:', answer);
@@ -381,7 +382,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
           options.voice === true,
           options.replyTo?.id ?? null,
         );
-        const stored = answer?.data as ChatMessage | undefined;
+        const stored = readChatMessage(answer?.data);
         if (!stored) return false;
         const store = useSessionStore.getState();
         store.addChatMessage(stored);

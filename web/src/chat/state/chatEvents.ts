@@ -5,6 +5,7 @@ import { portalApi } from '../../auth/portalApi';
 import { showFlash } from '../../core/ui/flash';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import type { ChatConversation, ChatMessage, ChatReaction } from '../../session/records/chat';
+import { readChatConversations } from '../../session/records/chatShapes';
 import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, showToastWindow } from '../../phone/toast/toastWindows';
 import { isOwnMessage } from '../model/channels';
@@ -50,9 +51,9 @@ export function reloadConversationList(
 ): Promise<ChatConversation[] | null> {
   const mark = chatListMark();
   return portalApi.chatConversations().then((answer) => {
-    const data = answer?.data;
-    if (!Array.isArray(data)) return null;
-    const list = adjust ? adjust(data as ChatConversation[]) : (data as ChatConversation[]);
+    const data = readChatConversations(answer?.data);
+    if (!data) return null;
+    const list = adjust ? adjust(data) : data;
     useSessionStore.getState().setChatConversations(list, mark);
     return list;
   });
