@@ -30,7 +30,7 @@ function rig() {
       callHistoryEvent: noop,
       refreshCallHistory: noop,
       loadOffers: noop,
-      chatReconnected: noop,
+      chatConnected: noop,
     }),
   });
   client.on('*', (payload) => seen.push(payload));

@@ -6,6 +6,7 @@ import { showFlash } from '../../core/ui/flash';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import type { ChatConversation, ChatMessage, ChatReaction } from '../../session/records/chat';
 import { readChatConversations } from '../../session/records/chatShapes';
+import { loadConversations } from '../page/loadConversations';
 import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, showToastWindow } from '../../phone/toast/toastWindows';
 import { isOwnMessage } from '../model/channels';
@@ -283,17 +284,21 @@ export function handleChatEvent(event: string, raw: unknown): void {
 }
 
 /**
- * The hub back after a break: a conversation not on screen kept the messages pushed before the break and
- * gets those pushed after it, with the ones in between missing; opening it would keep that hole, since its
- * newest page reaches into what is kept. Off screen only the pending copies stay, and opening loads the
- * newest page anew; the open conversation reloads its newest page on its own.
+ * The hub connected, after a break or for the first time: messages sent while there was no connection were
+ * pushed to nobody. A conversation not on screen kept the messages pushed before the break and gets those
+ * pushed after it, with the ones in between missing; opening it would keep that hole, since its newest page
+ * reaches into what is kept. Off screen only the pending copies stay, and opening loads the newest page
+ * anew; the list is loaded again for its last messages and unread counts (the session's first load of it
+ * may have been answered before the first connection); the open conversation reloads its newest page on
+ * its own.
  */
-function forgetMessagesOffScreen(): void {
+function catchUpChat(): void {
   const { chatMessages, activeConversationId } = useSessionStore.getState();
   const next: Record<number, ChatMessage[]> = {};
   for (const [key, list] of Object.entries(chatMessages))
     next[Number(key)] = Number(key) === activeConversationId ? list : pendingOnly(list);
   useSessionStore.setState({ chatMessages: next });
+  void loadConversations();
 }
 
-setBuiltinHubHandlers({ chatEvent: handleChatEvent, chatReconnected: forgetMessagesOffScreen });
+setBuiltinHubHandlers({ chatEvent: handleChatEvent, chatConnected: catchUpChat });
