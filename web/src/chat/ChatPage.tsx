@@ -477,6 +477,8 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
           conversation={open}
           messages={thread.shownMessages}
           loadingMessages={thread.loadingMessages}
+          messagesFailed={thread.messagesFailed}
+          onRetryMessages={thread.retryMessages}
           session={thread.currentSession}
           viewingSession={thread.viewedSession}
           onBackToCurrent={() => thread.setViewedSessionId(null)}
