@@ -28,6 +28,7 @@ vi.mock('../../core/log/appLog', async (actual) => {
 });
 
 await import('../state/chatEvents');
+const { readChatMessageEntries, readChatMessages } = await import('../../session/records/chatShapes');
 const { useOpenConversation } = await import('./useOpenConversation');
 
 const noop = () => undefined;
@@ -167,5 +168,19 @@ describe('a message from the REST answer and from the hub', () => {
     act(() => useSessionStore.getState().setActiveConversation(1));
     await waitFor(() => expect(useSessionStore.getState().chatMessages[1]?.map((m) => m.id)).toEqual([52]));
     expect(log.warn).toHaveBeenCalledWith('rest_record_invalid', { what: 'chat_messages', field: 'id' });
+  });
+});
+
+describe('messages in the other REST answers that hold them', () => {
+  it.each<[string, () => unknown]>([
+    ['a search hit', () => readChatMessages([{ ...base, content: HUGE }])?.[0]],
+    [
+      'a starred entry',
+      () =>
+        readChatMessageEntries<{ message: ChatMessage }>([{ message: { ...base, content: HUGE } }])?.[0]
+          .message,
+    ],
+  ])('%s is cut as the thread cuts it', (_, read) => {
+    expect(read()).toEqual({ ...base, content: cut('body') });
   });
 });

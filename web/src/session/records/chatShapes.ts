@@ -164,6 +164,10 @@ export const readChatMessages = (data: unknown): ChatMessage[] | null =>
 export const readChatMessage = (data: unknown): ChatMessage | null =>
   checkedRecord<ChatMessage>(chatMessageShape, data, 'chat_message');
 
+/** Search hits and starred entries hold messages too: they are drawn in the same bubbles and rows. */
+export const readChatMessageEntries = <T extends { message: ChatMessage }>(data: unknown): T[] | null =>
+  checkedList<T>(record({ message: chatMessageShape }), data, 'chat_message_entries');
+
 export const readChatConversations = (data: unknown): ChatConversation[] | null =>
   checkedList<ChatConversation>(chatConversationShape, data, 'chat_conversations');
 
