@@ -294,7 +294,8 @@ describe('the hub events', () => {
       ext_number: '1001',
     });
     expect(useFlashStore.getState().items.map((i) => [i.text, i.tone])).toEqual([
-      ['A reação não chegou ao cliente: Sem rede', 'error'],
+      // The provider's own text is logged, not shown.
+      ['A reação não chegou ao cliente: o WhatsApp não entregou', 'error'],
     ]);
   });
 

@@ -13,6 +13,7 @@ import { isOwnMessage } from '../model/channels';
 import { mediaPreviewText } from '../model/previews';
 import { pendingOnly, trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
+import { ownText } from '../../core/format/serverText';
 
 interface StarsVersionState {
   version: number;
@@ -190,9 +191,8 @@ function onChatStatus(data: Data, conversationId: number): void {
 }
 
 function reactionErrorText(error: Data): string {
-  const title = typeof error.title === 'string' && error.title ? error.title : null;
-  const message = typeof error.message === 'string' && error.message ? error.message : null;
-  return `A reação não chegou ao cliente: ${title ?? message ?? 'o WhatsApp não entregou'}`;
+  const said = [error.title, error.message].filter((t) => typeof t === 'string' && t !== '').join(' — ');
+  return ownText('A reação não chegou ao cliente: o WhatsApp não entregou', said, 'chat_reaction');
 }
 
 /** The hub's built-in chat handler. An event without its required fields changes nothing. */
