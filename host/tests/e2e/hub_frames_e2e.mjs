@@ -147,7 +147,8 @@ try {
     frame('chat.message', message(900002, { content: 'com anexo torto', attachments: 'relatorio.pdf', status_at: { read: 5 } })),
     // A message without a conversation it can be put in is dropped whole.
     frame('chat.message', message(900004, { content: 'sem conversa', conversation_id: { id: carlos } })),
-    frame('omni.conversation.offered', { session_id: 900003, conversation_id: carlos, customer_name: { first: 'Ana' }, queue_name: 'Suporte' }),
+    // An offer without the session it offers is dropped whole.
+    frame('omni.conversation.offered', { session_id: { id: 900003 }, conversation_id: carlos, customer_name: 'Ana', queue_name: 'Suporte' }),
     frame('extension.status.changed', { extension: '1002', state: { busy: true } }),
   ]);
   await waitFor(() => shown(main, `${view} [data-msg-id="900002"]`), 15000, 'the messages with odd members').catch(() => false);
