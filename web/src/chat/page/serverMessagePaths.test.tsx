@@ -90,7 +90,12 @@ function throughHub(message: Record<string, unknown>): ChatMessage | undefined {
   return useSessionStore.getState().chatMessages[1]?.[0];
 }
 
+// Each case a minute after the one before: a kind of record's odd shape is logged once a minute.
+let minute = 0;
+
 beforeEach(() => {
+  minute += 1;
+  vi.spyOn(Date, 'now').mockReturnValue(Date.UTC(2026, 2, 10, 12) + minute * 60_000);
   for (const fn of Object.values(api)) fn.mockReset();
   api.chatMarkRead.mockResolvedValue({ success: true });
   api.chatConversationSessions.mockResolvedValue({ success: true, data: [] });
@@ -98,7 +103,10 @@ beforeEach(() => {
   FakeHubSocket.reset();
 });
 
-afterEach(() => reset());
+afterEach(() => {
+  reset();
+  vi.restoreAllMocks();
+});
 
 type Case = [what: string, sent: Record<string, unknown>, stored: Record<string, unknown>];
 
@@ -154,6 +162,15 @@ describe('a message from the REST answer and from the hub', () => {
       expect(throughHub({ ...base, ...sent })).toEqual(rest);
     },
   );
+
+  it('logs the odd members of a kind of record once a minute, however many records have them', async () => {
+    const odd = (id: number) => ({ ...base, id, sender_name: { first: 'Ana' } });
+    await throughRest(odd(60));
+    await throughRest(odd(61));
+    expect(log.warn.mock.calls.filter(([event]) => event === 'rest_record_member_dropped')).toEqual([
+      ['rest_record_member_dropped', { what: 'chat_messages', fields: ['sender_name'] }],
+    ]);
+  });
 
   it('leaves out only the message that lacks what it needs, and logs its field', async () => {
     reset();

@@ -130,16 +130,28 @@ export const chatConversationShape = record({
   ),
 });
 
+/** A record of the wrong shape is logged once a minute for each kind of record, however often it comes. */
+const LOG_EVERY_MS = 60_000;
+const loggedAt = new Map<string, number>();
+
+function logOnce(event: string, context: { what: string } & Record<string, unknown>): void {
+  const key = `${event} ${context.what}`;
+  const now = Date.now();
+  const last = loggedAt.get(key);
+  if (last !== undefined && now >= last && now - last < LOG_EVERY_MS) return;
+  loggedAt.set(key, now);
+  appLog.warn(event, context);
+}
+
 /** One record of a REST answer checked against its shape; null when a member it needs is wrong. */
 function checkedRecord<T>(shape: Shape, value: unknown, what: string): T | null {
   const checked = checkShape(shape, value);
   if (!checked.ok) {
     // Only the field: the values are the server's and may be anything.
-    appLog.warn('rest_record_invalid', { what, field: checked.field });
+    logOnce('rest_record_invalid', { what, field: checked.field });
     return null;
   }
-  if (checked.dropped.length > 0)
-    appLog.warn('rest_record_member_dropped', { what, fields: checked.dropped });
+  if (checked.dropped.length > 0) logOnce('rest_record_member_dropped', { what, fields: checked.dropped });
   return checked.value as T;
 }
 
