@@ -4,7 +4,12 @@
  * listener sees it; an event of a name not listed here, nor of a listed family, is read by nobody.
  */
 import { any, bool, dict, label, list, num, optional, record, text, type Shape } from '../core/guard/shape';
-import { chatMessageShape, messageErrorShape, reactionShape } from '../session/records/chatShapes';
+import {
+  chatMessageShape,
+  chatOfferShape,
+  messageErrorShape,
+  reactionShape,
+} from '../session/records/chatShapes';
 
 // ---- chat ----------------------------------------------------------------------------------------------
 
@@ -47,17 +52,7 @@ const CHAT: Record<string, Shape> = {
 const sessionEvent = optional(record({ session_id: optional(label('code')) }));
 
 const OMNI: Record<string, Shape> = {
-  'omni.conversation.offered': record({
-    session_id: id,
-    conversation_id: optional(label('code')),
-    customer_name: name,
-    queue_name: name,
-    channel_type: code,
-    preview: optional(text('preview')),
-    ring_all: optional(bool),
-    offer_expires_at: code,
-    offer_timeout_seconds: optional(num),
-  }),
+  'omni.conversation.offered': chatOfferShape,
   'omni.conversation.offer_cancelled': sessionEvent,
   'omni.conversation.assigned': sessionEvent,
   'omni.conversation.transferred': sessionEvent,

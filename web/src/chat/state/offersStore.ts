@@ -5,6 +5,7 @@ import { appLog } from '../../core/log/appLog';
 import { showFlash } from '../../core/ui/flash';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import type { ChatOffer, QueueWaitingEntry } from '../../session/records/chat';
+import { readChatOffers, readQueueWaiting } from '../../session/records/chatShapes';
 import { useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, isAppWindowActive, showToastWindow } from '../../phone/toast/toastWindows';
 import { apiErrorInfo } from '../model/errors';
@@ -84,8 +85,8 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
     loadOffers: async () => {
       try {
         const answer = await portalApi.chatQueueOffers();
-        if (answer?.success === true && Array.isArray(answer.data))
-          set({ offers: answer.data as ChatOffer[] });
+        const offers = answer?.success === true ? readChatOffers(answer.data) : null;
+        if (offers) set({ offers });
       } catch {
         // The list stays as it was.
       }
@@ -94,9 +95,8 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
     loadWaiting: async () => {
       try {
         const answer = await portalApi.chatQueueWaiting();
-        if (answer?.success === true && Array.isArray(answer.data)) {
-          set({ waiting: answer.data as QueueWaitingEntry[] });
-        }
+        const waiting = answer?.success === true ? readQueueWaiting(answer.data) : null;
+        if (waiting) set({ waiting });
       } catch {
         // The list stays as it was.
       }

@@ -18,7 +18,7 @@ import {
   withDefault,
   type Shape,
 } from '../../core/guard/shape';
-import type { ChatConversation, ChatMessage } from './chat';
+import type { ChatConversation, ChatMessage, ChatOffer, QueueWaitingEntry } from './chat';
 
 const id = label('code');
 const code = optional(text('code'));
@@ -143,6 +143,32 @@ function logOnce(event: string, context: { what: string } & Record<string, unkno
   appLog.warn(event, context);
 }
 
+/** A `ChatOffer`: a queue session offered to this agent. */
+export const chatOfferShape = record({
+  session_id: id,
+  conversation_id: optional(label('code')),
+  customer_name: name,
+  queue_name: name,
+  channel_type: code,
+  preview: optional(text('preview')),
+  ring_all: optional(bool),
+  offer_expires_at: code,
+  offer_timeout_seconds: optional(num),
+});
+
+/** A `QueueWaitingEntry`: a session waiting in a queue. */
+const queueWaitingShape = record({
+  session_id: id,
+  conversation_id: optional(label('code')),
+  customer_name: name,
+  channel_type: code,
+  queue_name: name,
+  position: optional(num),
+  queued_at: code,
+  wait_seconds: optional(num),
+  preview: optional(text('preview')),
+});
+
 /** One record of a REST answer checked against its shape; null when a member it needs is wrong. */
 function checkedRecord<T>(shape: Shape, value: unknown, what: string): T | null {
   const checked = checkShape(shape, value);
@@ -179,6 +205,12 @@ export const readChatMessage = (data: unknown): ChatMessage | null =>
 /** Search hits and starred entries hold messages too: they are drawn in the same bubbles and rows. */
 export const readChatMessageEntries = <T extends { message: ChatMessage }>(data: unknown): T[] | null =>
   checkedList<T>(record({ message: chatMessageShape }), data, 'chat_message_entries');
+
+export const readChatOffers = (data: unknown): ChatOffer[] | null =>
+  checkedList<ChatOffer>(chatOfferShape, data, 'chat_offers');
+
+export const readQueueWaiting = (data: unknown): QueueWaitingEntry[] | null =>
+  checkedList<QueueWaitingEntry>(queueWaitingShape, data, 'chat_queue_waiting');
 
 export const readChatConversations = (data: unknown): ChatConversation[] | null =>
   checkedList<ChatConversation>(chatConversationShape, data, 'chat_conversations');
