@@ -43,6 +43,25 @@ describe('hub handshake', () => {
     hub.ws.close();
   });
 
+  test("a held user's connection opens only once released; other users connect meanwhile", async () => {
+    const ana = await signIn(dev);
+    const carlos = await signIn(dev, CARLOS);
+    await control(dev, '/hub/hold', { to: ANA });
+    const held = openHub(dev, ana.token);
+    let opened = false;
+    held.opened.then(() => (opened = true));
+    const other = openHub(dev, carlos.token);
+    await other.opened;
+    for (let i = 0; i < 50 && (await call(dev, 'GET', '/__control/hub/held')).body.data.held < 1; i += 1) await sleep(20);
+    assert.equal((await call(dev, 'GET', '/__control/hub/held')).body.data.held, 1);
+    assert.equal(opened, false);
+    assert.deepEqual((await control(dev, '/hub/release')).body.data, { released: 1 });
+    await held.opened;
+    assert.deepEqual((await hubState()).connections.map((c) => c.user).sort(), [ANA, CARLOS].sort());
+    held.ws.close();
+    other.ws.close();
+  });
+
   test('an expired token is accepted at the socket level and closed with 4002', async () => {
     const s = await signIn(dev);
     await control(dev, '/expire-token', { email: ANA, close_hub: false });

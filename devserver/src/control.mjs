@@ -167,6 +167,15 @@ export function buildControlRouter(state, hub) {
     ok(res, { restarting: true });
   });
 
+  // Holds the handshakes of new connections back (`to` a user's e-mail, or everyone), as a hub slow to
+  // answer does, until `/hub/release`; `/hub/held` tells how many wait.
+  r.add('POST', '/hub/hold', ({ res, body }) => {
+    hub.hold(body.to);
+    ok(res, { holding: [...hub.holding] });
+  });
+  r.add('GET', '/hub/held', ({ res }) => ok(res, { held: hub.held.length }));
+  r.add('POST', '/hub/release', ({ res }) => ok(res, { released: hub.release() }));
+
   // Cuts connections without a close handshake, as a network failure would.
   r.add('POST', '/hub/drop', ({ res, body }) => ok(res, { dropped: hub.drop(body.to) }));
 

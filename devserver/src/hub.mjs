@@ -57,6 +57,10 @@ export class Hub {
     // Feature modules answer a subscription with their snapshots: (conn, wants(name), filter) => frames.
     this.snapshotProviders = [];
     this.restartTimer = null;
+    // Connections held back before their handshake completes: the users whose connections wait (`*` for
+    // everyone) and the handshakes waiting, each a function that completes it.
+    this.holding = new Set();
+    this.held = [];
     this.wss = new WebSocketServer({
       noServer: true,
       // Answer with the plain protocol name; the token entry is only a carrier.
@@ -65,6 +69,8 @@ export class Hub {
   }
 
   reset() {
+    this.release();
+    this.holding.clear();
     this.commandBehaviours.clear();
     this.closeAll(1012, 'service_restart');
     clearTimeout(this.restartTimer);
@@ -98,6 +104,29 @@ export class Hub {
       refuseUpgrade(socket, 401, 'Unauthorized');
       return;
     }
+    if (this.holding.has('*') || this.holding.has(check.user.email)) {
+      // Answered later: the client sees a connection that takes its time to open.
+      this.held.push(() => this.completeUpgrade(req, socket, head, url, check));
+      return;
+    }
+    this.completeUpgrade(req, socket, head, url, check);
+  }
+
+  /** Holds back the connections of `to` (a user's e-mail, or every user) until `release`. */
+  hold(to) {
+    this.holding.add(typeof to === 'string' && to !== '' ? to : '*');
+  }
+
+  /** Lets every held connection complete its handshake, and holds no more. Answers how many there were. */
+  release() {
+    this.holding.clear();
+    const waiting = this.held.splice(0);
+    for (const complete of waiting) complete();
+    return waiting.length;
+  }
+
+  completeUpgrade(req, socket, head, url, check) {
+    if (socket.destroyed) return;
     this.wss.handleUpgrade(req, socket, head, (ws) => {
       if (check.reason === 'expired') {
         ws.close(4002, 'token_expired');

@@ -80,8 +80,9 @@ TEST(SaveFile, EveryFailureIsReportedAndLeavesNoPartialFile) {
     };
     const std::string longName = std::string(250, 'a') + "ção.csv";  // 259 bytes in UTF-8
     const Case cases[] = {
-        {"a disk that fills up", dir / "full/older.csv", 256 << 10, "No space left on device"},
-        {"a read-only folder", dir / "ro/report.csv", 10, "Read-only file system"},
+        // The causes the page words for the user read the same whatever the system's language.
+        {"a disk that fills up", dir / "full/older.csv", 256 << 10, "no space left on the disk"},
+        {"a read-only folder", dir / "ro/report.csv", 10, "read-only folder"},
         {"a name over 255 bytes", dir / longName, 10, "File name too long"},
         {"a folder that is gone", dir / "gone/report.csv", 10, "No such file or directory"},
     };
@@ -105,7 +106,8 @@ TEST(SaveFile, AFolderWithoutWritePermissionIsRefused) {
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir.path(), fs::perms::all);
-    EXPECT_EQ(runUnprivileged([&] { return write(dir / "locked/report.html", "<p>"); }), "Permission denied");
+    EXPECT_EQ(runUnprivileged([&] { return write(dir / "locked/report.html", "<p>"); }),
+              "no permission to write in this folder");
     EXPECT_TRUE(namesIn(dir / "locked").empty());
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "captured_log.h"
 #include "logs_test_support.h"
 #include "write_sessions.h"
 
@@ -121,10 +122,15 @@ TEST(WriteSessions, AFullDiskInTheMiddleIsReportedAndLeavesNoPartialFile) {
     const std::string bytes = pattern(256 * 1024);
     WriteSessions s;
     std::string cause;
+    const CapturedLog log;
     const auto id = s.open("main", small / "relatorio.pdf", bytes.size(), kStart, cause);
     ASSERT_TRUE(id) << cause;
     EXPECT_EQ(sendPieces(s, "main", *id, bytes, 16 * 1024, bytes.size()),
-              "failed to write " + (small / "relatorio.pdf").string() + ": No space left on device");
+              "failed to write " + (small / "relatorio.pdf").string() + ": no space left on the disk");
+    // One line for support: the cause, the folder and the size of the file.
+    EXPECT_EQ(log.messages("quilmo_desktop_lib::fs"),
+              std::vector<std::string>{"file_write_failed: no space left on the disk (folder " + small.string() +
+                                       ", 262144 bytes)"});
     EXPECT_EQ(s.count(), 0u);
     EXPECT_TRUE(namesIn(small).empty());
     ::umount2(small.c_str(), MNT_DETACH);

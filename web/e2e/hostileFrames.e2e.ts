@@ -140,14 +140,20 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
       ...extra,
     });
 
-    // Each of these blanked the whole window before: a type the drawing code does not expect.
+    // Each of these blanked the whole window before: a type the drawing code does not expect. An optional
+    // member of the wrong type is dropped alone, and its message drawn without it; a required one drops the
+    // frame.
     await sendRaw(request, [
-      frame('chat.message', message(900_001, { content: 42 })),
-      frame('chat.message', message(900_002, { attachments: 'relatorio.pdf' })),
+      frame('chat.message', message(900_001, { content: 42, sender_name: { first: 'Carlos' } })),
+      frame('chat.message', message(900_002, { content: 'com anexo torto', attachments: 'relatorio.pdf' })),
+      frame(
+        'chat.message',
+        message(900_004, { content: 'sem conversa', conversation_id: { id: withCarlos } }),
+      ),
       frame('omni.conversation.offered', {
-        session_id: 900_003,
+        session_id: { id: 900_003 },
         conversation_id: withCarlos,
-        customer_name: { first: 'Ana' },
+        customer_name: 'Ana',
         queue_name: 'Suporte',
       }),
       frame('extension.status.changed', { extension: '1002', state: { busy: true } }),
@@ -156,7 +162,9 @@ test.describe('hostile hub frames during a call and an open conversation', () =>
     ]);
     await expect(ui.getByTestId('session-shell')).toBeVisible();
     await expect(panel).toContainText('Em chamada com Beatriz Lima');
-    await expect(view.locator('[data-msg-id="900001"], [data-msg-id="900002"]')).toHaveCount(0);
+    await expect(view.locator('[data-msg-id="900001"], [data-msg-id="900002"]')).toHaveCount(2);
+    await expect(view.locator('[data-msg-id="900002"]')).toContainText('com anexo torto');
+    await expect(ui.locator('[data-msg-id="900004"]')).toHaveCount(0);
     await ui.screenshot({ path: join(ARTIFACTS, 'malformed-frames.png') });
 
     // A long text in a message the client reads arrives cut.

@@ -1,6 +1,15 @@
 #include "save_file.h"
 
+#include "log.h"
+
 namespace qlm {
+
+void logWriteFailure(const std::filesystem::path& target, std::uint64_t size, const std::string& cause) {
+    const std::filesystem::path folder = target.parent_path();
+    log::warn("quilmo_desktop_lib::fs", "file_write_failed: " + cause + " (folder " +
+                                            (folder.empty() ? std::string(".") : folder.string()) + ", " +
+                                            std::to_string(size) + " bytes)");
+}
 
 bool SaveFile::writeWhole(const std::filesystem::path& target, const char* data, std::size_t n, std::string& cause) {
     SaveFile file;

@@ -15,6 +15,12 @@ namespace qlm {
 // file; the target keeps what it held before. One implementation per OS.
 class SaveFile {
 public:
+    // The causes the page tells apart and words for the user. They are given in these words on every
+    // system, whatever its language; other causes are the system's own text.
+    static constexpr const char* kNoSpace = "no space left on the disk";
+    static constexpr const char* kReadOnly = "read-only folder";
+    static constexpr const char* kNoPermission = "no permission to write in this folder";
+
     SaveFile() = default;
     ~SaveFile();  // discards what was not committed
     SaveFile(const SaveFile&) = delete;
@@ -44,6 +50,12 @@ private:
 
     void closeHandle();
 };
+
+// The host's log line of a write that failed or was refused: its cause, the folder and the file's size.
+void logWriteFailure(const std::filesystem::path& target, std::uint64_t size, const std::string& cause);
+
+// The cause of a write refused for its folder, outside the ones the app may write to.
+inline constexpr const char* kFolderNotAllowed = "folder outside the allowed ones";
 
 // An output stream's buffer over a SaveFile, for writers that take a std::ostream. A failed write sets the
 // stream's bad bit; the cause is kept in `cause()`.

@@ -13,7 +13,18 @@ namespace qlm {
 
 namespace {
 std::string cause() {
-    return std::strerror(errno);
+    switch (errno) {
+        case ENOSPC:
+        case EDQUOT:
+            return SaveFile::kNoSpace;
+        case EROFS:
+            return SaveFile::kReadOnly;
+        case EACCES:
+        case EPERM:
+            return SaveFile::kNoPermission;
+        default:
+            return std::strerror(errno);
+    }
 }
 }  // namespace
 

@@ -12,6 +12,7 @@ std::optional<WriteSessions::Id> WriteSessions::open(const std::string& owner, c
                                                      std::uint64_t length, Clock::time_point now, std::string& cause) {
     auto file = std::make_unique<SaveFile>();
     if (!file->open(target, cause)) {
+        logWriteFailure(target, length, cause);
         cause = failedText(target, cause);
         return std::nullopt;
     }
@@ -43,6 +44,7 @@ bool WriteSessions::append(const std::string& owner, Id id, const char* data, st
         return false;
     }
     if (!s->file->write(data, n, cause)) {
+        logWriteFailure(s->target, s->length, cause);
         cause = failedText(s->target, cause);
         sessions_.erase(id);
         return false;
@@ -63,6 +65,7 @@ bool WriteSessions::close(const std::string& owner, Id id, std::string& cause) {
         return false;  // the file's destructor removes it
     }
     if (file->commit(cause)) return true;
+    logWriteFailure(target, length, cause);
     cause = failedText(target, cause);
     return false;
 }

@@ -142,17 +142,22 @@ try {
     ...extra,
   });
   await sendRaw([
-    frame('chat.message', message(900001, { content: 42 })),
-    frame('chat.message', message(900002, { attachments: 'relatorio.pdf' })),
-    frame('omni.conversation.offered', { session_id: 900003, conversation_id: carlos, customer_name: { first: 'Ana' }, queue_name: 'Suporte' }),
+    // Optional members of the wrong type are dropped alone: these two messages are drawn without them.
+    frame('chat.message', message(900001, { content: 42, sender_name: { first: 'Carlos' } })),
+    frame('chat.message', message(900002, { content: 'com anexo torto', attachments: 'relatorio.pdf', status_at: { read: 5 } })),
+    // A message without a conversation it can be put in is dropped whole.
+    frame('chat.message', message(900004, { content: 'sem conversa', conversation_id: { id: carlos } })),
+    // An offer without the session it offers is dropped whole.
+    frame('omni.conversation.offered', { session_id: { id: 900003 }, conversation_id: carlos, customer_name: 'Ana', queue_name: 'Suporte' }),
     frame('extension.status.changed', { extension: '1002', state: { busy: true } }),
   ]);
-  await waitFor(() => shown(main, `${view} [data-msg-id]`), 5000, 'the conversation after the frames').catch(() => false);
+  await waitFor(() => shown(main, `${view} [data-msg-id="900002"]`), 15000, 'the messages with odd members').catch(() => false);
   const whole = await main.evaluate(
     (v) => ({
       shell: !!document.querySelector('[data-testid="session-shell"]'),
       call: document.querySelector('[data-testid="active-call-panel"]')?.textContent.includes('Beatriz Lima') ?? false,
-      dropped: !document.querySelector(`${v} [data-msg-id="900001"], ${v} [data-msg-id="900002"]`),
+      applied: !!document.querySelector(`${v} [data-msg-id="900001"]`) && !!document.querySelector(`${v} [data-msg-id="900002"]`),
+      dropped: !document.querySelector(`[data-msg-id="900004"]`),
     }),
     view,
   );
@@ -165,7 +170,8 @@ try {
     JSON.stringify(sockets),
   );
   check('malformed frames leave the shell, the call panel and the conversation drawn', whole.shell && whole.call, JSON.stringify(whole));
-  check('the malformed messages are dropped', whole.dropped);
+  check('the messages with optional members of the wrong type are drawn without them', whole.applied, JSON.stringify(whole));
+  check('the message without its conversation is dropped', whole.dropped);
   await savePicture(main, join(pictures, 'host-malformed-frames.png'));
 
   // A long text in a message the client reads arrives cut.

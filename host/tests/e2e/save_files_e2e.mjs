@@ -2,9 +2,10 @@
 // value, a name of 283 characters) go through the host's own save dialog, answered as a user would, and the
 // page's file write; each must be on the disk byte for byte, the long name offered and written shortened
 // with its extension. A session of pieces that ends early, or asks for a path outside the scope, leaves
-// nothing. Then the failures a user meets: a full disk and a read-only folder are answered as errors and
-// leave nothing behind. Needs an X display; the full disk and the read-only folder need the right to mount
-// a tmpfs (root), and are skipped, said so, without it.
+// nothing. Then the failures a user meets: a full disk and a read-only folder inside the home are answered
+// as errors that name their causes, in texts of their own for the user, with a line each in the host's log,
+// and leave nothing behind. Needs an X display; the full disk and the read-only folder need the right to
+// mount a tmpfs (root), and are skipped, said so, without it.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { basename, join } from 'node:path';
@@ -117,9 +118,11 @@ try {
   const full = join(host.home, 'cheio');
   const readOnly = join(host.home, 'somente-leitura');
   if (mount(full, 'size=64k,mode=0777') && mount(readOnly, 'size=64k,mode=0777,ro')) {
-    for (const [what, folder, cause] of [
-      ['a full disk', full, 'No space left on device'],
-      ['a read-only folder', readOnly, 'Read-only file system'],
+    const logFile = join(host.home, 'data', 'com.quilmo.desktop', 'logs', 'quilmo.log');
+    const shown = [];
+    for (const [what, folder, cause, words] of [
+      ['a full disk', full, 'no space left on the disk', /espaço livre no disco/],
+      ['a read-only folder', readOnly, 'read-only folder', /somente leitura/],
     ]) {
       await giveBytes(page, pdf);
       const r = await saveThroughDialog(page, {
@@ -127,9 +130,17 @@ try {
         filters: [{ name: 'PDF', extensions: ['pdf'] }],
         answerPath: join(folder, 'relatorio.pdf'),
       });
-      check(`${what}: the write is answered as a failure`, !r.ok && r.error.includes(cause), r.error || 'written');
+      check(`${what}: the write is answered as a failure with its cause`, !r.ok && r.error.includes(cause), r.error || 'written');
+      // What the report export's flash says of it.
+      const text = await page.evaluate((e) => window.__qlmHost.writeFailureText(new Error(e)), r.error);
+      shown.push(text);
+      check(`${what}: the user reads the cause`, words.test(text), text);
       check(`${what}: nothing is left in the folder`, readdirSync(folder).length === 0, readdirSync(folder).join('|'));
+      const line = `file_write_failed: ${cause} (folder ${folder}, ${pdf.length} bytes)`;
+      const logged = await waitFor(() => readFileSync(logFile, 'utf8').includes(line), 10000, `the log line of ${what}`).catch(() => false);
+      check(`${what}: the host logs the cause, the folder and the size`, logged === true, line);
     }
+    check('the two failures read differently', shown[0] !== shown[1], shown.join(' | '));
     // Where a write fails the attachment falls back to the browser's download, as the page does it: that
     // must reach the download folder too, under a name the file system holds.
     await giveBytes(page, attachment);

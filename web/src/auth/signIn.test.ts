@@ -1,6 +1,7 @@
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { HttpError } from '../session/apiClient';
+import { appLog } from '../core/log/appLog';
 import { openFreshWindow } from '../test/freshWindow';
 import { mockNetwork } from '../test/mockNetwork';
 import { sipCredentialsOf } from '../session/sessionStore';
@@ -93,16 +94,34 @@ describe('loginErrorMessage', () => {
       '',
       'Este servidor ainda não suporta esta versão do Quilmo. Peça ao administrador para atualizar o PABX.',
     ],
-    ['Validation failed', 422, 'client_type is required', 'Validation failed'],
+    // Any other server text is not shown.
+    ['Validation failed', 422, 'client_type is required', 'Falha ao realizar login'],
     ['Wrong', 401, '', 'E-mail ou senha inválidos'],
     ['Nope', 403, '', 'Acesso negado'],
     ['Slow down', 429, '', 'Muitas tentativas. Aguarde um momento.'],
     ['Bad gateway', 502, '', 'Erro no servidor. Tente novamente.'],
-    ['Something odd', 418, '', 'Something odd'],
+    ['Something odd', 418, '', 'Falha ao realizar login'],
+    ['Conta suspensa pelo servidor', undefined, '', 'Falha ao realizar login'],
+    [
+      'No route for POST /%20api/api/v1/auth/login',
+      404,
+      '',
+      'Não foi possível conectar ao servidor. Verifique o endereço e sua conexão.',
+    ],
     // Names of the object prototype are no entries of the table.
-    ['constructor', undefined, '', 'constructor'],
+    ['constructor', undefined, '', 'Falha ao realizar login'],
   ])('%j (status %j, details %j) → %j', (message, status, details, expected) => {
     expect(loginErrorMessage(message, status, details)).toBe(expected);
+  });
+
+  it("logs the server's text that it does not show", () => {
+    const warn = vi.spyOn(appLog, 'warn');
+    loginErrorMessage('No route for POST /%20api/api/v1/auth/login', 404);
+    expect(warn).toHaveBeenCalledWith('server_text_not_shown', {
+      where: 'login',
+      message: 'No route for POST /%20api/api/v1/auth/login',
+    });
+    warn.mockRestore();
   });
 });
 

@@ -6,6 +6,7 @@
 import { HttpError, type RestError } from '../session/apiClient';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
+import { ownText } from '../core/format/serverText';
 import { selectTenantContext, serverLogout } from './authApi';
 import { SSO_TEXTS } from './sso/ssoTexts';
 import {
@@ -75,7 +76,9 @@ export function loginErrorMessage(message?: string | null, status?: number | nul
     if (STATUS_TEXTS[status]) return STATUS_TEXTS[status];
     if (status >= 500) return 'Erro no servidor. Tente novamente.';
   }
-  return message;
+  // Any other text of the server's is not shown. A route the server does not have means an address that
+  // does not lead to its API.
+  return ownText(status === 404 ? CONNECT_FAILED_TEXT : 'Falha ao realizar login', message, 'login');
 }
 
 function detailsText(error: RestError | undefined): string {

@@ -199,3 +199,22 @@ describe('opening a conversation from the list', () => {
     }
   });
 });
+
+describe('a newest page that cannot be had', () => {
+  it.each<[string, () => unknown]>([
+    ['an answer whose data is no list', () => ({ success: true, data: { messages: 'nenhuma' } })],
+    ['an answer without data', () => ({ success: true })],
+    ['no answer', () => Promise.reject(new Error('Network Error'))],
+  ])('%s shows the failure and "Tentar novamente", which loads it again', async (_what, answer) => {
+    api.answers.chatMessages = answer;
+    renderRouted(<ChatPage />, '/chat');
+    await userEvent.click(await screen.findByText('Beatriz Lima'));
+    await screen.findByText('Não foi possível mostrar esta parte');
+    expect(screen.queryByText('Nenhuma mensagem')).toBeNull();
+
+    api.answers.chatMessages = (id) => ({ success: true, data: page(Number(id), 30) });
+    await userEvent.click(screen.getByRole('button', { name: 'Tentar novamente' }));
+    await screen.findByText('mensagem 30');
+    expect(screen.queryByText('Não foi possível mostrar esta parte')).toBeNull();
+  });
+});

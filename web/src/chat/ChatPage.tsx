@@ -10,6 +10,7 @@ import { useCoordination } from '../realtime/CoordinationProvider';
 import type { SipControls } from '../phone/engine/sipControls';
 import type { ChatConversation, ChatScope, ChatTag, ConversationKind } from '../session/records/chat';
 import type { Contact } from '../session/records/contact';
+import { readChatConversation, readChatMessages } from '../session/records/chatShapes';
 import { useSessionStore } from '../session/sessionStore';
 import { NewConversationPanel } from './composer/NewConversationPanel';
 import { ConversationDetailsPanel, type ChatParticipant } from './details/ConversationDetailsPanel';
@@ -137,7 +138,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
         try {
           const answer = await portalApi.chatConversation(id);
           if (!alive) return;
-          const one = answer?.data as ChatConversation | undefined;
+          const one = readChatConversation(answer?.data);
           if (one && typeof one.id === 'number') {
             const list = useSessionStore.getState().chatConversations;
             const next = list.some((c) => c.id === one.id) ? list : [one, ...list];
@@ -204,13 +205,13 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
         const answer = await portalApi.chatSearch(q, SEARCH_PAGE, {
           scope: external ? 'social' : 'internal',
         });
-        const page = Array.isArray(answer?.data) ? (answer.data as ChatSearchHit[]) : [];
+        const page = (readChatMessages(answer?.data) ?? []) as ChatSearchHit[];
         const merged = mergeSearchResults([], page, SEARCH_PAGE);
         setSearchResults(merged.results);
         setSearchHasMore(merged.hasMore);
       } else {
         const answer = await portalApi.chatSearch(q);
-        setSearchResults(Array.isArray(answer?.data) ? (answer.data as ChatSearchHit[]) : []);
+        setSearchResults((readChatMessages(answer?.data) ?? []) as ChatSearchHit[]);
         setSearchHasMore(false);
       }
     } catch (error) {
@@ -231,7 +232,7 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
         scope: external ? 'social' : 'internal',
         before: String(last.id),
       });
-      const page = Array.isArray(answer?.data) ? (answer.data as ChatSearchHit[]) : [];
+      const page = (readChatMessages(answer?.data) ?? []) as ChatSearchHit[];
       const merged = mergeSearchResults(searchResults, page, SEARCH_PAGE);
       setSearchResults(merged.results);
       setSearchHasMore(merged.hasMore);
@@ -476,6 +477,8 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
           conversation={open}
           messages={thread.shownMessages}
           loadingMessages={thread.loadingMessages}
+          messagesFailed={thread.messagesFailed}
+          onRetryMessages={thread.retryMessages}
           session={thread.currentSession}
           viewingSession={thread.viewedSession}
           onBackToCurrent={() => thread.setViewedSessionId(null)}

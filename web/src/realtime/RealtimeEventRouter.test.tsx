@@ -11,7 +11,7 @@ vi.mock('../session/apiClient', () => ({ refreshAccessToken: vi.fn(() => Promise
 
 const refreshCallHistory = vi.fn();
 const loadOffers = vi.fn();
-const chatReconnected = vi.fn();
+const chatConnected = vi.fn();
 
 function signIn(features: string[], agentNumber: string | null) {
   useSessionStore.setState({
@@ -44,8 +44,8 @@ beforeEach(() => {
   vi.stubGlobal('WebSocket', FakeHubSocket);
   refreshCallHistory.mockReset();
   loadOffers.mockReset();
-  chatReconnected.mockReset();
-  setBuiltinHubHandlers({ refreshCallHistory, loadOffers, chatReconnected });
+  chatConnected.mockReset();
+  setBuiltinHubHandlers({ refreshCallHistory, loadOffers, chatConnected });
 });
 
 afterEach(() => {
@@ -63,6 +63,14 @@ describe('RealtimeEventRouter', () => {
     expect(subscribes(socket)).toEqual([{ events: GENERAL_EVENTS }]);
     expect(refreshCallHistory).toHaveBeenCalledTimes(1);
     expect(loadOffers).not.toHaveBeenCalled();
+    expect(chatConnected).toHaveBeenCalledTimes(1);
+  });
+
+  it('runs no chat catch-up for a user without "chat"', () => {
+    signIn(['softphone'], null);
+    mountAndConnect();
+    expect(chatConnected).not.toHaveBeenCalled();
+    expect(refreshCallHistory).toHaveBeenCalledTimes(1);
   });
 
   it.each([
@@ -95,7 +103,8 @@ describe('RealtimeEventRouter', () => {
     signIn(['agent', 'chat'], '2001');
     const first = mountAndConnect();
     act(() => first.deliverFrames(eventFrame('agent.login.snapshot', { logins: [{ queue: 'Suporte' }] })));
-    expect(chatReconnected).not.toHaveBeenCalled();
+    // The first connection catches up too: the session's first loads ran before it.
+    expect(chatConnected).toHaveBeenCalledTimes(1);
     act(() => first.drop(1006));
     act(() => vi.advanceTimersByTime(1000));
     const second = FakeHubSocket.last();
@@ -109,7 +118,7 @@ describe('RealtimeEventRouter', () => {
     ]);
     expect(refreshCallHistory).toHaveBeenCalledTimes(2);
     expect(loadOffers).toHaveBeenCalledTimes(2);
-    expect(chatReconnected).toHaveBeenCalledTimes(1);
+    expect(chatConnected).toHaveBeenCalledTimes(2);
     act(() => second.deliverFrames(eventFrame('agent.login.snapshot', { logins: [] })));
     expect(unsubscribes(second)).toEqual([{ events: ['agent.*'] }]);
   });

@@ -40,8 +40,8 @@ export function RealtimeEventRouter() {
     useSessionStore.getState().setAgentSessionActive(false);
   }, []);
 
-  // Each connection: the general set, the call history, the offers; a lost connection waits for a new snapshot.
-  const everConnected = useRef(false);
+  // Each connection, the first one too: the general set, the catch-up of the chat, the call history and the
+  // offers; a lost connection waits for a new snapshot.
   useEffect(() => {
     if (!connected) {
       phase.current = 'idle';
@@ -49,10 +49,9 @@ export function RealtimeEventRouter() {
     }
     subscribe(GENERAL_EVENTS);
     const handlers = builtinHubHandlers();
-    if (everConnected.current) handlers.chatReconnected();
-    everConnected.current = true;
-    handlers.refreshCallHistory();
     const store = useSessionStore.getState();
+    if (store.hasFeature('chat')) handlers.chatConnected();
+    handlers.refreshCallHistory();
     if (store.hasFeature('chat') && store.agentNumber) handlers.loadOffers();
   }, [connected, subscribe]);
 

@@ -19,8 +19,11 @@ export interface BuiltinHubHandlers {
   refreshCallHistory(): void;
   /** Reload of the pending chat offers after every (re)connection. */
   loadOffers(): void;
-  /** After a break in the connection: what the chat slice kept may have missed messages. */
-  chatReconnected(): void;
+  /**
+   * After every connection, the first one too: what the chat slice holds may lack messages sent while there
+   * was none (the first loads of the session run before the first connection is made).
+   */
+  chatConnected(): void;
 }
 
 const noop = () => undefined;
@@ -33,7 +36,7 @@ const installed: BuiltinHubHandlers = {
   callHistoryEvent: noop,
   refreshCallHistory: noop,
   loadOffers: noop,
-  chatReconnected: noop,
+  chatConnected: noop,
 };
 
 export function setBuiltinHubHandlers(handlers: Partial<BuiltinHubHandlers>): void {

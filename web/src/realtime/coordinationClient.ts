@@ -77,6 +77,8 @@ export interface HubSocket {
   onclose: ((ev: { code: number; reason: string }) => void) | null;
   /** A message the socket itself dropped unread for its size (the worker's socket does). */
   onoversized?: ((note: OversizedNote) => void) | null;
+  /** A message the socket read itself, split, parsed and checked (the worker's socket does). */
+  onframes?: ((read: ReadMessage) => void) | null;
   send(text: string): void;
   close(code?: number, reason?: string): void;
 }
@@ -89,6 +91,55 @@ export type OversizedNote = { length: number; event?: string };
 /** Only its length and, when it is near the start, its event's name: never a value. */
 export function oversizedNote(text: string): OversizedNote {
   return { length: text.length, event: /"event" *: *"([\w.]{1,100})"/.exec(text.slice(0, 1000))?.[1] };
+}
+
+/** What the log may tell of an event left out, or applied without some members: names, never values. */
+export type HubNote = { invalid: string; field: string } | { dropped: string; fields: string[] };
+
+/** One hub message read: its frames, checked, and what the log is to tell of them. */
+export interface ReadMessage {
+  frames: Record<string, unknown>[];
+  notes: HubNote[];
+}
+
+/**
+ * One frame as its readers may take it: an event checked against its shape, every text cut to its kind's
+ * length. An event that fails keeps only its time (the server clock reads every frame's).
+ */
+function checkFrame(frame: Record<string, unknown>, notes: HubNote[]): Record<string, unknown> {
+  if (frame.type !== 'event' || !isRecord(frame.payload)) return frame;
+  const payload = frame.payload;
+  const event = payload.event;
+  const shape = typeof event === 'string' ? hubEventShape(event) : null;
+  if (!shape) return frame;
+  const checked = checkShape(shape, payload.data, 'data');
+  if (!checked.ok) {
+    notes.push({ invalid: event as string, field: checked.field });
+    return { type: 'invalid', timestamp: frame.timestamp };
+  }
+  if (checked.dropped.length > 0) notes.push({ dropped: event as string, fields: checked.dropped });
+  return checked.value === payload.data ? frame : { ...frame, payload: { ...payload, data: checked.value } };
+}
+
+/**
+ * Splits one hub message at its line feeds, parses each line and checks each frame. The hub's worker runs
+ * this, so that a message of megabytes is read off the page's thread and the page is handed only what it
+ * keeps; the page's own socket runs it where no worker serves. Lines that are not JSON records are skipped.
+ */
+export function readHubMessage(text: string): ReadMessage {
+  const frames: Record<string, unknown>[] = [];
+  const notes: HubNote[] = [];
+  for (const line of text.split('\n')) {
+    if (line.trim() === '') continue;
+    let frame: unknown;
+    try {
+      frame = JSON.parse(line);
+    } catch {
+      continue;
+    }
+    if (isRecord(frame)) frames.push(checkFrame(frame, notes));
+  }
+  return { frames, notes };
 }
 
 export interface CoordinationDeps {
@@ -234,6 +285,9 @@ export class CoordinationClient {
     socket.onoversized = (note) => {
       if (this.socket === socket) this.noteOversized(note);
     };
+    socket.onframes = (read) => {
+      if (this.socket === socket) this.handleRead(read);
+    };
     socket.onerror = () => {
       if (this.socket !== socket) return;
       this.deps.log.error('coordination_ws_error', { message: 'WebSocket error' });
@@ -270,7 +324,7 @@ export class CoordinationClient {
    */
   private hearLateKick(socket: HubSocket): void {
     socket.onopen = null;
-    socket.onmessage = socket.onoversized = null;
+    socket.onmessage = socket.onoversized = socket.onframes = null;
     // Kept as a listener: some socket implementations throw an error event nobody listens to.
     socket.onerror = () => undefined;
     socket.onclose = (ev) => {
@@ -464,18 +518,18 @@ export class CoordinationClient {
       this.noteOversized(oversizedNote(text));
       return;
     }
+    this.handleRead(readHubMessage(text));
+  }
+
+  private handleRead(read: ReadMessage): void {
     const arrivedAt = BENCH_BUILD ? performance.now() : 0;
-    for (const line of text.split('\n')) {
-      if (line.trim() === '') continue;
-      let frame: unknown;
-      try {
-        frame = JSON.parse(line);
-      } catch {
-        continue;
-      }
-      if (!isRecord(frame)) continue;
+    for (const note of read.notes) {
+      if ('invalid' in note) this.noteInvalidEvent(note.invalid, note.field);
+      else this.noteDroppedMembers(note.dropped, note.fields);
+    }
+    for (const frame of read.frames) {
       if (BENCH_BUILD && isSupervisorEvent(frame)) noteFeedFrame(arrivedAt);
-      this.dispatch(frame);
+      this.dispatchChecked(frame);
     }
   }
 
@@ -485,6 +539,13 @@ export class CoordinationClient {
 
   /** Handles one frame as if it had come from the hub. */
   dispatch(frame: Record<string, unknown>): void {
+    const notes: HubNote[] = [];
+    const checked = checkFrame(frame, notes);
+    this.handleRead({ frames: [checked], notes });
+  }
+
+  /** One frame already checked. */
+  private dispatchChecked(frame: Record<string, unknown>): void {
     try {
       this.dispatchFrame(frame);
     } catch {
@@ -507,17 +568,8 @@ export class CoordinationClient {
     if (frame.type !== 'event') return;
     const event = payload.event;
     if (typeof event !== 'string' || event === '') return;
-    let data = payload.data;
-    // What a store or a listener reads has the type it expects, and no text past its kind's length.
-    const shape = hubEventShape(event);
-    if (shape) {
-      const checked = checkShape(shape, data, 'data');
-      if (!checked.ok) {
-        this.noteInvalidEvent(event, checked.field);
-        return;
-      }
-      data = checked.value;
-    }
+    // Checked on reading (`checkFrame`): what a store or a listener reads has the type it expects.
+    const data = payload.data;
     this.runBuiltin(event, data);
     const eventPayload: HubEventPayload = { event, data };
     for (const key of [event, familyKey(event), '*']) {
@@ -530,6 +582,12 @@ export class CoordinationClient {
   /** Only the name and the field: the values are the server's and may be anything. */
   private noteInvalidEvent(event: string, field: string): void {
     if (this.firstInMinute(event)) this.deps.log.warn('hub_event_invalid', { event, field });
+  }
+
+  /** An event applied without members of the wrong type: which ones, never their values. */
+  private noteDroppedMembers(event: string, fields: string[]): void {
+    if (this.firstInMinute(`${event} dropped`))
+      this.deps.log.warn('hub_event_member_dropped', { event, fields });
   }
 
   /** Whether a line under `key` is due: one a minute, however often the server repeats itself. */

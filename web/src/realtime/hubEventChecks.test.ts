@@ -30,7 +30,7 @@ function rig() {
       callHistoryEvent: noop,
       refreshCallHistory: noop,
       loadOffers: noop,
-      chatReconnected: noop,
+      chatConnected: noop,
     }),
   });
   client.on('*', (payload) => seen.push(payload));
@@ -58,8 +58,11 @@ interface Family {
   family: string;
   event: string;
   valid: Record<string, unknown>;
-  /** A field set to a value of the wrong type, and the failing field's path under `data`. */
-  wrong: [field: string, value: unknown, failing?: string];
+  /**
+   * An optional field set to a value of the wrong type, and the path under `data` of the member dropped for
+   * it (the nearest optional one: the field itself unless named) as the log names it, a record's keys as "*".
+   */
+  wrong?: [field: string, value: unknown, dropped?: string];
   /** A field the handler cannot do without; absent or null, the event is dropped. */
   required?: string;
   /** Where a text lives (keys and list positions) and its kind: past its limit it is cut. */
@@ -88,15 +91,14 @@ const FAMILIES: Family[] = [
     family: 'chat message changes',
     event: 'chat.reaction',
     valid: { conversation_id: 7, message_id: 51, reactions: [{ emoji: '👍', actor_kind: 'customer' }] },
-    wrong: ['reactions', [{ emoji: 5 }], 'reactions.0.emoji'],
+    wrong: ['reactions', [{ emoji: 5 }]],
     required: 'message_id',
     text: [['error', 'title'], 'name'],
   },
   {
     family: 'chat conversations',
     event: 'chat.conversation_closed',
-    valid: { conversation_id: 7 },
-    wrong: ['conversation_id', { id: 7 }],
+    valid: { conversation_id: 7, extra: 'passa' },
     required: 'conversation_id',
     text: [['conversation_id'], 'code'],
   },
@@ -120,7 +122,6 @@ const FAMILIES: Family[] = [
     family: 'presence',
     event: 'extension.status.changed',
     valid: { extension: '1001', state: 'idle' },
-    wrong: ['state', ['idle']],
     required: 'extension',
     text: [['state'], 'code'],
   },
@@ -232,19 +233,34 @@ describe('hub events are checked before any store or listener sees them', () => 
     expect(r.log.events('hub_event_invalid')).toEqual([]);
   });
 
-  it.each(FAMILIES)('$family: a wrong-typed field drops "$event" and names the field', (f) => {
-    const r = rig();
-    const [field, value, failing] = f.wrong;
-    r.push(f.event, { ...f.valid, [field]: value });
-    expect(r.seen).toEqual([]);
-    expect(r.log.events('hub_event_invalid')).toEqual([
-      {
-        level: 'warn',
-        event: 'hub_event_invalid',
-        context: { event: f.event, field: `data.${failing ?? field}` },
-      },
-    ]);
-  });
+  it.each(FAMILIES.filter((f) => f.wrong))(
+    '$family: a wrong-typed optional member of "$event" is dropped alone and the event applies',
+    (f) => {
+      const r = rig();
+      const [field, value, dropped = field] = f.wrong as [string, unknown, string?];
+      const data = r.push(f.event, { ...f.valid, [field]: value });
+      const sent = { ...f.valid, [field]: value };
+      // The one key of the queue figures stands for "*".
+      expect(data).toEqual(setAt(sent, dropped.replace('*', '500').split('.'), undefined));
+      expect(r.log.events('hub_event_invalid')).toEqual([]);
+      expect(r.log.events('hub_event_member_dropped').map((l) => l.context)).toEqual([
+        { event: f.event, fields: [`data.${dropped}`] },
+      ]);
+    },
+  );
+
+  it.each(FAMILIES.filter((f) => f.required))(
+    '$family: "$event" with its $required of the wrong type is dropped and names the field',
+    (f) => {
+      const r = rig();
+      const field = f.required as string;
+      r.push(f.event, { ...f.valid, [field]: { wrong: true } });
+      expect(r.seen).toEqual([]);
+      expect(r.log.events('hub_event_invalid')).toEqual([
+        { level: 'warn', event: 'hub_event_invalid', context: { event: f.event, field: `data.${field}` } },
+      ]);
+    },
+  );
 
   it.each(FAMILIES.filter((f) => f.required))(
     '$family: "$event" without its $required, or with it null, is dropped',
@@ -299,18 +315,18 @@ describe('hub events are checked before any store or listener sees them', () => 
 
   it('logs a malformed event once per name and minute, without its values', () => {
     const r = rig();
-    const bad = { conversation_id: 7, id: 1, content: 42 };
+    const bad = { conversation_id: [7], id: 1, content: 'Olá' };
     r.push('chat.message', bad);
-    r.push('chat.message', { ...bad, content: { secret: 'token-abc' } });
+    r.push('chat.message', { ...bad, conversation_id: { secret: 'token-abc' } });
     r.push('chat.read', { conversation_id: [7] });
     vi.advanceTimersByTime(INVALID_EVENT_LOG_MS - 1);
     r.push('chat.message', bad);
     vi.advanceTimersByTime(1);
     r.push('chat.message', bad);
     expect(r.log.events('hub_event_invalid').map((l) => l.context)).toEqual([
-      { event: 'chat.message', field: 'data.content' },
+      { event: 'chat.message', field: 'data.conversation_id' },
       { event: 'chat.read', field: 'data.conversation_id' },
-      { event: 'chat.message', field: 'data.content' },
+      { event: 'chat.message', field: 'data.conversation_id' },
     ]);
     expect(JSON.stringify(r.log.lines)).not.toContain('token-abc');
   });

@@ -3,19 +3,13 @@
  * listeners read, with their types. The hub client checks an event against its shape before any store or
  * listener sees it; an event of a name not listed here, nor of a listed family, is read by nobody.
  */
+import { any, bool, dict, label, list, num, optional, record, text, type Shape } from '../core/guard/shape';
 import {
-  any,
-  bool,
-  dict,
-  label,
-  list,
-  num,
-  optional,
-  record,
-  text,
-  withDefault,
-  type Shape,
-} from '../core/guard/shape';
+  chatMessageShape,
+  chatOfferShape,
+  messageErrorShape,
+  reactionShape,
+} from '../session/records/chatShapes';
 
 // ---- chat ----------------------------------------------------------------------------------------------
 
@@ -25,80 +19,15 @@ const name = optional(text('name'));
 
 const conversationEvent = record({ conversation_id: id });
 
-const reaction = record({
-  emoji: text('code'),
-  actor_kind: code,
-  ext_number: optional(label('code')),
-  name,
-  reacted_at: code,
-});
-
-const messageError = record({
-  code,
-  title: name,
-  message: optional(text('preview')),
-  details: optional(text('preview')),
-});
-
-/** A `ChatMessage` as the hub pushes it. */
-const chatMessage = record({
-  id,
-  conversation_id: id,
-  session_id: optional(label('code')),
-  sender_kind: code,
-  sender_name: name,
-  sender_ext_number: optional(label('code')),
-  sender_ext_id: optional(label('code')),
-  is_bot: optional(bool),
-  sent_by: name,
-  source: code,
-  template: optional(record({ name })),
-  content: withDefault(text('body'), ''),
-  message_type: code,
-  transcript: optional(text('body')),
-  attachments: optional(
-    list(
-      record({
-        id: optional(label('code')),
-        file_name: name,
-        mime_type: code,
-        file_size: optional(num),
-      }),
-    ),
-  ),
-  reactions: optional(list(reaction)),
-  reply_to_id: optional(label('code')),
-  reply_to: optional(
-    record({
-      id: optional(label('code')),
-      sender_kind: code,
-      sender_name: name,
-      sender_ext_number: optional(label('code')),
-      content: optional(text('preview')),
-      message_type: code,
-      mime_type: code,
-      deleted: optional(bool),
-    }),
-  ),
-  pinned: optional(bool),
-  starred: optional(bool),
-  forwarded: optional(bool),
-  forwarded_many: optional(bool),
-  deleted: optional(bool),
-  deleted_at: code,
-  status: code,
-  error: optional(messageError),
-  status_at: optional(dict(code)),
-  created_at: code,
-  conversation_name: name,
-});
+const reaction = reactionShape;
+const messageError = messageErrorShape;
 
 const messageEvent = (fields: Record<string, Shape>) =>
   record({ conversation_id: id, message_id: id, ...fields });
 
 const CHAT: Record<string, Shape> = {
   'chat.new_conversation': conversationEvent,
-  'chat.message': chatMessage,
+  'chat.message': chatMessageShape,
   'chat.read': conversationEvent,
   'chat.status': messageEvent({
     status: text('code'),
@@ -123,17 +52,7 @@ const CHAT: Record<string, Shape> = {
 const sessionEvent = optional(record({ session_id: optional(label('code')) }));
 
 const OMNI: Record<string, Shape> = {
-  'omni.conversation.offered': record({
-    session_id: id,
-    conversation_id: optional(label('code')),
-    customer_name: name,
-    queue_name: name,
-    channel_type: code,
-    preview: optional(text('preview')),
-    ring_all: optional(bool),
-    offer_expires_at: code,
-    offer_timeout_seconds: optional(num),
-  }),
+  'omni.conversation.offered': chatOfferShape,
   'omni.conversation.offer_cancelled': sessionEvent,
   'omni.conversation.assigned': sessionEvent,
   'omni.conversation.transferred': sessionEvent,

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CUT_MARK, TEXT_LIMITS } from '../core/guard/shape';
 import { CoordinationClient, MAX_MESSAGE_CHARS, type HubEventPayload } from './coordinationClient';
 import { startHubRelay, workerSockets, type Port } from './hubWorker';
 import { eventFrame, FakeHubSocket, mockHubHandlers, recordingLogger } from './testSockets';
@@ -118,6 +119,42 @@ describe("the hub's socket on its worker", () => {
     socket.deliverFrames(eventFrame('chat.read', { conversation_id: 8 }));
     await settle();
     expect(r.seen).toHaveLength(applied ? 3 : 1);
+  });
+
+  it('reads a message on the worker: the page is handed its frames with their texts cut, and what to log', async () => {
+    const { worker, toPage } = workerPair();
+    const r = rig(() => worker);
+    r.client.connect();
+    await settle();
+    const socket = FakeHubSocket.last();
+    socket.accept();
+    const body = 'x'.repeat(3_900_000);
+    const message = {
+      id: 51,
+      conversation_id: 7,
+      content: body,
+      message_type: 'text',
+      status_at: { read: 1 },
+    };
+    socket.deliver(
+      [
+        JSON.stringify(eventFrame('chat.message', message)),
+        JSON.stringify(eventFrame('chat.read', { conversation_id: [7] })),
+      ].join('\n'),
+    );
+    await settle();
+    expect(r.seen.map((p) => p.event)).toEqual(['chat.message']);
+    expect((r.seen[0].data as { content: string }).content).toBe(
+      `${'x'.repeat(TEXT_LIMITS.body)}${CUT_MARK}`,
+    );
+    // Nothing the size of the message crossed to the page.
+    expect(Math.max(...toPage.map((m) => JSON.stringify(m).length))).toBeLessThan(TEXT_LIMITS.body * 2);
+    expect(r.log.events('hub_event_member_dropped').map((l) => l.context)).toEqual([
+      { event: 'chat.message', fields: ['data.status_at.*'] },
+    ]);
+    expect(r.log.events('hub_event_invalid').map((l) => l.context)).toEqual([
+      { event: 'chat.read', field: 'data.conversation_id' },
+    ]);
   });
 
   it('reconnects after a dropped connection on the same worker, and hears the kick', async () => {

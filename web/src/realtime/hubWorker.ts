@@ -5,12 +5,14 @@
  * build makes and the page's policy allows; main.tsx starts the relay there and nothing else.
  *
  * Page to worker: ['o', id, url, protocols], ['s', id, text], ['c', id, code, reason]. Worker to page:
- * [id, type, event], the socket's own event of that type ('open', 'message', 'error', 'close') or 'oversized'
- * with what the log may tell of a message over the bound.
+ * [id, type, event], the socket's own event of that type ('open', 'error', 'close'), 'frames' with a message
+ * read (split, parsed and checked, its texts cut) or 'oversized' with what the log may tell of a message over
+ * the bound.
  */
 import {
   MAX_MESSAGE_CHARS,
   oversizedNote,
+  readHubMessage,
   type HubLogger,
   type HubSocket,
   type HubSocketFactory,
@@ -54,7 +56,11 @@ export function startHubRelay(scope = self as unknown as Port, Socket: SocketCla
     socket.onmessage = ({ data }) => {
       if (typeof data === 'string')
         if (data.length > MAX_MESSAGE_CHARS) post('oversized', oversizedNote(data));
-        else post('message', { data });
+        else {
+          // Read here, off the page's thread: the page gets the frames it keeps, with their texts cut.
+          const read = readHubMessage(data);
+          if (read.frames.length > 0 || read.notes.length > 0) post('frames', read);
+        }
     };
   };
 }

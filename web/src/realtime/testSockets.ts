@@ -103,6 +103,6 @@ export function mockHubHandlers() {
     callHistoryEvent: vi.fn(),
     refreshCallHistory: vi.fn(),
     loadOffers: vi.fn(),
-    chatReconnected: vi.fn(),
+    chatConnected: vi.fn(),
   };
 }

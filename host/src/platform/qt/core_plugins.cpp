@@ -82,15 +82,20 @@ void writeFileOp(PluginCall& c, const std::function<void(bool, Json)>& done) {
     // A name longer than the file system holds is shortened, as the save dialog shortens what it offers.
     const std::string path = fitPathToLimits(str(c.args, "path"));
     const auto target = Capability::fsWritePath("write_file", path, scopeDirs(), grantedPaths());
-    if (!target) throw CommandError("forbidden path: " + path);
     // Checked before the file is touched: a refused write leaves no empty file behind.
     auto data = std::make_shared<std::string>(bytesOf(c.args["data"]));
+    if (!target) {
+        logWriteFailure(std::filesystem::path(path), data->size(), kFolderNotAllowed);
+        throw CommandError("forbidden path: " + path);
+    }
     QThreadPool::globalInstance()->start([done, path, target = *target, data] {
         std::string cause;
-        if (SaveFile::writeWhole(std::filesystem::path(target), data->data(), data->size(), cause))
+        if (SaveFile::writeWhole(std::filesystem::path(target), data->data(), data->size(), cause)) {
             done(true, Json(nullptr));
-        else
+        } else {
+            logWriteFailure(std::filesystem::path(target), data->size(), cause);
             done(false, "failed to write " + path + ": " + cause);
+        }
     });
 }
 
@@ -144,8 +149,11 @@ PluginOp openOp(PieceWriter& writer) {
     return [&writer](PluginCall& c, const std::function<void(bool, Json)>& done) {
         const std::string path = fitPathToLimits(str(c.args, "path"));
         const auto target = Capability::fsWritePath("open", path, scopeDirs(), grantedPaths());
-        if (!target) throw CommandError("forbidden path: " + path);
         const std::uint64_t length = unsignedArg(c.args, "length");
+        if (!target) {
+            logWriteFailure(std::filesystem::path(path), length, kFolderNotAllowed);
+            throw CommandError("forbidden path: " + path);
+        }
         writer.watch(c.caller);
         writer.post([done, owner = c.caller->label(), target = *target, length](WriteSessions& s) {
             std::string cause;

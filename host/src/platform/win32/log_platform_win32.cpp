@@ -115,6 +115,23 @@ void openFolderInFileManager(const std::filesystem::path& dir) {
     if (!ShellExecuteExW(&info)) throw std::runtime_error(systemMessage(GetLastError()));
 }
 
+namespace {
+// The causes a write's failure is told by (save_file.h); others are the system's own text.
+std::string writeCause(DWORD code) {
+    switch (code) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return SaveFile::kNoSpace;
+        case ERROR_WRITE_PROTECT:
+            return SaveFile::kReadOnly;
+        case ERROR_ACCESS_DENIED:
+            return SaveFile::kNoPermission;
+        default:
+            return systemMessage(code);
+    }
+}
+}  // namespace
+
 SaveFile::~SaveFile() {
     discard();
 }
@@ -135,7 +152,7 @@ bool SaveFile::open(const std::filesystem::path& target, std::string& why) {
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
             if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-            why = systemMessage(code);
+            why = writeCause(code);
             return false;
         }
         handle_ = reinterpret_cast<std::intptr_t>(h);
@@ -156,7 +173,7 @@ bool SaveFile::write(const char* data, std::size_t n, std::string& why) {
         const std::size_t chunk = n - done > 0x40000000u ? 0x40000000u : n - done;
         DWORD wrote = 0;
         if (!WriteFile(handleOf(handle_), data + done, static_cast<DWORD>(chunk), &wrote, nullptr)) {
-            why = systemMessage(GetLastError());
+            why = writeCause(GetLastError());
             return false;
         }
         if (wrote == 0) {
@@ -177,7 +194,7 @@ bool SaveFile::seek(std::uint64_t offset, std::string& why) {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN)) {
-        why = systemMessage(GetLastError());
+        why = writeCause(GetLastError());
         return false;
     }
     position_ = offset;
@@ -192,14 +209,14 @@ bool SaveFile::commit(std::string& why) {
     HANDLE h = handleOf(handle_);
     handle_ = kClosed;
     bool ok = FlushFileBuffers(h) != 0;
-    if (!ok) why = systemMessage(GetLastError());
+    if (!ok) why = writeCause(GetLastError());
     if (!CloseHandle(h) && ok) {
         ok = false;
-        why = systemMessage(GetLastError());
+        why = writeCause(GetLastError());
     }
     if (ok && !MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
-        why = systemMessage(GetLastError());
+        why = writeCause(GetLastError());
     }
     if (!ok) DeleteFileW(temp_.c_str());
     temp_.clear();

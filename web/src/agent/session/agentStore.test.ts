@@ -287,18 +287,19 @@ describe('queue actions', () => {
   // "bare": an HTTP error without a server message, whose own text is the HTTP client's English.
   it.each<[Action, 'refused' | 'http' | 'bare' | 'none', string]>([
     ['pause', 'refused', 'Falha ao pausar'],
-    ['pause', 'http', 'Motivo de pausa desconhecido'],
+    // The server's own text is logged, not shown.
+    ['pause', 'http', 'Falha ao pausar'],
     ['pause', 'none', 'Erro ao conectar com o servidor'],
     ['unpause', 'refused', 'Falha ao retomar'],
-    ['unpause', 'http', 'Motivo de pausa desconhecido'],
+    ['unpause', 'http', 'Falha ao retomar'],
     ['unpause', 'none', 'Erro ao conectar com o servidor'],
     ['logout', 'refused', 'Falha ao sair da fila'],
-    ['logout', 'http', 'Motivo de pausa desconhecido'],
+    ['logout', 'http', 'Erro inesperado'],
     ['pause', 'bare', 'Falha ao pausar'],
     ['logout', 'none', 'Erro ao conectar com o servidor'],
     ['logout', 'bare', 'Erro inesperado'],
     ['login', 'refused', 'Falha ao entrar na fila'],
-    ['login', 'http', 'Motivo de pausa desconhecido'],
+    ['login', 'http', 'Erro inesperado'],
     ['login', 'none', 'Erro ao conectar com o servidor'],
     ['login', 'bare', 'Erro inesperado'],
   ])('%s %s shows "%s" and keeps the state', async (action, how, text) => {

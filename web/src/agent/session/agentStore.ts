@@ -21,6 +21,7 @@ import {
   type PauseReason,
   type VoiceQueue,
 } from './agentRecords';
+import { ownText } from '../../core/format/serverText';
 
 export { AGENT_ACTIVITIES, toAgentActivity } from './agentRecords';
 export type { AgentActivity, PauseReason } from './agentRecords';
@@ -125,7 +126,7 @@ export const useAgentStore = create<AgentState>()((set, get) => {
     try {
       const answer = await withTimeLimit(request(), AGENT_ACTION_LIMIT_MS);
       if (!answer?.success) {
-        set({ error: answer?.error?.message || refusedText });
+        set({ error: ownText(refusedText, answer?.error?.message, 'agent_queue') });
         return false;
       }
       accepted();
@@ -138,10 +139,10 @@ export const useAgentStore = create<AgentState>()((set, get) => {
     }
   };
 
-  // The server's message when it sent one, the connection text when it did not answer, else the action's
-  // own text: never the HTTP client's English ("Network Error", "Request failed with status code 500").
+  // The connection text when the server did not answer, else the action's own text: never the server's
+  // text (logged) nor the HTTP client's English ("Network Error", "Request failed with status code 500").
   const failureText = (fallback: string) => (e: unknown) =>
-    serverMessage(e) || (unanswered(e) ? NO_ANSWER_TEXT : fallback);
+    unanswered(e) ? NO_ANSWER_TEXT : ownText(fallback, serverMessage(e), 'agent_queue');
 
   return {
     ...agentInitialFields(),

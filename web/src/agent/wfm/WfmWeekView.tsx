@@ -21,6 +21,7 @@ import {
   WFM_REQUEST_KINDS,
 } from './wfmFormat';
 import { useWfmTodayStore, type WfmException, type WfmShift } from './wfmTodayStore';
+import { ownText } from '../../core/format/serverText';
 
 export interface WfmDay {
   date: string;
@@ -129,7 +130,7 @@ export function WfmRequestForm({ onDone, onCancel }: { onDone: () => void; onCan
       setError(
         answer?.error?.code === 'WFM_CALENDAR_CONFLICT'
           ? CONFLICT_TEXT
-          : answer?.error?.message || 'Não foi possível enviar o pedido.',
+          : ownText('Não foi possível enviar o pedido.', answer?.error?.message, 'wfm_request'),
       );
     } catch (err) {
       const info = apiErrorOf(err);
@@ -229,7 +230,7 @@ export function WfmWeekView({ className }: { className?: string }) {
           setWeek(answer.data as WfmWeek);
           if (!keepError) setError('');
         } else {
-          setError(answer?.error?.message || WEEK_ERROR);
+          setError(ownText(WEEK_ERROR, answer?.error?.message, 'wfm_week'));
         }
       } catch (e) {
         if (!mounted.current) return;
@@ -248,7 +249,7 @@ export function WfmWeekView({ className }: { className?: string }) {
     let failure = '';
     try {
       const answer = await wfmApi.cancelRequest(id);
-      if (!answer?.success) failure = answer?.error?.message || CANCEL_ERROR;
+      if (!answer?.success) failure = ownText(CANCEL_ERROR, answer?.error?.message, 'wfm_cancel');
     } catch (e) {
       failure =
         apiErrorOf(e).code === 'WFM_CALENDAR_NOT_REQUESTED' ? 'Este pedido já foi respondido.' : CANCEL_ERROR;

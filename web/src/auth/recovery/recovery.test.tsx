@@ -88,9 +88,10 @@ describe('ForgotPasswordPage', () => {
   it.each([
     ['no server stored', null, 'Servidor não configurado. Volte ao login e informe o endereço do servidor.'],
     [
+      // The server's own text is logged, not shown.
       'a refusal with a message',
-      () => HttpResponse.json({ success: false, error: { message: 'Conta sem e-mail' } }),
-      'Conta sem e-mail',
+      () => HttpResponse.json({ success: false, error: { message: 'No route for POST /api/v1' } }),
+      'Erro ao enviar e-mail de recuperação.',
     ],
     [
       'a refusal without one',
@@ -187,7 +188,7 @@ describe('ResetPasswordPage', () => {
     expect(screen.getByRole('link', { name: /Ir para o login/ })).toHaveAttribute('href', '/login');
   });
 
-  it('works with a minimum of 6 when the policy fails, and shows the server refusal', async () => {
+  it('works with a minimum of 6 when the policy fails, and shows the refusal in its own words', async () => {
     server.use(
       tokenAnswer(true),
       http.get(`${BASE}/api/v1/auth/password-policy`, () => HttpResponse.error()),
@@ -200,6 +201,6 @@ describe('ResetPasswordPage', () => {
     fireEvent.change(input, { target: { value: 'sixsix' } });
     fireEvent.change(screen.getByPlaceholderText('Repita a nova senha'), { target: { value: 'sixsix' } });
     fireEvent.click(screen.getByRole('button', { name: 'Redefinir senha' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent('Password must contain a number');
+    expect(await screen.findByRole('alert')).toHaveTextContent('Erro ao redefinir a senha.');
   });
 });

@@ -8,7 +8,8 @@ describe('chatActionErrorText', () => {
     ['unreact', 'SESSION_NOT_ASSIGNED', undefined, 'Só quem está com o atendimento pode reagir'],
     ['unpin', 'SESSION_NOT_ASSIGNED', undefined, 'Só quem está com o atendimento pode desafixar'],
     ['star', 'SESSION_NOT_ASSIGNED', undefined, 'Só quem está com o atendimento pode fixar'],
-    ['react', 'WHATSAPP_REJECTED', 'Número bloqueado', 'Número bloqueado'],
+    // The server's own text is logged, not shown.
+    ['react', 'WHATSAPP_REJECTED', 'Número bloqueado', 'O WhatsApp recusou a reação'],
     ['react', 'WHATSAPP_REJECTED', '', 'O WhatsApp recusou a reação'],
     ['react', 'WINDOW_EXPIRED', 'x', 'Fora da janela de 24 h do WhatsApp: a reação não chega ao cliente'],
     ['react', 'REACTION_TOO_OLD', undefined, 'O WhatsApp não aceita reação em mensagem com mais de 30 dias'],
@@ -20,7 +21,7 @@ describe('chatActionErrorText', () => {
     ['star', 'MESSAGE_NOT_FOUND', undefined, 'Esta mensagem não está mais disponível'],
     ['pin', 'MESSAGE_NOT_ACTIONABLE', undefined, 'Esta mensagem não aceita essa ação'],
     ['pin', 'PIN_LIMIT_REACHED', undefined, 'A conversa já tem o máximo de mensagens fixadas'],
-    ['delete', 'DELETE_WINDOW_EXPIRED', 'Só até 48 h', 'Só até 48 h'],
+    ['delete', 'DELETE_WINDOW_EXPIRED', 'Only within 48 h', 'Passou o prazo para apagar para todos'],
     ['delete', 'DELETE_WINDOW_EXPIRED', null, 'Passou o prazo para apagar para todos'],
     ['delete', 'DELETE_NOT_ALLOWED', undefined, 'Mensagens de atendimento não são apagadas'],
     ['unstar', 'TEAPOT', 'ignored', 'Não foi possível tirar das favoritas. Tente de novo.'],

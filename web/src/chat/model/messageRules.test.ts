@@ -199,7 +199,8 @@ describe('forwardTargetState', () => {
 
   it('reports each target', () => {
     expect(forwardResultText(false, 'x')).toBe('Encaminhada');
-    expect(forwardResultText(true, 'Conversa encerrada')).toBe('Conversa encerrada');
+    // The server's own text is logged, not shown.
+    expect(forwardResultText(true, 'Conversation closed')).toBe('Não foi possível encaminhar');
     expect(forwardResultText(true, '')).toBe('Não foi possível encaminhar');
   });
 });

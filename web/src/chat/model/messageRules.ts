@@ -3,6 +3,7 @@ import { conversationChannel } from './channels';
 import { conversationLock } from './locks';
 import { parseTime } from './time';
 import type { ChatChannel, ChatConversation, ChatLock, ChatMessage } from '../../session/records/chat';
+import { ownText } from '../../core/format/serverText';
 
 export type MessageAction =
   'react' | 'reply' | 'copy' | 'forward' | 'pin' | 'unpin' | 'star' | 'unstar' | 'delete';
@@ -142,7 +143,7 @@ export function forwardTargetState(
 
 export function forwardResultText(failed: boolean, serverMessage?: string | null): string {
   if (!failed) return 'Encaminhada';
-  return serverMessage || 'Não foi possível encaminhar';
+  return ownText('Não foi possível encaminhar', serverMessage, 'chat_forward');
 }
 
 export interface DeleteOptions {

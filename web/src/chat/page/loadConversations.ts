@@ -1,5 +1,6 @@
 import { portalApi } from '../../auth/portalApi';
 import type { ChatConversation } from '../../session/records/chat';
+import { readChatConversations } from '../../session/records/chatShapes';
 import { chatListMark, useSessionStore } from '../../session/sessionStore';
 
 let conversationsInFlight: Promise<ChatConversation[] | null> | null = null;
@@ -11,8 +12,8 @@ export function loadConversations(force = false): Promise<ChatConversation[] | n
   const request: Promise<ChatConversation[] | null> = portalApi
     .chatConversations()
     .then((answer) => {
-      if (!Array.isArray(answer?.data)) return null;
-      const list = answer.data as ChatConversation[];
+      const list = readChatConversations(answer?.data);
+      if (!list) return null;
       useSessionStore.getState().setChatConversations(list, mark);
       return list;
     })

@@ -5,6 +5,7 @@ import { portalApi } from '../../auth/portalApi';
 import { showFlash } from '../../core/ui/flash';
 import { whenIdle } from '../../core/whenIdle';
 import type { ChatConversation, ChatMessage, ChatSession, ReplyPreview } from '../../session/records/chat';
+import { readChatMessage, readChatMessages } from '../../session/records/chatShapes';
 import { useSessionStore } from '../../session/sessionStore';
 import { isExternalConversation, isOwnMessage } from '../model/channels';
 import { apiErrorInfo } from '../model/errors';
@@ -47,7 +48,7 @@ const NO_PAGING: OlderPagingState = { convId: 0, hasMore: false, loading: false 
 const NO_SESSIONS: ChatSession[] = [];
 
 function pageOf(answer: { data?: unknown } | undefined): ChatMessage[] | null {
-  return Array.isArray(answer?.data) ? (answer.data as ChatMessage[]) : null;
+  return readChatMessages(answer?.data);
 }
 
 function cacheOf(id: number): ChatMessage[] {
@@ -65,6 +66,10 @@ export function useOpenConversation(conversation: ChatConversation | null) {
   // page renders for the open itself (an effect's decision would render the whole page again before it paints).
   const [loading, setLoading] = useState<[number | null, boolean]>([null, false]);
   if (loading[0] !== activeId) setLoading([activeId, activeId != null && cacheOf(activeId).length === 0]);
+  // The conversation whose newest page could not be had (no answer, or one that cannot be read), and a
+  // count that asks for it again.
+  const [failedId, setFailedId] = useState<number | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [uploading, setUploading] = useState(false);
   const [serverExpired, setServerExpired] = useState<Record<number, true>>({});
   const [sessions, setSessions] = useState<ChatSession[]>(NO_SESSIONS);
@@ -113,6 +118,9 @@ export function useOpenConversation(conversation: ChatConversation | null) {
     earlyRef.current = null;
     // In the same task as the page it waited for, so that both are drawn in one render.
     const loaded = () => setLoading((l) => (l[0] === id && l[1] ? [id, false] : l));
+    const failed = (failedNow: boolean) => {
+      if (alive && activeRef.current === id) setFailedId((f) => (failedNow ? id : f === id ? null : f));
+    };
     (early?.id === id ? early.request : portalApi.chatMessages(id, null, MESSAGES_PAGE_SIZE))
       .then((answer) => {
         const page = pageOf(answer);
@@ -120,11 +128,15 @@ export function useOpenConversation(conversation: ChatConversation | null) {
           const complete = storeLatest(id, page);
           if (alive && activeRef.current === id)
             setPaging({ convId: id, hasMore: !complete, loading: false });
+        } else {
+          console.error('Failed to load messages: an answer that cannot be read');
         }
+        failed(!page);
         loaded();
       })
       .catch((error: unknown) => {
         console.error('Failed to load messages:', error);
+        failed(true);
         loaded();
       });
     return () => {
@@ -136,7 +148,16 @@ export function useOpenConversation(conversation: ChatConversation | null) {
         if (trimmed !== list) store.setChatMessages(id, trimmed);
       }
     };
-  }, [activeId, setPaging, storeLatest]);
+  }, [activeId, setPaging, storeLatest, attempt]);
+
+  // "Tentar novamente" after a failed newest page: the open runs again, showing that it loads.
+  const retryMessages = useCallback(() => {
+    const id = activeRef.current;
+    if (id == null) return;
+    setFailedId(null);
+    setLoading([id, cacheOf(id).length === 0]);
+    setAttempt((n) => n + 1);
+  }, []);
 
   const reloadLatest = useCallback(
     (id: number) =>
@@ -145,6 +166,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
         .then((answer) => {
           const page = pageOf(answer);
           if (!page || activeRef.current !== id) return;
+          setFailedId((f) => (f === id ? null : f));
           storeLatest(id, page);
           const p = pagingRef.current;
           if (p.convId === id && page.length >= MESSAGES_PAGE_SIZE && !p.hasMore)
@@ -349,7 +371,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
         content,
         ...(quoted ? { reply_to_id: quoted.id } : {}),
       });
-      const stored = answer?.data as ChatMessage | undefined;
+      const stored = readChatMessage(answer?.data);
       // An answer without the stored message is no proof that it was stored: it is treated as a failure.
       if (!stored || typeof stored.id !== 'number') {
         console.error('Failed to send message:', answer);
@@ -381,7 +403,7 @@ export function useOpenConversation(conversation: ChatConversation | null) {
           options.voice === true,
           options.replyTo?.id ?? null,
         );
-        const stored = answer?.data as ChatMessage | undefined;
+        const stored = readChatMessage(answer?.data);
         if (!stored) return false;
         const store = useSessionStore.getState();
         store.addChatMessage(stored);
@@ -401,6 +423,8 @@ export function useOpenConversation(conversation: ChatConversation | null) {
     cached,
     shownMessages,
     loadingMessages: loading[1],
+    messagesFailed: openId != null && failedId === openId,
+    retryMessages,
     uploading,
     serverExpired: openId != null && Boolean(serverExpired[openId]),
     sessions,

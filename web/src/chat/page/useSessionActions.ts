@@ -11,6 +11,7 @@ import { canManageSession } from '../model/locks';
 import { apiErrorInfo } from '../model/errors';
 import { loadConversations } from './loadConversations';
 import type { TransferBody, TransferTargets } from './sessionForms';
+import { ownText } from '../../core/format/serverText';
 
 export interface SessionNote {
   id: number;
@@ -106,7 +107,7 @@ export function useSessionActions({
     try {
       const answer = await portalApi.chatSessionTransfer(sessionId, body);
       if (answer?.success !== true) {
-        reportSessionFailure('Transferência', answer?.error?.message || fallback);
+        reportSessionFailure('Transferência', ownText(fallback, answer?.error?.message, 'chat_transfer'));
         return false;
       }
       await loadConversations(true);
@@ -118,7 +119,7 @@ export function useSessionActions({
       });
       return true;
     } catch (error) {
-      reportSessionFailure('Transferência', apiErrorInfo(error).message || fallback);
+      reportSessionFailure('Transferência', ownText(fallback, apiErrorInfo(error).message, 'chat_transfer'));
       return false;
     }
   }, []);
@@ -131,13 +132,13 @@ export function useSessionActions({
     try {
       const answer = await portalApi.chatSessionClose(sessionId, reason, note);
       if (answer?.success !== true) {
-        reportSessionFailure('Encerrar', answer?.error?.message || fallback);
+        reportSessionFailure('Encerrar', ownText(fallback, answer?.error?.message, 'chat_close'));
         return false;
       }
       setClosedFlag(id, true);
       return true;
     } catch (error) {
-      reportSessionFailure('Encerrar', apiErrorInfo(error).message || fallback);
+      reportSessionFailure('Encerrar', ownText(fallback, apiErrorInfo(error).message, 'chat_close'));
       return false;
     } finally {
       setClosing(false);

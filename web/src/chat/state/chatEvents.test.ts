@@ -157,13 +157,27 @@ describe('the hub events', () => {
       },
     });
     // 11 to 13 were sent while the hub was away; 14 to 61 came after it was back.
-    builtinHubHandlers().chatReconnected();
+    api.chatConversations.mockResolvedValue({ success: true, data: [] });
+    builtinHubHandlers().chatConnected();
     for (const id of range(14, 61)) handleChatEvent('chat.message', msg(id, { conversation_id: 2 }));
     expect(state().chatMessages[1].map((m) => m.id)).toEqual([5]);
     // Opening it: the server's newest page of 50 starts inside the break.
     const page = range(12, 61).map((id) => msg(id, { conversation_id: 2 }));
     const shown = mergeLatestPage(state().chatMessages[2], page, false).map((m) => m.id);
     expect(shown).toEqual([...range(12, 61), -1]);
+  });
+
+  it('every connection, the first one too, loads the list again for what was sent while there was none', async () => {
+    // The session's first load answered before the first connection: conversation 1 had nothing unread.
+    const later = conv(1, {
+      unread_count: 2,
+      last_activity: at(30),
+      last_message: { id: 30, content: 'Oi?', sender_name: 'Ana', created_at: at(30) },
+    });
+    api.chatConversations.mockResolvedValue({ success: true, data: [later, conv(2)] });
+    builtinHubHandlers().chatConnected();
+    await vi.waitFor(() => expect(state().chatConversations[0].unread_count).toBe(2));
+    expect(state().chatConversations[0].last_message?.content).toBe('Oi?');
   });
 
   it("the user's own message from another device counts nothing and raises no toast", () => {
@@ -280,7 +294,8 @@ describe('the hub events', () => {
       ext_number: '1001',
     });
     expect(useFlashStore.getState().items.map((i) => [i.text, i.tone])).toEqual([
-      ['A reação não chegou ao cliente: Sem rede', 'error'],
+      // The provider's own text is logged, not shown.
+      ['A reação não chegou ao cliente: o WhatsApp não entregou', 'error'],
     ]);
   });
 

@@ -5,12 +5,15 @@ import { portalApi } from '../../auth/portalApi';
 import { showFlash } from '../../core/ui/flash';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import type { ChatConversation, ChatMessage, ChatReaction } from '../../session/records/chat';
+import { readChatConversations } from '../../session/records/chatShapes';
+import { loadConversations } from '../page/loadConversations';
 import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, showToastWindow } from '../../phone/toast/toastWindows';
 import { isOwnMessage } from '../model/channels';
 import { mediaPreviewText } from '../model/previews';
 import { pendingOnly, trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
+import { ownText } from '../../core/format/serverText';
 
 interface StarsVersionState {
   version: number;
@@ -50,9 +53,9 @@ export function reloadConversationList(
 ): Promise<ChatConversation[] | null> {
   const mark = chatListMark();
   return portalApi.chatConversations().then((answer) => {
-    const data = answer?.data;
-    if (!Array.isArray(data)) return null;
-    const list = adjust ? adjust(data as ChatConversation[]) : (data as ChatConversation[]);
+    const data = readChatConversations(answer?.data);
+    if (!data) return null;
+    const list = adjust ? adjust(data) : data;
     useSessionStore.getState().setChatConversations(list, mark);
     return list;
   });
@@ -188,9 +191,8 @@ function onChatStatus(data: Data, conversationId: number): void {
 }
 
 function reactionErrorText(error: Data): string {
-  const title = typeof error.title === 'string' && error.title ? error.title : null;
-  const message = typeof error.message === 'string' && error.message ? error.message : null;
-  return `A reação não chegou ao cliente: ${title ?? message ?? 'o WhatsApp não entregou'}`;
+  const said = [error.title, error.message].filter((t) => typeof t === 'string' && t !== '').join(' — ');
+  return ownText('A reação não chegou ao cliente: o WhatsApp não entregou', said, 'chat_reaction');
 }
 
 /** The hub's built-in chat handler. An event without its required fields changes nothing. */
@@ -282,17 +284,21 @@ export function handleChatEvent(event: string, raw: unknown): void {
 }
 
 /**
- * The hub back after a break: a conversation not on screen kept the messages pushed before the break and
- * gets those pushed after it, with the ones in between missing; opening it would keep that hole, since its
- * newest page reaches into what is kept. Off screen only the pending copies stay, and opening loads the
- * newest page anew; the open conversation reloads its newest page on its own.
+ * The hub connected, after a break or for the first time: messages sent while there was no connection were
+ * pushed to nobody. A conversation not on screen kept the messages pushed before the break and gets those
+ * pushed after it, with the ones in between missing; opening it would keep that hole, since its newest page
+ * reaches into what is kept. Off screen only the pending copies stay, and opening loads the newest page
+ * anew; the list is loaded again for its last messages and unread counts (the session's first load of it
+ * may have been answered before the first connection); the open conversation reloads its newest page on
+ * its own.
  */
-function forgetMessagesOffScreen(): void {
+function catchUpChat(): void {
   const { chatMessages, activeConversationId } = useSessionStore.getState();
   const next: Record<number, ChatMessage[]> = {};
   for (const [key, list] of Object.entries(chatMessages))
     next[Number(key)] = Number(key) === activeConversationId ? list : pendingOnly(list);
   useSessionStore.setState({ chatMessages: next });
+  void loadConversations();
 }
 
-setBuiltinHubHandlers({ chatEvent: handleChatEvent, chatReconnected: forgetMessagesOffScreen });
+setBuiltinHubHandlers({ chatEvent: handleChatEvent, chatConnected: catchUpChat });

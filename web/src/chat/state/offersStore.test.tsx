@@ -5,6 +5,8 @@ import type { ChatOffer } from '../../session/records/chat';
 import { useSessionStore } from '../../session/sessionStore';
 import { useFlashStore } from '../../core/ui/flash';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
+import { checkShape, CUT_MARK, TEXT_LIMITS } from '../../core/guard/shape';
+import { hubEventShape } from '../../realtime/hubEventShapes';
 
 const api = vi.hoisted(() => ({
   chatConversations: vi.fn(),
@@ -100,12 +102,10 @@ describe('offers store', () => {
     api.chatSessionAccept.mockRejectedValue(httpError('Outro agente atendeu'));
     expect(await store().accept(1)).toBeNull();
     expect(store().offers).toEqual([]);
-    expect(toasts.showToastWindow).toHaveBeenCalledWith({
-      title: 'Oferta',
-      body: 'Outro agente atendeu',
-      type: 'chat',
-    });
-    expect(useFlashStore.getState().items.map((i) => i.text)).toEqual(['Outro agente atendeu']);
+    // The server's own text is logged, not shown.
+    const text = 'Essa oferta não vale mais: outro agente atendeu ou o tempo acabou';
+    expect(toasts.showToastWindow).toHaveBeenCalledWith({ title: 'Oferta', body: text, type: 'chat' });
+    expect(useFlashStore.getState().items.map((i) => i.text)).toEqual([text]);
     expect(log.warn).toHaveBeenCalledWith('omni_accept_failed', expect.objectContaining({ session_id: 1 }));
   });
 
@@ -132,6 +132,36 @@ describe('offers store', () => {
     expect(api.chatSessionDecline).toHaveBeenCalledWith(1, '');
     expect(store().offers).toEqual([]);
     expect(log.warn.mock.calls.some(([name]) => name === 'omni_decline_failed')).toBe(logged);
+  });
+
+  it('offers and the waiting list from REST are cut and dropped as the hub cuts and drops them', async () => {
+    const long = 'x'.repeat(1_000_000);
+    const cutName = `${'x'.repeat(TEXT_LIMITS.name)}${CUT_MARK}`;
+    const sent = { ...offer(7), customer_name: long, ring_all: 'sim', preview: long };
+    api.chatQueueOffers.mockResolvedValue({
+      success: true,
+      data: [sent, { ...offer(8), session_id: { id: 8 } }],
+    });
+    api.chatQueueWaiting.mockResolvedValue({
+      success: true,
+      data: [
+        { session_id: 9, conversation_id: 90, customer_name: long, queue_name: 'Suporte', position: '1' },
+      ],
+    });
+    await store().loadOffers();
+    await store().loadWaiting();
+    const expected = {
+      ...offer(7),
+      customer_name: cutName,
+      preview: `${'x'.repeat(TEXT_LIMITS.preview)}${CUT_MARK}`,
+    };
+    expect(store().offers).toEqual([expected]);
+    expect(store().waiting).toEqual([
+      { session_id: 9, conversation_id: 90, customer_name: cutName, queue_name: 'Suporte' },
+    ]);
+    // The hub's frame of the same offer gives the same record.
+    const hub = checkShape(hubEventShape('omni.conversation.offered')!, sent);
+    expect(hub.ok && hub.value).toEqual(expected);
   });
 
   it('a failed load keeps the list; sign-out empties it', async () => {

@@ -5,10 +5,12 @@ import { appLog } from '../../core/log/appLog';
 import { showFlash } from '../../core/ui/flash';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import type { ChatOffer, QueueWaitingEntry } from '../../session/records/chat';
+import { readChatOffers, readQueueWaiting } from '../../session/records/chatShapes';
 import { useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, isAppWindowActive, showToastWindow } from '../../phone/toast/toastWindows';
 import { apiErrorInfo } from '../model/errors';
 import { reloadConversationList } from './chatEvents';
+import { ownText } from '../../core/format/serverText';
 
 export const OFFER_CHANNELS = ['whatsapp', 'webchat', 'sms', 'internal'] as const;
 export type OfferChannel = (typeof OFFER_CHANNELS)[number];
@@ -83,8 +85,8 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
     loadOffers: async () => {
       try {
         const answer = await portalApi.chatQueueOffers();
-        if (answer?.success === true && Array.isArray(answer.data))
-          set({ offers: answer.data as ChatOffer[] });
+        const offers = answer?.success === true ? readChatOffers(answer.data) : null;
+        if (offers) set({ offers });
       } catch {
         // The list stays as it was.
       }
@@ -93,9 +95,8 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
     loadWaiting: async () => {
       try {
         const answer = await portalApi.chatQueueWaiting();
-        if (answer?.success === true && Array.isArray(answer.data)) {
-          set({ waiting: answer.data as QueueWaitingEntry[] });
-        }
+        const waiting = answer?.success === true ? readQueueWaiting(answer.data) : null;
+        if (waiting) set({ waiting });
       } catch {
         // The list stays as it was.
       }
@@ -110,12 +111,16 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
           reloadConversations();
           return conversationIdOf(answer.data) ?? offer?.conversation_id ?? null;
         }
-        reportFailure('Oferta', answer?.error?.message || 'Essa oferta não vale mais');
+        reportFailure('Oferta', ownText('Essa oferta não vale mais', answer?.error?.message, 'chat_offer'));
         return null;
       } catch (error) {
         reportFailure(
           'Oferta',
-          serverMessage(error) ?? 'Essa oferta não vale mais: outro agente atendeu ou o tempo acabou',
+          ownText(
+            'Essa oferta não vale mais: outro agente atendeu ou o tempo acabou',
+            serverMessage(error),
+            'chat_offer',
+          ),
         );
         appLog.warn('omni_accept_failed', { session_id: sessionId, message: errorText(error) });
         return null;
@@ -153,12 +158,19 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
           void get().loadWaiting();
           return conversationIdOf(answer.data) ?? entry?.conversation_id ?? null;
         }
-        reportFailure('Fila', answer?.error?.message || 'Esse atendimento já saiu da fila');
+        reportFailure(
+          'Fila',
+          ownText('Esse atendimento já saiu da fila', answer?.error?.message, 'chat_pick'),
+        );
         return null;
       } catch (error) {
         reportFailure(
           'Fila',
-          serverMessage(error) ?? 'Não foi possível atender: o atendimento já saiu da fila',
+          ownText(
+            'Não foi possível atender: o atendimento já saiu da fila',
+            serverMessage(error),
+            'chat_pick',
+          ),
         );
         void get().loadWaiting();
         return null;

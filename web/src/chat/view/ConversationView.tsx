@@ -90,6 +90,9 @@ export interface ConversationViewProps {
   conversation: ChatConversation;
   messages: ChatMessage[];
   loadingMessages: boolean;
+  /** The newest page could not be had: with nothing to show, the failure is shown, not an empty thread. */
+  messagesFailed?: boolean;
+  onRetryMessages?: () => void;
   session?: ChatSession | null;
   myAgentNumber?: string | null;
   viewingSession?: ChatSession | null;
@@ -741,6 +744,16 @@ export function ConversationView(props: ConversationViewProps) {
           <div ref={contentRef} className="flex min-h-full flex-col justify-end py-3">
             {props.loadingMessages && messages.length === 0 ? (
               <div className="p-6 text-center text-[13px] text-fg-3">Carregando mensagens…</div>
+            ) : props.messagesFailed && messages.length === 0 ? (
+              <EmptyState
+                compact
+                title="Não foi possível mostrar esta parte"
+                action={
+                  <Button size="sm" variant="secondary" onClick={props.onRetryMessages}>
+                    Tentar novamente
+                  </Button>
+                }
+              />
             ) : messages.length === 0 && !canLoadOlder ? (
               <EmptyState
                 compact

@@ -47,3 +47,27 @@ export async function writeFile(path: string, data: Uint8Array | string): Promis
   }
   await pluginCall<void>('resources', 'close', { rid });
 }
+
+/** The host refused the folder: it is outside the ones the app may write to. */
+export const SAVE_REFUSED_TEXT =
+  'Não foi possível salvar aí. Escolha uma pasta dentro da sua pasta de usuário.';
+export const SAVE_NO_SPACE_TEXT =
+  'Não foi possível salvar: não há espaço livre no disco. Libere espaço ou escolha outra pasta.';
+export const SAVE_READ_ONLY_TEXT =
+  'Não foi possível salvar: esta pasta é somente leitura. Escolha outra pasta.';
+export const SAVE_NO_PERMISSION_TEXT =
+  'Não foi possível salvar: você não tem permissão para gravar nesta pasta. Escolha outra pasta.';
+export const SAVE_FAILED_TEXT = 'Não foi possível salvar o arquivo. Tente de novo ou escolha outra pasta.';
+
+/**
+ * What the user reads of a failed `writeFile`, by the cause in the host's error text (the host words the
+ * causes the same on every system, whatever its language).
+ */
+export function writeFailureText(error: unknown): string {
+  const said = error instanceof Error ? error.message : String(error);
+  if (said.startsWith('forbidden path')) return SAVE_REFUSED_TEXT;
+  if (said.includes('no space left')) return SAVE_NO_SPACE_TEXT;
+  if (said.includes('read-only folder')) return SAVE_READ_ONLY_TEXT;
+  if (said.includes('no permission')) return SAVE_NO_PERMISSION_TEXT;
+  return SAVE_FAILED_TEXT;
+}

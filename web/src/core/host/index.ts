@@ -3,7 +3,7 @@
  * underneath: the Qt web channel inside the desktop host, or the browser stand-in elsewhere.
  */
 import { BrowserTransport } from './browserTransport';
-import { writeFile } from './fs';
+import { writeFailureText, writeFile } from './fs';
 import { HostCallError } from './transport';
 import { createQtTransport, qtAvailable } from './qtTransport';
 import type { EventHandler, HostTransport } from './transport';
@@ -171,6 +171,8 @@ if (typeof window !== 'undefined' && window.__QLM_E2E__) {
     invoke,
     pluginCall,
     writeFile,
+    // What a report export's flash says of a failed write.
+    writeFailureText,
     listen,
     emit,
     kind: () => current().kind,

@@ -175,16 +175,20 @@ describe('error texts', () => {
     [view('Tandu view disabled'), 'Tandu não liberado para o seu usuário'],
     [view('tandu view disabled'), 'Relatórios Históricos não liberados para o seu usuário'],
     [view('pesquisas'), 'Relatórios Históricos não liberados para o seu usuário'],
+    // The server's own texts are logged, not shown.
     [
-      http(403, 'SUPERVISOR_OUT_OF_SCOPE', 'Fora do seu escopo: fila 909'),
-      'Fora do seu escopo: fila 909. Edite o relatório e escolha filas e agentes que você pode ver.',
+      http(403, 'SUPERVISOR_OUT_OF_SCOPE', 'Out of scope: queue 909'),
+      'Sem acesso a estes dados. Edite o relatório e escolha filas e agentes que você pode ver.',
     ],
     [
       http(403, 'SUPERVISOR_OUT_OF_SCOPE'),
-      '. Edite o relatório e escolha filas e agentes que você pode ver.',
+      'Sem acesso a estes dados. Edite o relatório e escolha filas e agentes que você pode ver.',
     ],
     [http(403, 'FORBIDDEN', 'no'), 'Sem acesso a estes dados'],
-    [http(400, 'VALIDATION_ERROR', 'Período inválido'), 'Período inválido'],
+    [
+      http(400, 'VALIDATION_ERROR', 'Invalid period'),
+      'Não foi possível executar o relatório. Tente de novo.',
+    ],
     [http(400), 'Não foi possível executar o relatório. Tente de novo.'],
     [http(500, 'X', 'down'), 'Não foi possível executar o relatório. Tente de novo.'],
   ])('run %#', (error, text) => {
@@ -198,7 +202,10 @@ describe('error texts', () => {
     ],
     [http(409, 'CONFLICT', 'dup'), 'Já existe um relatório com esse nome.'],
     [http(404), 'Este relatório não existe mais (foi excluído em outro computador).'],
-    [http(400, 'VALIDATION_ERROR', 'Informe o nome do relatório'), 'Informe o nome do relatório'],
+    [
+      http(400, 'VALIDATION_ERROR', 'name is required'),
+      'Não foi possível salvar o relatório. Tente de novo.',
+    ],
     [http(500), 'Não foi possível salvar o relatório. Tente de novo.'],
   ])('save %#', (error, text) => {
     expect(saveErrorText(error)).toBe(text);

@@ -6,6 +6,7 @@ import { findField, type ReportDefinition, type ReportPeriod } from '../model/de
 import type { ReportCatalog } from '../model/catalog';
 import { PERIOD_LABELS } from '../model/labels';
 import { rowKeyColumns, type KeyColumn, type ReportField, type ResultRow } from '../model/types';
+import { ownText } from '../../core/format/serverText';
 
 export interface ReportRange {
   start: string;
@@ -203,11 +204,10 @@ export function runErrorText(error: unknown): string {
     return 'Relatórios Históricos não liberados para o seu usuário';
   }
   if (e.status === 403 && e.code === 'SUPERVISOR_OUT_OF_SCOPE') {
-    return `${e.message}. Edite o relatório e escolha filas e agentes que você pode ver.`;
+    return `${ownText('Sem acesso a estes dados', e.message, 'report_run')}. Edite o relatório e escolha filas e agentes que você pode ver.`;
   }
   if (e.status === 403) return 'Sem acesso a estes dados';
-  if (e.status === 400 && e.message) return e.message;
-  return RUN_FAILED_TEXT;
+  return ownText(RUN_FAILED_TEXT, e.message, 'report_run');
 }
 
 export function saveErrorText(error: unknown): string {
@@ -215,6 +215,5 @@ export function saveErrorText(error: unknown): string {
   if (!e.answered) return NO_CONNECTION_TEXT;
   if (e.status === 409) return 'Já existe um relatório com esse nome.';
   if (e.status === 404) return 'Este relatório não existe mais (foi excluído em outro computador).';
-  if (e.status === 400 && e.message) return e.message;
-  return 'Não foi possível salvar o relatório. Tente de novo.';
+  return ownText('Não foi possível salvar o relatório. Tente de novo.', e.message, 'report_save');
 }

@@ -205,14 +205,15 @@ describe('scheduleErrorText', () => {
     ],
     [
       '404 with message',
-      httpError(404, { code: 'NOT_FOUND', message: 'Relatório sumiu' }),
-      'Relatório sumiu',
+      // The server's own texts are logged, not shown.
+      httpError(404, { code: 'NOT_FOUND', message: 'Report not found' }),
+      'Não foi possível concluir. Tente de novo.',
     ],
     ['404 without', httpError(404), 'O envio por e-mail precisa da atualização do servidor (API 2.38).'],
     [
       '400 with message',
-      httpError(400, { code: 'VALIDATION_ERROR', message: 'Hora inválida' }),
-      'Hora inválida',
+      httpError(400, { code: 'VALIDATION_ERROR', message: 'Invalid hour' }),
+      'Não foi possível concluir. Tente de novo.',
     ],
     ['400 without', httpError(400), 'Não foi possível concluir. Tente de novo.'],
     ['500', httpError(500, { code: 'X', message: 'boom' }), 'Não foi possível concluir. Tente de novo.'],

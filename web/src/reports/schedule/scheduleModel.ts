@@ -4,6 +4,7 @@ import { HttpError } from '../../session/apiClient';
 import type { ChipTone } from '../../core/ui/Chip';
 import type { PeriodKind, ReportDefinition } from '../model/definition';
 import { PERIOD_LABELS } from '../model/labels';
+import { ownText } from '../../core/format/serverText';
 
 export type ScheduleFrequency = 'daily' | 'weekdays' | 'weekly' | 'monthly';
 export type ScheduleFormat = 'pdf' | 'csv';
@@ -281,9 +282,8 @@ export function scheduleErrorText(error: unknown): string {
   if (error.status === 403 && code === 'SUPERVISOR_SCHEDULE_DISABLED') {
     return 'O envio por e-mail não está liberado para o seu usuário.';
   }
-  if (error.status === 404) {
-    return message || 'O envio por e-mail precisa da atualização do servidor (API 2.38).';
-  }
-  if (error.status === 400 && message) return message;
-  return SCHEDULE_FAILED_TEXT;
+  // A 404 without a message comes from a server that does not know the schedules at all.
+  if (error.status === 404 && !message)
+    return 'O envio por e-mail precisa da atualização do servidor (API 2.38).';
+  return ownText(SCHEDULE_FAILED_TEXT, message, 'report_schedule');
 }

@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HostCallError, setHostTransport, type HostTransport } from '../../core/host/index';
-import { SAVE_REFUSED_TEXT, saveExportFile, type ExportFile } from './saveExportFile';
+import {
+  SAVE_FAILED_TEXT,
+  SAVE_NO_PERMISSION_TEXT,
+  SAVE_NO_SPACE_TEXT,
+  SAVE_READ_ONLY_TEXT,
+  SAVE_REFUSED_TEXT,
+} from '../../core/host/fs';
+import { saveExportFile, type ExportFile } from './saveExportFile';
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 
@@ -79,18 +86,25 @@ describe('saveExportFile', () => {
     ]);
   });
 
-  // What the host answers when the disk is full, the folder is read-only or the path is refused.
+  // What the host answers for each cause: the user reads that cause, never that the file was saved.
   it.each(
     FILES.flatMap((file) =>
-      [
-        'failed to write /mnt/cheio/x: No space left on device',
-        'failed to write /mnt/ro/x: Read-only file system',
-        'forbidden path: /etc/x',
-      ].map((error) => ({ file, error, format: file.filterName })),
+      (
+        [
+          ['failed to write /home/a/cheio/x: no space left on the disk', SAVE_NO_SPACE_TEXT],
+          ['failed to write /home/a/ro/x: read-only folder', SAVE_READ_ONLY_TEXT],
+          [
+            'failed to write /home/a/trancada/x: no permission to write in this folder',
+            SAVE_NO_PERMISSION_TEXT,
+          ],
+          ['forbidden path: /etc/x', SAVE_REFUSED_TEXT],
+          ['failed to write /home/a/x: Input/output error', SAVE_FAILED_TEXT],
+        ] as const
+      ).map(([error, text]) => ({ file, error, text, format: file.filterName })),
     ),
-  )('$format: a refused write ($error) says so, never that it was saved', async ({ file, error }) => {
+  )('$format: a refused write ($error) names its cause', async ({ file, error, text }) => {
     fakeHost({ 'plugin:dialog|save': () => '/mnt/x', 'plugin:fs|write_file': refused(error) });
-    await expect(saveExportFile(file)).resolves.toBe(SAVE_REFUSED_TEXT);
+    await expect(saveExportFile(file)).resolves.toBe(text);
     expect(downloads).toEqual([]);
   });
 

@@ -1,6 +1,6 @@
 // Handing a finished export to the user: the host's save dialog and file write inside the desktop app, the
 // browser's download where there is no host or its dialog cannot be shown.
-import { writeFile } from '../../core/host/fs';
+import { writeFailureText, writeFile } from '../../core/host/fs';
 import { isDesktopHost, pluginCall } from '../../core/host/index';
 
 export interface ExportFile {
@@ -11,8 +11,7 @@ export interface ExportFile {
   bytes: Uint8Array;
 }
 
-export const SAVE_REFUSED_TEXT =
-  'Não foi possível salvar aí. Escolha uma pasta dentro da sua pasta de usuário.';
+export { SAVE_REFUSED_TEXT } from '../../core/host/fs';
 
 function browserDownload(file: ExportFile): void {
   const url = URL.createObjectURL(new Blob([file.bytes as Uint8Array<ArrayBuffer>], { type: file.fileType }));
@@ -43,7 +42,7 @@ export async function saveExportFile(file: ExportFile): Promise<string> {
   try {
     await writeFile(path, file.bytes);
     return `${file.filterName} salvo`;
-  } catch {
-    return SAVE_REFUSED_TEXT;
+  } catch (error) {
+    return writeFailureText(error);
   }
 }

@@ -12,7 +12,7 @@ import { signOut } from '../../auth/signOut';
 // Loaded for its effect: it gives the sign-out the agent's queue logout.
 import '../../agent/session/agentQueueLogout';
 import { IncomingOfferPopup } from '../../chat/IncomingOfferPopup';
-import type { ChatConversation } from '../../session/records/chat';
+import { readChatConversations } from '../../session/records/chatShapes';
 import { refreshSipCredentials } from '../../session/apiClient';
 import { listen } from '../../core/host/index';
 import { appLog } from '../../core/log/appLog';
@@ -68,9 +68,8 @@ function loadSessionData(): void {
   }
   if (hasAny('chat')) {
     portalApi.chatConversations().then((answer) => {
-      if (Array.isArray(answer?.data)) {
-        useSessionStore.getState().setChatConversations(answer.data as ChatConversation[]);
-      }
+      const list = readChatConversations(answer?.data);
+      if (list) useSessionStore.getState().setChatConversations(list);
     }, ignore);
   }
   if (hasAny('voicemail')) {

@@ -58,8 +58,9 @@ describe('AgentActionsDialog', () => {
   it.each([
     [
       'a refusal with a message',
-      () => Promise.resolve({ success: false, error: { code: 'X', message: 'Agente ocupado' } }),
-      'Agente ocupado',
+      () => Promise.resolve({ success: false, error: { code: 'X', message: 'Agent busy' } }),
+      // The server's own text is logged, not shown.
+      'Não foi possível concluir a ação',
     ],
     ['a refusal without one', () => Promise.resolve({ success: false }), 'Não foi possível concluir a ação'],
     [
@@ -80,7 +81,7 @@ describe('AgentActionsDialog', () => {
             requestId: null,
           } as never),
         ),
-      'O agente não está em uma ligação',
+      'Não foi possível concluir a ação',
     ],
     ['a network failure', () => Promise.reject(new Error('offline')), 'Não foi possível concluir a ação'],
   ])('shows %s and stays open', async (_name, answer, text) => {

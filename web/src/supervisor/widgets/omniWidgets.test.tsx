@@ -183,7 +183,8 @@ describe('ChatSessionActionDialog', () => {
       target: { value: '  fim  ' },
     });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Encerrar' })));
-    expect(screen.getByRole('alert')).toHaveTextContent('Sessão já encerrada');
+    // The server's own text is logged, not shown.
+    expect(screen.getByRole('alert')).toHaveTextContent('Não foi possível concluir a ação');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Encerrar' })));
     expect(close).toHaveBeenLastCalledWith(1, 'fim');
     expect(order).toEqual(['reload', 'close']);

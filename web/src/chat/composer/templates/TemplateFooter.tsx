@@ -13,6 +13,7 @@ import {
   validateTemplateValues,
   type TemplateValues,
 } from './templateModel';
+import { ownText } from '../../../core/format/serverText';
 
 export interface OutboundResult {
   conversation: ChatConversation;
@@ -81,7 +82,7 @@ export function TemplateFooter({ conversation, closed, onSent }: TemplateFooterP
         choose(null);
       }
     } catch (e) {
-      setError(apiErrorInfo(e).message || TEMPLATE_SEND_FAILED);
+      setError(ownText(TEMPLATE_SEND_FAILED, apiErrorInfo(e).message, 'chat_template'));
     } finally {
       setSending(false);
     }

@@ -13,6 +13,7 @@ import {
   validateTemplateValues,
   type TemplateValues,
 } from '../../composer/templates/templateModel';
+import { ownText } from '../../../core/format/serverText';
 
 export interface WhatsAppChannel {
   id: number;
@@ -28,13 +29,13 @@ export function outboundErrorText(error: unknown): string {
   const info = apiErrorInfo(error);
   switch (info.code) {
     case 'CONVERSATION_BUSY':
-      return info.message || 'Esta conversa já está em atendimento.';
+      return ownText('Esta conversa já está em atendimento.', info.message, 'chat_outbound');
     case 'TEMPLATE_PARAMS':
     case 'INVALID_PHONE':
     case 'TEMPLATE_NOT_APPROVED':
-      return info.message || 'Confira os dados do envio.';
+      return ownText('Confira os dados do envio.', info.message, 'chat_outbound');
     default:
-      return info.message || 'Não foi possível enviar o modelo. Tente de novo.';
+      return ownText('Não foi possível enviar o modelo. Tente de novo.', info.message, 'chat_outbound');
   }
 }
 

@@ -1,3 +1,4 @@
+import { readChatMessageEntries } from '../../../session/records/chatShapes';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { portalApi } from '../../../auth/portalApi';
 import { showFlash } from '../../../core/ui/flash';
@@ -25,7 +26,7 @@ export interface StarredMessages {
 }
 
 function entriesOf(data: unknown): StarredEntry[] {
-  return Array.isArray(data) ? (data as StarredEntry[]).filter((e) => e && e.message) : [];
+  return readChatMessageEntries<StarredEntry>(data) ?? [];
 }
 
 /** The conversation's starred messages; of overlapping requests only the latest one's answer counts. */

@@ -24,6 +24,7 @@ import {
   forwardOutcome,
   type ForwardResult,
 } from './forwardTargets';
+import { ownText } from '../../../core/format/serverText';
 
 export interface ForwardDialogProps {
   message: ChatMessage;
@@ -128,7 +129,7 @@ export function ForwardDialog(props: ForwardDialogProps) {
         );
       }
     } catch (error) {
-      showFlash(apiErrorInfo(error).message || FORWARD_FAILED, 'error');
+      showFlash(ownText(FORWARD_FAILED, apiErrorInfo(error).message, 'chat_forward'), 'error');
     } finally {
       setSending(false);
     }
