@@ -1,0 +1,148 @@
+import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
+import { CHAT, DEVSERVER, shot, signInAgent } from './chatSupport';
+
+// Forms drawn before the server's answer: what the answer adds finds its own place, and no control the agent
+// may already be aiming at moves after the form's first frame.
+test.describe.configure({ timeout: 60_000 });
+
+test.beforeEach(async ({ request }) => {
+  await request.post(`${DEVSERVER}/__control/reset`);
+});
+
+/** The next answer of `path` waits `ms` (and, with `body`, is that body). */
+async function lateAnswer(request: APIRequestContext, path: string, ms: number, body?: unknown) {
+  const res = await request.post(`${DEVSERVER}/__control/fault`, {
+    data: { path, method: 'GET', delay_ms: ms, ...(body === undefined ? {} : { status: 200, body }) },
+  });
+  expect(res.ok()).toBe(true);
+}
+
+interface Frame {
+  /** The recorder's own test of whether the answer is still awaited. */
+  waiting: boolean;
+  boxes: Record<string, [number, number, number, number] | null>;
+}
+
+/**
+ * From now on, once per frame while `root` is on the screen: the box of each control named in `controls`
+ * (inside `root`: a CSS selector, or "text=" and a button's text), and whether `waitingText` still shows in it.
+ */
+async function recordFrames(page: Page, root: string, controls: Record<string, string>, waitingText: string) {
+  await page.evaluate(
+    ({ root, controls, waitingText }) => {
+      const w = window as unknown as { __frames: Frame[]; __recording: boolean };
+      w.__frames = [];
+      w.__recording = true;
+      const tick = () => {
+        if (!w.__recording) return;
+        const form = document.querySelector(root);
+        if (form) {
+          const boxes: Frame['boxes'] = {};
+          for (const [name, selector] of Object.entries(controls)) {
+            // "text=..." names the button of that text; anything else is a CSS selector.
+            const el = selector.startsWith('text=')
+              ? [...form.querySelectorAll('button')].find((b) => b.textContent?.trim() === selector.slice(5))
+              : form.querySelector(selector);
+            const r = el?.getBoundingClientRect();
+            boxes[name] = r
+              ? [Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)]
+              : null;
+          }
+          w.__frames.push({ waiting: (form.textContent ?? '').includes(waitingText), boxes });
+        }
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    },
+    { root, controls, waitingText },
+  );
+}
+
+async function stopRecording(page: Page): Promise<Frame[]> {
+  return page.evaluate(() => {
+    const w = window as unknown as { __frames: Frame[]; __recording: boolean };
+    w.__recording = false;
+    return w.__frames;
+  });
+}
+
+/** The frames drawn before and after the answer, and every box as it was in the first frame. */
+function expectSteady(frames: Frame[]) {
+  expect(frames.length).toBeGreaterThan(2);
+  // The run means something only when the form was drawn before the answer came, and kept being drawn after.
+  expect(frames[0].waiting).toBe(true);
+  expect(frames.some((f) => !f.waiting)).toBe(true);
+  for (const [name, box] of Object.entries(frames[0].boxes)) expect(box, name).not.toBeNull();
+  const moved = frames.filter((f) => JSON.stringify(f.boxes) !== JSON.stringify(frames[0].boxes));
+  expect(
+    moved.length,
+    `first ${JSON.stringify(frames[0].boxes)}, then ${JSON.stringify(moved[0]?.boxes)}`,
+  ).toBe(0);
+}
+
+async function openSocial(page: Page, name: string) {
+  await page.locator('nav [data-nav-key="chat_external"]').click();
+  await page.locator('[data-conversation-id]', { hasText: name }).click();
+  await expect(page.getByRole('region', { name }).locator('[data-msg-id]').first()).toBeVisible();
+}
+
+const TRANSFER_FORM = '[role="group"][aria-label="Transferir atendimento"]';
+
+// The stand-in offers the inbox for every customer channel; the second answer is one without it.
+const WITHOUT_INBOX = {
+  success: true,
+  data: {
+    queues: [
+      { id: 2, name: 'Vendas', channel: 'whatsapp' },
+      { id: 3, name: 'Financeiro', channel: 'whatsapp' },
+    ],
+    agents: [{ agent_number: '2003', name: 'Carlos Pereira', state: 'available' }],
+  },
+};
+
+for (const { inbox, answer } of [
+  { inbox: true, answer: undefined },
+  { inbox: false, answer: WITHOUT_INBOX },
+]) {
+  test(`transfer form with late targets (${inbox ? 'the inbox chip joins' : 'no inbox'}): nothing moves, a click aimed at "Agente" picks "Agente"`, async ({
+    page,
+    request,
+  }) => {
+    await signInAgent(page, request);
+    await openSocial(page, 'Mariana Gomes');
+    await lateAnswer(request, `${CHAT}/queue/targets`, 700, answer);
+    await recordFrames(
+      page,
+      TRANSFER_FORM,
+      {
+        fila: 'text=Fila',
+        agente: 'text=Agente',
+        note: 'input[aria-label="Observação para quem recebe"]',
+        cancel: 'text=Cancelar',
+        send: 'text=Transferir',
+      },
+      'Carregando…',
+    );
+    await page.getByRole('button', { name: 'Mais opções', exact: true }).click();
+    await page
+      .getByRole('menu', { name: 'Opções da conversa' })
+      .getByRole('menuitem', { name: 'Transferir…' })
+      .click();
+    const form = page.locator(TRANSFER_FORM);
+    await expect(form.getByTestId('transfer-targets').getByRole('button').first()).toBeVisible();
+    await expect(form.getByRole('button', { name: 'HubSpot', exact: true })).toHaveCount(inbox ? 1 : 0);
+    // A few frames after the answer, then the verdict.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const frames = await stopRecording(page);
+    expectSteady(frames);
+    await shot(page, `transfer-form-late-${inbox ? 'inbox' : 'no-inbox'}`);
+
+    // Where "Agente" was first drawn is where it is: a real click there picks it.
+    const [x, y, w, h] = frames[0].boxes.agente!;
+    await page.mouse.click(x + w / 2, y + h / 2);
+    await expect(form.getByRole('button', { name: 'Agente', exact: true })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
+  });
+}
