@@ -191,4 +191,24 @@ describe('ActiveCallPanel', () => {
     await userEvent.keyboard('{Escape}');
     expect(sip.cancelAttendedTransfer).toHaveBeenCalledTimes(1);
   });
+
+  it('the keypad and the warning card take turns above the controls: a new warning closes the keypad', async () => {
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+    });
+    useShortcutsStore.setState({ enabled: true });
+    useMicGuardStore.setState({ problem: 'muted', name: 'Headset' });
+    show();
+    expect(screen.getByText('Microfone mudo no Windows')).toBeTruthy();
+    // The shortcut opens the keypad without a press outside the card: the card makes way.
+    await userEvent.keyboard('k');
+    expect(screen.getByRole('dialog', { name: 'Teclado DTMF' })).toBeTruthy();
+    expect(screen.queryByText('Microfone mudo no Windows')).toBeNull();
+    act(() => useMicGuardStore.setState({ problem: 'volume_zero' }));
+    expect(screen.getByText('Volume do microfone em zero')).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Teclado DTMF' })).toBeNull();
+  });
 });

@@ -104,10 +104,16 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
     ? location.pathname === '/agent' && agentTab.tab === 'atendimento'
     : transcript.open;
 
-  // A new warning opens its card by itself; a warning that goes away closes it.
+  // A new warning opens its card by itself; a warning that goes away closes it. The card and the keypad
+  // share the room above the controls, so one of them at a time: a new warning takes it.
   useEffect(() => {
     setWarningOpen(warningKey !== '');
+    if (warningKey !== '') setKeypadOpen(false);
   }, [warningKey]);
+  const toggleKeypad = useCallback(() => {
+    setKeypadOpen((o) => !o);
+    setWarningOpen(false);
+  }, []);
 
   const keypadShown = keypadOpen && c.canUseKeypad;
 
@@ -178,7 +184,7 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
           void (now.held ? sip.unhold() : sip.hold());
           break;
         case 'toggleKeypad':
-          setKeypadOpen((o) => !o);
+          toggleKeypad();
           break;
         case 'pickConference':
           openPicker('conference');
@@ -194,7 +200,7 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
           break;
       }
     },
-    [sip, hangUpAction, closePicker, openPicker, transcriptAction],
+    [sip, hangUpAction, closePicker, openPicker, transcriptAction, toggleKeypad],
   );
 
   const keyState = useRef({ keypadOpen, hasTranscript, run });
@@ -251,7 +257,7 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
       case 'add':
         return openPicker('conference');
       case 'keypad':
-        return setKeypadOpen((o) => !o);
+        return toggleKeypad();
       default:
         return transcriptAction();
     }
