@@ -198,6 +198,30 @@ describe('CallMicrophone', () => {
     mic.stop();
   });
 
+  it('the microphone taken over going too is named by the name the panel gave it', async () => {
+    const primary = call(track('Headset USB'));
+    const sys = system(['Headset USB', 'Interno', 'Webcam'], { unnamedDefault: true });
+    let systemName = 'Microfone do sistema';
+    const mic = new CallMicrophone(calls({ primarySession: primary.session }), {
+      ...sys.deps,
+      defaultName: async () => systemName,
+    });
+    mic.watch();
+    await vi.advanceTimersByTimeAsync(0);
+    sys.mics.shift();
+    (primary.sender.track as unknown as FakeTrack).end();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(useCallMicStore.getState()).toMatchObject({ status: 'replaced', current: 'Microfone do sistema' });
+    systemName = 'Webcam';
+    sys.mics.shift();
+    (primary.sender.track as unknown as FakeTrack).end();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(callMicNotice(useCallMicStore.getState())).toBe(
+      'Usando o microfone Webcam · Microfone do sistema foi desconectado',
+    );
+    mic.stop();
+  });
+
   it('both calls of a consultation get a microphone of their own', async () => {
     const headset = track('Headset USB');
     const primary = call(headset);

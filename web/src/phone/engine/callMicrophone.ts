@@ -206,7 +206,10 @@ export class CallMicrophone {
 
   private async heal(dead: MicSlot[], devices: MediaDeviceInfo[]): Promise<void> {
     const state = useCallMicStore.getState();
-    const lost = state.status === 'missing' ? state.lost : dead[0].track.label;
+    const gone = dead[0].track;
+    // A track opened here on the default device carries no name: it is the one the panel named.
+    const lost =
+      state.status === 'missing' ? state.lost : gone.label || (this.opened.has(gone) ? state.current : '');
     const stream = await this.firstMicrophone(devices);
     if (this.timer === null) {
       stopStream(stream);
