@@ -9,10 +9,17 @@ test.beforeEach(async ({ request }) => {
   await request.post(`${DEVSERVER}/__control/reset`);
 });
 
-/** The next answer of `path` waits `ms` (and, with `body`, is that body). */
-async function lateAnswer(request: APIRequestContext, path: string, ms: number, body?: unknown) {
+/** The next answer of `path` waits `ms` (and, with `body` or `status`, is that body or that failure). */
+async function lateAnswer(
+  request: APIRequestContext,
+  path: string,
+  ms: number,
+  body?: unknown,
+  status = 200,
+) {
+  const answer = body !== undefined ? { status, body } : status !== 200 ? { status } : {};
   const res = await request.post(`${DEVSERVER}/__control/fault`, {
-    data: { path, method: 'GET', delay_ms: ms, ...(body === undefined ? {} : { status: 200, body }) },
+    data: { path, method: 'GET', delay_ms: ms, ...answer },
   });
   expect(res.ok()).toBe(true);
 }
@@ -25,18 +32,24 @@ interface Frame {
 
 /**
  * From now on, once per frame while `root` is on the screen: the box of each control named in `controls`
- * (inside `root`: a CSS selector, or "text=" and a button's text), and whether `waitingText` still shows in it.
+ * (inside `root`: a CSS selector, or "text=" and a button's text), and whether the answer is still awaited:
+ * while the drawn text holds `waiting.shows`, or until it holds one of `waiting.untilOneOf`.
  */
-async function recordFrames(page: Page, root: string, controls: Record<string, string>, waitingText: string) {
+async function recordFrames(
+  page: Page,
+  root: string,
+  controls: Record<string, string>,
+  waiting: { shows: string } | { untilOneOf: string[] },
+) {
   await page.evaluate(
-    ({ root, controls, waitingText }) => {
+    ({ root, controls, waiting }) => {
       const w = window as unknown as { __frames: Frame[]; __recording: boolean };
       w.__frames = [];
       w.__recording = true;
       const tick = () => {
         if (!w.__recording) return;
         const form = document.querySelector(root);
-        if (form) {
+        if (form instanceof HTMLElement) {
           const boxes: Frame['boxes'] = {};
           for (const [name, selector] of Object.entries(controls)) {
             // "text=..." names the button of that text; anything else is a CSS selector.
@@ -48,13 +61,19 @@ async function recordFrames(page: Page, root: string, controls: Record<string, s
               ? [Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)]
               : null;
           }
-          w.__frames.push({ waiting: (form.textContent ?? '').includes(waitingText), boxes });
+          // What is drawn: the text of what is hidden does not count.
+          const text = form.innerText;
+          const stillWaiting =
+            'shows' in waiting
+              ? text.includes(waiting.shows)
+              : !waiting.untilOneOf.some((t) => text.includes(t));
+          w.__frames.push({ waiting: stillWaiting, boxes });
         }
         requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
     },
-    { root, controls, waitingText },
+    { root, controls, waiting },
   );
 }
 
@@ -67,7 +86,10 @@ async function stopRecording(page: Page): Promise<Frame[]> {
 }
 
 /** The frames drawn before and after the answer, and every box as it was in the first frame. */
-function expectSteady(frames: Frame[]) {
+async function expectSteady(page: Page): Promise<Frame[]> {
+  // A few frames after the answer, then the verdict.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const frames = await stopRecording(page);
   expect(frames.length).toBeGreaterThan(2);
   // The run means something only when the form was drawn before the answer came, and kept being drawn after.
   expect(frames[0].waiting).toBe(true);
@@ -78,6 +100,7 @@ function expectSteady(frames: Frame[]) {
     moved.length,
     `first ${JSON.stringify(frames[0].boxes)}, then ${JSON.stringify(moved[0]?.boxes)}`,
   ).toBe(0);
+  return frames;
 }
 
 async function openSocial(page: Page, name: string) {
@@ -121,7 +144,7 @@ for (const { inbox, answer } of [
         cancel: 'text=Cancelar',
         send: 'text=Transferir',
       },
-      'Carregando…',
+      { shows: 'Carregando…' },
     );
     await page.getByRole('button', { name: 'Mais opções', exact: true }).click();
     await page
@@ -131,10 +154,7 @@ for (const { inbox, answer } of [
     const form = page.locator(TRANSFER_FORM);
     await expect(form.getByTestId('transfer-targets').getByRole('button').first()).toBeVisible();
     await expect(form.getByRole('button', { name: 'HubSpot', exact: true })).toHaveCount(inbox ? 1 : 0);
-    // A few frames after the answer, then the verdict.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const frames = await stopRecording(page);
-    expectSteady(frames);
+    const frames = await expectSteady(page);
     await shot(page, `transfer-form-late-${inbox ? 'inbox' : 'no-inbox'}`);
 
     // Where "Agente" was first drawn is where it is: a real click there picks it.
@@ -144,5 +164,48 @@ for (const { inbox, answer } of [
       'aria-pressed',
       'true',
     );
+  });
+}
+
+const ONE_CHANNEL = 'Número: Atlântico Atendimento · +55 11 4000-1234';
+for (const { name, answer, shows } of [
+  { name: 'one number', answer: undefined, shows: ONE_CHANNEL },
+  {
+    name: 'two numbers',
+    answer: {
+      success: true,
+      data: [
+        { id: 1, name: 'Atlântico Atendimento', display_phone_number: '+55 11 4000-1234' },
+        { id: 2, name: 'Atlântico Cobrança', display_phone_number: '+55 11 4000-5678' },
+      ],
+    },
+    shows: 'select',
+  },
+  {
+    name: 'no number',
+    answer: { success: true, data: [] },
+    shows: 'Nenhum número de WhatsApp ativo nesta empresa.',
+  },
+]) {
+  test(`"Nova conversa por modelo" with late numbers (${name}): the phone and name fields stay where they were drawn`, async ({
+    page,
+    request,
+  }) => {
+    await signInAgent(page, request);
+    await page.locator('nav [data-nav-key="chat_external"]').click();
+    await lateAnswer(request, `${CHAT}/channels`, 700, answer);
+    await recordFrames(
+      page,
+      '[data-testid="new-outbound"]',
+      { phone: 'input[type="tel"]', name: 'input[placeholder="Como aparece na lista"]' },
+      { untilOneOf: ['Número', 'Nenhum número'] },
+    );
+    await page.getByRole('button', { name: 'Nova conversa por modelo de WhatsApp' }).click();
+    const panel = page.getByTestId('new-outbound');
+    await expect(
+      shows === 'select' ? panel.getByRole('combobox', { name: 'Número' }) : panel.getByText(shows),
+    ).toBeVisible();
+    await expectSteady(page);
+    await shot(page, `outbound-late-${name.replace(/\W+/g, '-')}`);
   });
 }
