@@ -1,5 +1,6 @@
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { CHAT, DEVSERVER, shot, signInAgent } from './chatSupport';
+import { signInSupervisor } from './supervisorSupport';
 
 // Forms drawn before the server's answer: what the answer adds finds its own place, and no control the agent
 // may already be aiming at moves after the form's first frame.
@@ -39,7 +40,7 @@ async function recordFrames(
   page: Page,
   root: string,
   controls: Record<string, string>,
-  waiting: { shows: string } | { untilOneOf: string[] },
+  waiting: { shows: string } | { untilOneOf: string[] } | { untilResponse: string },
 ) {
   await page.evaluate(
     ({ root, controls, waiting }) => {
@@ -51,11 +52,21 @@ async function recordFrames(
         const form = document.querySelector(root);
         if (form instanceof HTMLElement) {
           const boxes: Frame['boxes'] = {};
-          for (const [name, selector] of Object.entries(controls)) {
+          // "*" stands for every button of `root`, each named by its place and text.
+          const named: [string, string | Element][] =
+            '*' in controls
+              ? [...form.querySelectorAll('button')].map((b, i) => [`${i}:${b.textContent?.trim()}`, b])
+              : Object.entries(controls);
+          for (const [name, selector] of named) {
             // "text=..." names the button of that text; anything else is a CSS selector.
-            const el = selector.startsWith('text=')
-              ? [...form.querySelectorAll('button')].find((b) => b.textContent?.trim() === selector.slice(5))
-              : form.querySelector(selector);
+            const el =
+              typeof selector !== 'string'
+                ? selector
+                : selector.startsWith('text=')
+                  ? [...form.querySelectorAll('button')].find(
+                      (b) => b.textContent?.trim() === selector.slice(5),
+                    )
+                  : form.querySelector(selector);
             const r = el?.getBoundingClientRect();
             boxes[name] = r
               ? [Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)]
@@ -66,7 +77,12 @@ async function recordFrames(
           const stillWaiting =
             'shows' in waiting
               ? text.includes(waiting.shows)
-              : !waiting.untilOneOf.some((t) => text.includes(t));
+              : 'untilOneOf' in waiting
+                ? !waiting.untilOneOf.some((t) => text.includes(t))
+                : // An answer whose effect is not drawn, where the request's end is all there is to see.
+                  !performance
+                    .getEntriesByType('resource')
+                    .some((e) => e.name.includes(waiting.untilResponse));
           w.__frames.push({ waiting: stillWaiting, boxes });
         }
         requestAnimationFrame(tick);
@@ -209,3 +225,35 @@ for (const { name, answer, shows } of [
     await shot(page, `outbound-late-${name.replace(/\W+/g, '-')}`);
   });
 }
+
+test('the card editor opened before a late answer (the WFM figures unavailable): no row or chip moves', async ({
+  page,
+  request,
+}) => {
+  const WFM_TODAY = '/api/v1/portal/supervisor/wfm/today';
+  await lateAnswer(request, WFM_TODAY, 4000, undefined, 404);
+  await signInSupervisor(page, request, '/supervisor/dashboard');
+  await page.getByRole('tablist', { name: 'Dashboards' }).getByRole('tab', { name: 'Agentes' }).click();
+  const table = page.getByRole('region', { name: 'Agentes', exact: true });
+  await table.getByRole('button', { name: 'Configurar card' }).click();
+  const editor = page.getByRole('dialog', { name: 'Configurar card' });
+  await expect(editor.getByRole('checkbox', { name: 'Aderência hoje' })).toBeVisible();
+  await recordFrames(
+    page,
+    '[role="dialog"][aria-label="Configurar card"]',
+    { '*': '' },
+    { untilResponse: WFM_TODAY },
+  );
+  await expect
+    .poll(
+      () =>
+        page.evaluate(
+          (path) => performance.getEntriesByType('resource').some((e) => e.name.includes(path)),
+          WFM_TODAY,
+        ),
+      { timeout: 10_000 },
+    )
+    .toBe(true);
+  await expectSteady(page);
+  await page.screenshot({ path: test.info().outputPath('card-editor-late-wfm.png') });
+});
