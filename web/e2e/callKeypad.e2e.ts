@@ -166,18 +166,18 @@ test('a click on "Mesclar em conferência" with the keypad open reaches the butt
   const box = await merge.boundingBox();
   expect(box).not.toBeNull();
   // A real pointer press at the button's centre: whatever is drawn there gets it.
-  const pressed = page.evaluate(
-    () =>
-      new Promise<string>((resolve) =>
-        document.addEventListener(
-          'mousedown',
-          (e) => resolve((e.target as Element).closest('button')?.textContent?.trim() ?? ''),
-          { once: true, capture: true },
-        ),
-      ),
-  );
+  await page.evaluate(() => {
+    const w = window as unknown as { __pressed?: string };
+    document.addEventListener(
+      'mousedown',
+      (e) => (w.__pressed = (e.target as Element).closest('button')?.textContent?.trim() ?? ''),
+      { once: true, capture: true },
+    );
+  });
   await page.mouse.click(box!.x + box!.width / 2, box!.y + box!.height / 2);
-  expect(await pressed).toContain('Mesclar em conferência');
+  expect(await page.evaluate(() => (window as unknown as { __pressed?: string }).__pressed)).toContain(
+    'Mesclar em conferência',
+  );
   // The press outside the keypad closes it, and no tone went out.
   await expect(page.getByRole('dialog', { name: 'Teclado DTMF' })).toHaveCount(0);
   await panel.locator('[data-control="keypad"]').click();
