@@ -64,12 +64,13 @@ function blankPageServer() {
   });
 }
 
-export async function openCaller(sipUrl) {
+/** The caller's phone; `args` are more flags for its browser. */
+export async function openCaller(sipUrl, { args = [] } = {}) {
   const webRequire = createRequire(join(root, 'web', 'package.json'));
   const { chromium } = webRequire('@playwright/test');
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
+    args: ['--no-sandbox', '--disable-gpu', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', ...args],
   });
   const blank = await blankPageServer();
   const page = await browser.newPage();

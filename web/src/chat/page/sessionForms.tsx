@@ -169,7 +169,9 @@ export function TransferSessionForm({
         >
           Agente
         </button>
-        {inbox && (
+        {/* The targets answer after the form is drawn: the third chip's place is kept from the first frame,
+            so "Fila" and "Agente" never move under a pointer already on its way to them. */}
+        {inbox ? (
           <button
             type="button"
             aria-pressed={kind === 'inbox'}
@@ -178,11 +180,16 @@ export function TransferSessionForm({
           >
             HubSpot
           </button>
+        ) : (
+          <span aria-hidden="true" className={cn(chip(false), 'invisible inline-flex items-center')}>
+            HubSpot
+          </span>
         )}
       </div>
+      {/* One height whatever the answer lists, so the note and the buttons below stay where they were drawn. */}
       <div
         data-testid="transfer-targets"
-        className="max-h-[176px] overflow-y-auto rounded-lg border border-line p-1"
+        className="h-[176px] overflow-y-auto rounded-lg border border-line p-1"
       >
         {loading ? (
           <div className="px-2 py-1.5 text-[12.5px] text-fg-3">Carregando…</div>

@@ -4,6 +4,7 @@ import { MemoryRouter } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSessionStore } from '../../session/sessionStore';
 import type { SipControls } from '../engine/sipControls';
+import { useCallMicStore } from '../engine/callMicrophone';
 import { IDLE_CALL, usePhoneStore } from '../engine/phoneStore';
 import { ActiveCallPanel } from './ActiveCallPanel';
 import { useMicGuardStore } from './micGuard';
@@ -67,6 +68,7 @@ beforeEach(() => {
   usePhoneStore.setState({ ...IDLE_CALL });
   useShortcutsStore.setState({ enabled: false });
   useMicGuardStore.setState({ problem: null, name: '' });
+  useCallMicStore.setState({ status: 'chosen', lost: '', current: '' });
   useSessionStore.setState({ features: ['softphone'] });
 });
 
@@ -190,5 +192,53 @@ describe('ActiveCallPanel', () => {
     expect(sip.cancelAttendedTransfer).not.toHaveBeenCalled();
     await userEvent.keyboard('{Escape}');
     expect(sip.cancelAttendedTransfer).toHaveBeenCalledTimes(1);
+  });
+
+  it('the keypad and the warning card take turns above the controls: a new warning closes the keypad', async () => {
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+    });
+    useShortcutsStore.setState({ enabled: true });
+    useMicGuardStore.setState({ problem: 'muted', name: 'Headset' });
+    show();
+    expect(screen.getByText('Microfone mudo no Windows')).toBeTruthy();
+    // The shortcut opens the keypad without a press outside the card: the card makes way.
+    await userEvent.keyboard('k');
+    expect(screen.getByRole('dialog', { name: 'Teclado DTMF' })).toBeTruthy();
+    expect(screen.queryByText('Microfone mudo no Windows')).toBeNull();
+    act(() => useMicGuardStore.setState({ problem: 'volume_zero' }));
+    expect(screen.getByText('Volume do microfone em zero')).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Teclado DTMF' })).toBeNull();
+  });
+
+  it('says which microphone the call now uses, and with none left opens the warning card as at a call start', () => {
+    usePhoneStore.setState({
+      callState: 'connected',
+      direction: 'inbound',
+      remoteNumber: '1003',
+      callStartTime: new Date(),
+    });
+    show();
+    expect(screen.queryByRole('status')).toBeNull();
+    act(() => useCallMicStore.setState({ status: 'replaced', lost: 'Headset USB', current: 'Interno' }));
+    expect(screen.getByRole('status').textContent).toBe(
+      'Usando o microfone Interno · Headset USB foi desconectado',
+    );
+    expect(screen.queryByRole('alert')).toBeNull();
+    act(() => useCallMicStore.setState({ status: 'missing', lost: 'Headset USB', current: '' }));
+    expect(screen.getByRole('status').textContent).toBe(
+      'Nenhum microfone conectado · quem está do outro lado não ouve você',
+    );
+    const card = screen.getByRole('alert');
+    expect(card.textContent).toContain('Nenhum microfone');
+    expect(card.textContent).toContain('Quem está do outro lado não ouve você.');
+    // Nothing to switch on: only the way to the sound settings.
+    expect(screen.queryByRole('button', { name: 'Ativar' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Aviso do microfone' }).title).toBe(
+      'Nenhum microfone conectado',
+    );
   });
 });

@@ -34,6 +34,7 @@ import { RenderBoundary } from '../../core/ui/RenderBoundary';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { useSessionStore } from '../../session/sessionStore';
 import type { SipControls } from '../engine/sipControls';
+import { callMicNotice, useCallMicStore } from '../engine/callMicrophone';
 import { usePhoneStore, type ConsultIntent } from '../engine/phoneStore';
 import { CallActionButton, CallControlButton, ElapsedBadge } from './CallButtons';
 import {
@@ -51,7 +52,7 @@ import {
 import { DtmfKeypad } from './DtmfKeypad';
 import { MicWarningBadge } from './MicWarningBadge';
 import { MicWarningCard } from './MicWarningCard';
-import { micWarningKey, useMicWarning } from './micGuard';
+import { micWarningKey, useCallMicWarning } from './micGuard';
 import { useShortcutsStore } from './shortcuts';
 import { useCallTimer } from './useCallTimer';
 
@@ -89,8 +90,9 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
   const location = useLocation();
   const navigate = useNavigate();
   const compact = useIsCompact();
-  const warning = useMicWarning();
+  const warning = useCallMicWarning();
   const warningKey = micWarningKey(warning);
+  const micNotice = callMicNotice(useCallMicStore());
 
   const [keypadOpen, setKeypadOpen] = useState(false);
   const [sent, setSent] = useState('');
@@ -104,10 +106,16 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
     ? location.pathname === '/agent' && agentTab.tab === 'atendimento'
     : transcript.open;
 
-  // A new warning opens its card by itself; a warning that goes away closes it.
+  // A new warning opens its card by itself; a warning that goes away closes it. The card and the keypad
+  // share the room above the controls, so one of them at a time: a new warning takes it.
   useEffect(() => {
     setWarningOpen(warningKey !== '');
+    if (warningKey !== '') setKeypadOpen(false);
   }, [warningKey]);
+  const toggleKeypad = useCallback(() => {
+    setKeypadOpen((o) => !o);
+    setWarningOpen(false);
+  }, []);
 
   const keypadShown = keypadOpen && c.canUseKeypad;
 
@@ -178,7 +186,7 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
           void (now.held ? sip.unhold() : sip.hold());
           break;
         case 'toggleKeypad':
-          setKeypadOpen((o) => !o);
+          toggleKeypad();
           break;
         case 'pickConference':
           openPicker('conference');
@@ -194,7 +202,7 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
           break;
       }
     },
-    [sip, hangUpAction, closePicker, openPicker, transcriptAction],
+    [sip, hangUpAction, closePicker, openPicker, transcriptAction, toggleKeypad],
   );
 
   const keyState = useRef({ keypadOpen, hasTranscript, run });
@@ -251,7 +259,7 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
       case 'add':
         return openPicker('conference');
       case 'keypad':
-        return setKeypadOpen((o) => !o);
+        return toggleKeypad();
       default:
         return transcriptAction();
     }
@@ -278,7 +286,11 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
               <button
                 type="button"
                 aria-label="Aviso do microfone"
-                title="O microfone está mudo no sistema"
+                title={
+                  warning.problem === 'missing'
+                    ? 'Nenhum microfone conectado'
+                    : 'O microfone está mudo no sistema'
+                }
                 className="absolute -right-0.5 -top-0.5 flex h-5 w-5 items-center justify-center"
                 onClick={() => setWarningOpen((o) => !o)}
               >
@@ -371,6 +383,18 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
               <span className="block truncate text-[12.5px] text-fg-2" data-call-detail>
                 {status.detail}
               </span>
+              {/* A line of the status column, which has the room for it: a notice that pushed the panel's
+                  rows would move the controls under the pointer. */}
+              {micNotice ? (
+                <span
+                  role="status"
+                  title={micNotice}
+                  className="block truncate text-[12px] font-medium text-warn"
+                  data-call-mic
+                >
+                  {micNotice}
+                </span>
+              ) : null}
             </span>
           </div>
         </RenderBoundary>

@@ -1,5 +1,5 @@
 /** The in-call keypad: the twelve keys, clicked or typed, and the tones sent during this call. */
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { IconButton } from '../../core/ui/IconButton';
 import { DTMF_KEYS } from './callPanelModel';
@@ -44,12 +44,29 @@ export function DtmfKeypad({ sent, onDigit, onClose }: DtmfKeypadProps) {
     };
   }, []);
 
+  // Above the controls, but above everything else of the call panel too: the participants area of a
+  // consultation (merge, swap, complete) and the transcript drawer sit right over the controls, and a keypad
+  // drawn on them took the click meant for "Mesclar em conferência" as the tone under it.
+  const [lift, setLift] = useState(0);
+  useLayoutEffect(() => {
+    const anchor = ref.current?.parentElement;
+    const panel = anchor?.closest('[data-testid="active-call-panel"]');
+    if (!anchor || !panel) return undefined;
+    const measure = () =>
+      setLift(Math.max(0, anchor.getBoundingClientRect().top - panel.getBoundingClientRect().top));
+    measure();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    observer?.observe(panel);
+    return () => observer?.disconnect();
+  }, []);
+
   return (
     <div
       ref={ref}
       role="dialog"
       aria-label="Teclado DTMF"
-      className="absolute bottom-[calc(100%+8px)] left-1/2 z-40 w-[232px] -translate-x-1/2 rounded-xl border border-line bg-surface p-3 shadow-pop"
+      className="absolute left-1/2 z-40 w-[232px] -translate-x-1/2 rounded-xl border border-line bg-surface p-3 shadow-pop"
+      style={{ bottom: `calc(100% + ${8 + lift}px)` }}
       data-dtmf-keypad
     >
       <div className="mb-2 flex items-center justify-between">

@@ -17,14 +17,18 @@ export interface MicWarningCardProps {
   className?: string;
 }
 
-const HEADINGS: Record<MicProblem, string> = {
+type WarningProblem = MicProblem | 'missing';
+
+const HEADINGS: Record<WarningProblem, string> = {
   muted: 'Microfone mudo no Windows',
   volume_zero: 'Volume do microfone em zero',
+  missing: 'Nenhum microfone',
 };
 
-const MIDDLES: Record<MicProblem, string> = {
+const MIDDLES: Record<WarningProblem, string> = {
   muted: ' está mudo no Windows (ou no botão do headset). ',
   volume_zero: ' está com o volume em zero no Windows. ',
+  missing: ' não foi encontrado: nenhum microfone está conectado. ',
 };
 
 export function micWarningHeading(block: MicWarning): string {
@@ -60,9 +64,12 @@ export function MicWarningCard({ block, inCall, onClose, className }: MicWarning
         <Button size="sm" variant="ghost" onClick={openSoundSettings}>
           Abrir configurações de som
         </Button>
-        <Button size="sm" variant="primary" loading={turningOn} onClick={() => void unmuteSystemMic()}>
-          Ativar
-        </Button>
+        {/* With no microphone there is nothing to switch on. */}
+        {block.problem !== 'missing' && (
+          <Button size="sm" variant="primary" loading={turningOn} onClick={() => void unmuteSystemMic()}>
+            Ativar
+          </Button>
+        )}
       </div>
     </div>
   );

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAgentStore } from '../../agent/session/agentStore';
@@ -73,6 +73,27 @@ describe('TransferDialog', () => {
     await userEvent.clear(field());
     await userEvent.keyboard('{Enter}');
     expect(h.onBlindTransfer).toHaveBeenCalledWith('1003');
+  });
+
+  it('a presence change keeps the rows where they were drawn, and Enter takes the first one shown', async () => {
+    const h = picker('transfer');
+    const names = () =>
+      screen
+        .getAllByRole('button')
+        .map((b) => CONTACTS.find((c) => b.textContent?.includes(`Ramal ${c.extension_number}`)))
+        .filter((c) => c !== undefined)
+        .map((c) => c.display_name);
+    expect(names()).toEqual(['Ana Souza', 'Beatriz Lima', 'Carlos Mendes']);
+    // Ana goes busy and Beatriz becomes available: sorted again, Beatriz would take Ana's row.
+    act(() => useSessionStore.setState({ presenceMap: { '1001': 'busy', '1003': 'available' } }));
+    expect(names()).toEqual(['Ana Souza', 'Beatriz Lima', 'Carlos Mendes']);
+    expect(screen.getByText('Ocupado')).toBeTruthy();
+    await userEvent.keyboard('{Enter}');
+    expect(h.onBlindTransfer).toHaveBeenCalledWith('1001');
+    // A keystroke takes the order again.
+    await userEvent.type(field(), 'a');
+    await userEvent.clear(field());
+    expect(names()).toEqual(['Beatriz Lima', 'Ana Souza', 'Carlos Mendes']);
   });
 
   it('a typed number with blanks and hyphens is offered as typed and sent without them', async () => {

@@ -126,7 +126,20 @@ export function TransferDialog({
   const list = otherContacts(Array.isArray(contacts) ? contacts : [], sipExtension);
   const trimmed = query.trim();
   const dialable = isDialableQuery(query);
-  const listed = pickerContacts(list, presenceMap, query);
+  // The rows keep the order they were drawn in while the query stays: a presence change from the hub
+  // would otherwise reorder them under a pointer already on its way to a name (and the wrong person would
+  // get the call). Their presence is shown as it is now; the order is taken again at the next keystroke.
+  const [shown, setShown] = useState(() => ({
+    query,
+    contacts,
+    sipExtension,
+    listed: pickerContacts(list, presenceMap, query),
+  }));
+  let listed = shown.listed;
+  if (shown.query !== query || shown.contacts !== contacts || shown.sipExtension !== sipExtension) {
+    listed = pickerContacts(list, presenceMap, query);
+    setShown({ query, contacts, sipExtension, listed });
+  }
   const recent = trimmed ? [] : pickerRecentNumbers(entries, remoteNumber);
   const showQueues = intent === 'transfer' && !trimmed && queues.length > 0;
   const verb = intent === 'conference' ? 'adicionar' : 'transferir';

@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import { useShallow } from 'zustand/react/shallow';
 import { invoke } from '../../core/host/index';
 import { appLog } from '../../core/log/appLog';
+import { useCallMicStore } from '../engine/callMicrophone';
 import { usePhoneStore } from '../engine/phoneStore';
 
 export type MicProblem = 'muted' | 'volume_zero';
@@ -14,9 +15,10 @@ export interface MicSystemState {
   volume: number | null;
 }
 
+/** "system": what the host says of the chosen device; "device": the running call has no microphone at all. */
 export interface MicWarning {
-  kind: 'system';
-  problem: MicProblem;
+  kind: 'system' | 'device';
+  problem: MicProblem | 'missing';
   name: string;
 }
 
@@ -115,7 +117,18 @@ export function useMicWarning(): MicWarning | null {
   return { kind: 'system', problem, name };
 }
 
+/**
+ * The call panel's warning: the system's, else the one of a call left without any microphone, which the
+ * panel shows as it shows a muted one at the start of a call.
+ */
+export function useCallMicWarning(): MicWarning | null {
+  const system = useMicWarning();
+  const missing = useCallMicStore((s) => s.status === 'missing');
+  if (system) return system;
+  return missing ? { kind: 'device', problem: 'missing', name: '' } : null;
+}
+
 /** Changes exactly when a different warning appears, so a component can react to a new one. */
 export function micWarningKey(warning: MicWarning | null): string {
-  return warning ? `system:${warning.problem}` : '';
+  return warning ? `${warning.kind}:${warning.problem}` : '';
 }

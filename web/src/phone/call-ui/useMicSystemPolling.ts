@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
 import { appLog } from '../../core/log/appLog';
+import { hasPrunedInputDevice, pruneStaleAudioDevices } from '../engine/audio';
 import { usePhoneStore } from '../engine/phoneStore';
 import { MIC_POLL_MS, messageOf, pollMicSystemState, useMicGuardStore } from './micGuard';
 
@@ -12,6 +13,8 @@ export function useMicSystemPolling(): void {
     let failing = false;
 
     const poll = () => {
+      // Where the system tells of no new device, this look is how a headset plugged in again is found.
+      if (hasPrunedInputDevice()) void pruneStaleAudioDevices();
       pollMicSystemState().then(
         () => {
           failing = false;

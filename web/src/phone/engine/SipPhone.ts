@@ -29,6 +29,7 @@ import {
   stopStream,
 } from './audio';
 import { decideAutoAnswer, requestHeaderReader } from './autoAnswer';
+import { CallMicrophone } from './callMicrophone';
 import { callRefusedText, reportCallFailure } from './callFailure';
 import { callerNumberOf, isSameNumber, sanitizeCallerName } from './callerName';
 import { usePhoneStore } from './phoneStore';
@@ -150,6 +151,8 @@ export class SipPhone {
 
   recoveryTimer: ReturnType<typeof setTimeout> | null = null;
   readonly id = randomId();
+  /** Keeps the calls heard when their microphone goes away. */
+  readonly microphone = new CallMicrophone(this);
   disposed = false;
 
   private readonly createUserAgent: UserAgentFactory;
@@ -982,6 +985,7 @@ export class SipPhone {
       appLog.debug('sip_session_confirmed', { role });
       this.setConfirmed(role, true);
       this.ensureRemoteAudio(session);
+      this.microphone.watch();
       if (role === 'consult' && store().consultIntent === 'conference') {
         appLog.info('sip_conference_auto_merge', { ua_id: this.id });
         setTimeout(() => {
@@ -1054,6 +1058,7 @@ export class SipPhone {
     }
     if (this.primarySession) stopSentTracks(this.primarySession);
     this.releaseOwnStream();
+    this.microphone.stop();
     this.primarySession = null;
     this.primaryConfirmed = false;
     usePhoneStore.getState().resetCall();

@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appLog } from '../../core/log/appLog';
-import { applySinkId, micConstraints, openMicrophone, pruneStaleAudioDevices } from './audio';
+import {
+  applySinkId,
+  hasPrunedInputDevice,
+  micConstraints,
+  openMicrophone,
+  pruneStaleAudioDevices,
+} from './audio';
 import { usePhoneStore } from './phoneStore';
 
 function fakeStream() {
@@ -105,5 +111,32 @@ describe('pruneStaleAudioDevices', () => {
     setMediaDevices({ enumerateDevices: () => Promise.reject(new Error('boom')) });
     await pruneStaleAudioDevices();
     expect(warn).toHaveBeenCalledWith('audio_enumerate_failed', { message: 'boom' });
+  });
+
+  // The headset is unplugged (pruned to "default"), then, before the next call, this happens; then it is
+  // plugged in again: is it the chosen microphone again?
+  it.each([
+    ['nothing: the hand-made choice comes back', () => undefined, 'mic-1'],
+    [
+      'the user picks another microphone',
+      () => usePhoneStore.getState().setAudioInputDevice('mic-2'),
+      'mic-2',
+    ],
+  ])('a pruned microphone plugged in again, after %s', async (_name, meanwhile, expected) => {
+    const info = vi.spyOn(appLog, 'info').mockImplementation(() => undefined);
+    const listed = [device('audioinput', 'mic-2'), device('audiooutput', 'spk-1')];
+    setMediaDevices({ enumerateDevices: () => Promise.resolve([...listed]) });
+    await pruneStaleAudioDevices();
+    expect(usePhoneStore.getState().audioInputDevice).toBe('default');
+    expect(hasPrunedInputDevice()).toBe(true);
+    meanwhile();
+    listed.push(device('audioinput', 'mic-1'));
+    await pruneStaleAudioDevices();
+    expect(usePhoneStore.getState().audioInputDevice).toBe(expected);
+    expect(hasPrunedInputDevice()).toBe(false);
+    const restored = info.mock.calls.filter(([event]) => event === 'audio_restored_device');
+    expect(restored).toEqual(
+      expected === 'mic-1' ? [['audio_restored_device', { kind: 'audioinput', device_id: 'mic-1' }]] : [],
+    );
   });
 });

@@ -35,8 +35,33 @@ export function routeCallAudioOutput(deviceId: string): void {
 }
 
 /**
- * Falls back to the system's device when a chosen one is gone. A list without any id (no permission yet)
- * says nothing about what exists, so it changes nothing.
+ * The microphone chosen by hand that the last pruning turned back into "default", remembered (for this run
+ * of the app) so that it is chosen again once it is plugged in again; a choice made since forgets it.
+ */
+let prunedInput: string | null = null;
+let pruning = false;
+usePhoneStore.subscribe((now, before) => {
+  if (!pruning && now.audioInputDevice !== before.audioInputDevice) prunedInput = null;
+});
+
+/** Whether a microphone chosen by hand is waiting to come back. */
+export function hasPrunedInputDevice(): boolean {
+  return prunedInput !== null;
+}
+
+function setDeviceHere(field: 'audioInputDevice' | 'audioOutputDevice', id: string): void {
+  pruning = true;
+  try {
+    usePhoneStore.setState({ [field]: id });
+  } finally {
+    pruning = false;
+  }
+}
+
+/**
+ * Falls back to the system's device when a chosen one is gone, and takes a pruned microphone back when it
+ * is there again. A list without any id (no permission yet) says nothing about what exists, so it changes
+ * nothing.
  */
 export async function pruneStaleAudioDevices(): Promise<void> {
   let devices: MediaDeviceInfo[];
@@ -52,12 +77,21 @@ export async function pruneStaleAudioDevices(): Promise<void> {
   ];
   for (const [kind, field] of checks) {
     const chosen = usePhoneStore.getState()[field];
-    if (!chosen || chosen === DEFAULT_AUDIO_DEVICE) continue;
     const ofKind = devices.filter((d) => d.kind === kind);
     if (!ofKind.some((d) => d.deviceId !== '')) continue;
+    if (!chosen || chosen === DEFAULT_AUDIO_DEVICE) {
+      const back = field === 'audioInputDevice' ? prunedInput : null;
+      if (back && ofKind.some((d) => d.deviceId === back)) {
+        appLog.info('audio_restored_device', { kind, device_id: back });
+        prunedInput = null;
+        setDeviceHere(field, back);
+      }
+      continue;
+    }
     if (ofKind.some((d) => d.deviceId === chosen)) continue;
     appLog.info('audio_pruned_stale_device', { kind, device_id: chosen });
-    usePhoneStore.setState({ [field]: DEFAULT_AUDIO_DEVICE });
+    setDeviceHere(field, DEFAULT_AUDIO_DEVICE);
+    if (field === 'audioInputDevice') prunedInput = chosen;
   }
 }
 

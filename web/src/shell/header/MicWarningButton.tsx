@@ -11,6 +11,7 @@ import { usePhoneStore } from '../../phone/engine/phoneStore';
 const TOOLTIPS = {
   muted: 'O microfone está mudo no Windows',
   volume_zero: 'O microfone está com o volume em zero no Windows',
+  missing: 'Nenhum microfone conectado',
 } as const;
 
 /** The header's warning while the system microphone is muted or silent. */

@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { IconButton } from '../../core/ui/IconButton';
@@ -126,7 +126,18 @@ function ScopeChips<K extends string | number>({
 }
 
 /** The side drawer that sets up one card; every change reaches the card at once. */
-export function WidgetEditor({ widget, data, onChange, onReplace, onSave, onCancel }: WidgetEditorProps) {
+export function WidgetEditor({
+  widget,
+  data: liveData,
+  onChange,
+  onReplace,
+  onSave,
+  onCancel,
+}: WidgetEditorProps) {
+  // The offered rows and chips follow the data's switches and scope lists as they were when the drawer
+  // opened: an answer that comes later (the WFM figures turning out unavailable, a scope reload) would add
+  // or take away rows above the ones the supervisor is aiming at. The next opening shows the news.
+  const [data] = useState(liveData);
   const cancelRef = useRef(onCancel);
   useEffect(() => {
     cancelRef.current = onCancel;

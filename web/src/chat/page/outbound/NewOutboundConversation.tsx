@@ -131,29 +131,41 @@ export function NewOutboundConversation(props: NewOutboundConversationProps) {
         <h2 className="text-[14.5px] font-semibold text-fg">Nova conversa por modelo</h2>
       </div>
       <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-4 py-3">
-        {channels !== null && channels.length === 0 && (
-          <div className="text-[12.5px] text-fg-3">Nenhum número de WhatsApp ativo nesta empresa.</div>
-        )}
-        {channels !== null && channels.length > 1 && (
-          <label className="block">
+        {/* The channels answer after the panel is drawn, the phone field already focused: their row has
+            the room of its largest form (the select) from the first frame, so nothing below it moves. */}
+        <div className="grid">
+          <div aria-hidden="true" className="invisible [grid-area:1/1]">
             <span className={labelClass}>Número</span>
-            <select
-              className={inputClass}
-              value={channelId == null ? '' : String(channelId)}
-              onChange={(e) => chooseChannel(e.target.value === '' ? null : Number(e.target.value))}
-            >
-              <option value="">Escolha o número…</option>
-              {channels.map((c) => (
-                <option key={c.id} value={String(c.id)}>
-                  {channelLabel(c)}
-                </option>
-              ))}
+            <select className={inputClass} tabIndex={-1} disabled>
+              <option>Escolha o número…</option>
             </select>
-          </label>
-        )}
-        {channels !== null && channels.length === 1 && (
-          <div className="text-[12.5px] text-fg-2">Número: {channelLabel(channels[0])}</div>
-        )}
+          </div>
+          <div className="[grid-area:1/1]">
+            {channels !== null && channels.length === 0 && (
+              <div className="text-[12.5px] text-fg-3">Nenhum número de WhatsApp ativo nesta empresa.</div>
+            )}
+            {channels !== null && channels.length > 1 && (
+              <label className="block">
+                <span className={labelClass}>Número</span>
+                <select
+                  className={inputClass}
+                  value={channelId == null ? '' : String(channelId)}
+                  onChange={(e) => chooseChannel(e.target.value === '' ? null : Number(e.target.value))}
+                >
+                  <option value="">Escolha o número…</option>
+                  {channels.map((c) => (
+                    <option key={c.id} value={String(c.id)}>
+                      {channelLabel(c)}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            )}
+            {channels !== null && channels.length === 1 && (
+              <div className="text-[12.5px] text-fg-2">Número: {channelLabel(channels[0])}</div>
+            )}
+          </div>
+        </div>
         <label className="block">
           <span className={labelClass}>Telefone do cliente</span>
           <input
