@@ -18,7 +18,7 @@ import {
 } from '../core/host/credentials';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
-import { bool, checkShape, choice, label, list, optional, text, type Shape } from '../core/guard/shape';
+import { bool, checkStored, choice, label, list, optional, text, type Shape } from '../core/guard/shape';
 import type { Contact } from './records/contact';
 
 export { APP_PRODUCT_NAME, CLIENT_TYPE };
@@ -357,7 +357,7 @@ function loadSession(mainWindow: boolean): LoadResult {
   for (const key of PERSISTED_FIELDS) {
     if (!(key in state)) continue;
     // A value of another type keeps the field's default; the rest of the record still counts.
-    const checked = checkShape(PERSISTED_SHAPES[key], state[key]);
+    const checked = checkStored(PERSISTED_SHAPES[key], state[key]);
     if (checked.ok) target[key] = checked.value === undefined ? null : checked.value;
     else result.rewrite = true;
   }

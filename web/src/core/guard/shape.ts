@@ -91,6 +91,15 @@ export function checkShape<T>(shape: Shape<T>, value: unknown, root = ''): Shape
   return { ok: true, value: out, dropped: trail.dropped.map((field) => fieldName(root, field)) };
 }
 
+/**
+ * Checks a record this client wrote itself and reads back (local storage): there a member of the wrong type
+ * means the record was damaged or written by hand, so the whole record fails rather than lose one member.
+ */
+export function checkStored<T>(shape: Shape<T>, value: unknown, root = ''): ShapeResult<T> {
+  const checked = checkShape(shape, value, root);
+  return checked.ok && checked.dropped.length > 0 ? { ok: false, field: checked.dropped[0] } : checked;
+}
+
 /** Checks `value` under `key` of its parent: the position is known to a member dropped below it. */
 function checkAt<T>(shape: Shape<T>, value: unknown, trail: Trail, key: string): T | Invalid {
   trail.at.push(key);

@@ -1,7 +1,7 @@
 /** Keyboard shortcuts: the switch, the bindings, the catalogue of actions, and the key-event matching. */
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
-import { bool, checkShape, dict, optional, record, text } from '../../core/guard/shape';
+import { bool, checkStored, dict, optional, record, text } from '../../core/guard/shape';
 
 export const SHORTCUTS_STORAGE_KEY = 'qev-uc-shortcuts';
 
@@ -89,7 +89,7 @@ export const useShortcutsStore = create<ShortcutsState>()(
       // An action added after the record was written keeps its default; a stored binding always wins. A
       // record of another shape (written by hand, or damaged) counts as none.
       merge: (persisted, current) => {
-        const checked = checkShape(STORED_SHORTCUTS, persisted ?? {});
+        const checked = checkStored(STORED_SHORTCUTS, persisted ?? {});
         const stored = (checked.ok ? checked.value : {}) as Partial<ShortcutsState>;
         return {
           ...current,

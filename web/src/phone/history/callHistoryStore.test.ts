@@ -257,13 +257,12 @@ describe('view, errors and cache', () => {
     ['another version', JSON.stringify({ v: 2, entries: [] }), false],
     ['entries not a list', JSON.stringify({ v: 1, entries: {} }), false],
     [
-      // An optional member of the wrong type is dropped alone: the entry stays, without its name.
       'an entry whose name is an object',
       JSON.stringify({
         v: 1,
         entries: [{ id: 1, started_at: '2026-03-10T12:00:00Z', remote_name: { n: 'Ana' } }],
       }),
-      true,
+      false,
     ],
     ['an entry without its start', JSON.stringify({ v: 1, entries: [{ id: 1, remote_name: 'Ana' }] }), false],
     ['a version that is a text', JSON.stringify({ v: '1', entries: [] }), false],

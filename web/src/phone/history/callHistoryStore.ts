@@ -9,7 +9,7 @@ import { appLog } from '../../core/log/appLog';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
 import { getServerClockOffset } from '../../realtime/serverClock';
 import { historyEntry } from '../../realtime/hubEventShapes';
-import { bool, checkShape, list, num, optional, record, text } from '../../core/guard/shape';
+import { bool, checkStored, list, num, optional, record, text } from '../../core/guard/shape';
 import { useSessionStore } from '../../session/sessionStore';
 import {
   classifyHistoryError,
@@ -152,7 +152,7 @@ export function readHistoryCache(key: string | null): CallHistoryCacheRecord | n
     if (!text) return null;
     // Written by this client, but read back from a place anything may have changed: the recent-calls list
     // draws every entry, so a record of another shape counts as no cache.
-    const checked = checkShape(HISTORY_CACHE_SHAPE, JSON.parse(text));
+    const checked = checkStored(HISTORY_CACHE_SHAPE, JSON.parse(text));
     if (!checked.ok || checked.value.v !== HISTORY_CACHE_VERSION) return null;
     return checked.value as unknown as CallHistoryCacheRecord;
   } catch {
