@@ -1,6 +1,8 @@
 #pragma once
 #include <QWebEngineUrlSchemeHandler>
 
+#include "prepared_assets.h"
+
 namespace qlm {
 
 class AssetTable;
@@ -15,7 +17,7 @@ public:
     static void registerScheme();
 
 private:
-    const AssetTable& assets_;
+    PreparedAssets assets_;
 };
 
 }  // namespace qlm
