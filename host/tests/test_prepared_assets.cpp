@@ -7,6 +7,7 @@
 
 #include "asset_table.h"
 #include "prepared_assets.h"
+#include "style_sheet_hold.h"
 
 using namespace qlm;
 
@@ -95,4 +96,46 @@ TEST(PreparedAssets, ACorruptStreamIsNotFoundAndNeverWaitedOnForever) {
     PreparedAssets prepared(t.table);
     EXPECT_FALSE(prepared.serve("/assets/index-1.js"));
     EXPECT_TRUE(prepared.serve("/assets/index-1.css"));
+}
+
+TEST(StyleSheetHold, AStyleSheetWaitsForTheScriptsBeingDelivered) {
+    // Each case: the steps in order ('s' a script starts, 'e' one ends, 'c' a style sheet is asked for,
+    // 'r' the limit releases all), and after each step how many style sheets have been answered.
+    struct Case {
+        const char* name;
+        const char* steps;
+        std::vector<int> answered;
+    };
+    const std::vector<Case> cases = {
+        {"no script: at once", "c", {1}},
+        {"while the script comes in", "sce", {0, 0, 1}},
+        {"asked after the script is in", "sec", {0, 0, 1}},
+        {"until the last of two scripts", "sscece", {0, 0, 0, 0, 0, 2}},
+        {"the limit releases it", "scr", {0, 0, 1}},
+        {"a later one waits again", "scrce", {0, 0, 1, 1, 2}},
+        {"an extra end changes nothing", "eec", {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        StyleSheetHold hold;
+        int answered = 0;
+        std::vector<int> seen;
+        for (const char* p = c.steps; *p; ++p) {
+            switch (*p) {
+                case 's':
+                    hold.scriptStarted();
+                    break;
+                case 'e':
+                    hold.scriptEnded();
+                    break;
+                case 'c':
+                    hold.styleSheet([&] { ++answered; });
+                    break;
+                case 'r':
+                    hold.releaseAll();
+                    break;
+            }
+            seen.push_back(answered);
+        }
+        EXPECT_EQ(seen, c.answered) << c.name;
+    }
 }

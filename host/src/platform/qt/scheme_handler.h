@@ -1,7 +1,9 @@
 #pragma once
+#include <QTimer>
 #include <QWebEngineUrlSchemeHandler>
 
 #include "prepared_assets.h"
+#include "style_sheet_hold.h"
 
 namespace qlm {
 
@@ -18,6 +20,8 @@ public:
 
 private:
     PreparedAssets assets_;
+    StyleSheetHold hold_;
+    QTimer holdLimit_;
 };
 
 }  // namespace qlm
