@@ -246,6 +246,9 @@ async function scriptCoverage() {
     const script = result.find((s) => /\/assets\/index-[^/]+\.js$/.test(s.url));
     if (!script) return null;
     const file = walk(dist).find((f) => f.endsWith(script.url.split('/').pop()));
+    // A binary built from another checkout (a build before a change, measured beside it) embeds a script
+    // this checkout's build does not hold.
+    if (!file) return null;
     const length = statSync(file).size;
     const ran = new Uint8Array(length);
     // Ranges nest outermost first: each sets what it covers to whether it ran.
