@@ -9,7 +9,8 @@
 //
 //   node scripts/bench.mjs <host binary> <floor binary> <treepss.py>
 //   QLM_BENCH_RUNS (11): warm starts of each; QLM_BENCH_FRESH_RUNS (5): fresh-profile starts of each;
-//   QLM_BENCH_TOAST_RUNS (5): toast starts of each
+//   QLM_BENCH_TOAST_RUNS (5): toast starts of each; QLM_BENCH_DELIVERY_ROUNDS (3): starts of each whose
+//   reloads are traced for the script's delivery
 import { spawn } from 'node:child_process';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
@@ -18,6 +19,7 @@ import { join, relative } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { CdpPage, listPages, waitFor } from './lib/cdp.mjs';
 import { freePort } from './lib/host_e2e.mjs';
+import { deliveryFigures, traceReload } from './lib/load_trace.mjs';
 
 const root = join(import.meta.dirname, '..');
 const [binary, floorBinary, treePss] = process.argv.slice(2);
@@ -244,6 +246,9 @@ async function scriptCoverage() {
     const script = result.find((s) => /\/assets\/index-[^/]+\.js$/.test(s.url));
     if (!script) return null;
     const file = walk(dist).find((f) => f.endsWith(script.url.split('/').pop()));
+    // A binary built from another checkout (a build before a change, measured beside it) embeds a script
+    // this checkout's build does not hold.
+    if (!file) return null;
     const length = statSync(file).size;
     const ran = new Uint8Array(length);
     // Ranges nest outermost first: each sets what it covers to whether it ran.
@@ -292,6 +297,7 @@ for (let i = 0; i < TOAST_RUNS; i++) {
   console.error(`toast run ${i + 1}: floor +${f.toastExtra} kB; host +${h.toastExtra} kB`);
 }
 const coverage = await scriptCoverage();
+const delivery = await scriptDelivery();
 for (const h of Object.values(homes)) rmSync(h, { recursive: true, force: true });
 
 const row = (name, ours, theirs, unit, note = '') =>
@@ -308,5 +314,70 @@ row('start to the sign-in form showing a typed key', median(host.form), median(f
 row('start to the form showing a key, fresh profile', median(host.freshForm), median(floor.freshPaint), 'ms', " (against the floor's first paint)");
 row('memory of the process tree (tree PSS)', median(host.memory), median(floor.memory), 'kB');
 row('a call toast adds (tree PSS)', median(host.toastExtra), median(floor.toastExtra), 'kB');
+printDelivery(delivery);
 if (coverage)
   console.log(`script run by the first paint: ${coverage.ran} of ${coverage.length} bytes (${((100 * coverage.ran) / coverage.length).toFixed(1)} %)`);
+
+// ---- the script's delivery ----
+
+/**
+ * How the page's bytes reach the engine, from the engine's own trace: a running app's start page loaded
+ * again, with the engine's compilation cache off so that every load compiles the script as a start does
+ * (a start itself cannot be traced from its first request on: the renderer's tracing begins later). For
+ * the host the one script file, from its response to the start of its compile (and split at its last byte);
+ * for the floor, whose page has no script, its document from its response to the start of its parse.
+ */
+async function scriptDelivery() {
+  const ROUNDS = Number(process.env.QLM_BENCH_DELIVERY_ROUNDS ?? 3);
+  const RELOADS = 3;
+  const out = { host: [], floor: [], load: [loadavg()] };
+  const traced = async (who) => {
+    const home = mkdtempSync(join(tmpdir(), `qlm-bench-delivery-${who}-`));
+    const port = await freePort();
+    const flags = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --js-flags=--no-compilation-cache`.trim();
+    const env = environment(home, {
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      QTWEBENGINE_CHROMIUM_FLAGS: flags,
+      ...(who === 'floor' ? { FLOOR_STAY_MS: '120000' } : {}),
+    });
+    const child = spawn(who === 'floor' ? floorBinary : binary, [], { env, stdio: 'ignore' });
+    const exited = new Promise((r) => child.on('exit', r));
+    let page;
+    try {
+      page = await attachApp(port);
+      await paintFromSpawn(page, Date.now());
+      await sleep(SETTLE_MS);
+      for (let i = 0; i < RELOADS; i++) {
+        const figures = deliveryFigures(await traceReload(page));
+        out[who].push(figures);
+        await sleep(500);
+      }
+    } finally {
+      page?.close();
+      child.kill('SIGKILL');
+      await Promise.race([exited, sleep(5000)]);
+      rmSync(home, { recursive: true, force: true });
+    }
+  };
+  for (let r = 0; r < ROUNDS; r++) {
+    await traced('floor');
+    await traced('host');
+  }
+  out.load.push(loadavg());
+  return out;
+}
+
+function printDelivery({ host, floor, load }) {
+  const of = (list, key) => median(list.map((f) => f[key]).filter((x) => x !== null));
+  const fmt = (x) => (Number.isNaN(x) ? 'not in the trace' : `${x.toFixed(1)} ms`);
+  const l = (x) => x.map((v) => v.toFixed(2)).join(' ');
+  console.log(
+    `the page's bytes reaching the engine (medians of ${host.length} and ${floor.length} traced loads of the start page, compiled afresh each time; load average ${l(load[0])} before, ${l(load[1])} after):`,
+  );
+  console.log(
+    `  the script, response to the start of its compile ${fmt(of(host, 'scriptToCompile'))} (to its last byte ${fmt(of(host, 'scriptToLastByte'))}, then ${fmt(of(host, 'lastByteToCompile'))}); floor: its document, response to its parse ${fmt(of(floor, 'documentToParse'))}`,
+  );
+  console.log(
+    `  the document's request to the first contentful paint ${fmt(of(host, 'documentToPaint'))}; floor ${fmt(of(floor, 'documentToPaint'))}`,
+  );
+}

@@ -8,7 +8,9 @@
  *     the frame); cold, the first open after the page has started (each open after a reload, the thread in no
  *     cache), as a user meets it after a start, and warm, opened again after another conversation, as when
  *     going back and forth; p50 and p99 of each (target p99 <= 100 ms), and the first cold open apart (the
- *     first since the host started, which also compiles the view's code);
+ *     first since the host started, which also compiles the view's code); and cold by a real pointer: the
+ *     engine's own mouse input moved onto the row and pressed at once, timed from the press as the page got it
+ *     (its pointerdown's time stamp) to the same frame, so hover, press and focus are paid as a user pays them;
  *   - scrolling up through 2,000 older messages: for each older page, the longest task of that page
  *     (long tasks are those over 50 ms; 0 when there was none; target none) and the bubbles laid out
  *     (rows whose content is rendered; the rest skip rendering; target bounded by the viewport).
@@ -17,8 +19,9 @@
  * of the layouts and style recalculations it forced) and the main thread's time in that open is printed by
  * kind of work, with each forced layout or style recalculation and the script that forced it (a build with
  * QLM_BENCH_NAMES=1 keeps the functions' names); its CPU profile goes to FILE.cpuprofile.
- * Usage: node scripts/bench-chat.mjs [--cold 30] [--openings 100] [--older 2000] [--json] [--host BINARY]
- *   [--trace FILE]
+ * Usage: node scripts/bench-chat.mjs [--cold 30] [--pointer 30] [--openings 100] [--older 2000] [--json]
+ *   [--host BINARY] [--trace FILE] [--trace-pointer]
+ * --trace-pointer traces the cold open by the real pointer instead of the scripted click.
  */
 import { writeFileSync } from 'node:fs';
 import { hostSignedIn, loadText, sleep, traced, waitFor } from './lib/hostPage.mjs';
@@ -33,6 +36,8 @@ function arg(name, fallback) {
 }
 const TRACE = process.argv.includes('--trace') ? process.argv[process.argv.indexOf('--trace') + 1] : null;
 const COLD = arg('--cold', 30);
+const POINTER = arg('--pointer', 30);
+const TRACE_POINTER = process.argv.includes('--trace-pointer');
 const OPENINGS = arg('--openings', 100);
 const OLDER = arg('--older', 2000);
 // The messages one older page brings.
@@ -79,6 +84,62 @@ function openAndTime([id, name]) {
     requestAnimationFrame(check);
   });
 }
+
+/**
+ * Runs in the page before a real pointer's press on the row: answers a promise of the time from that press
+ * (the pointerdown's time stamp, when the engine took the input) to the frame that shows a bubble of `name`.
+ */
+function armPointerOpen(name) {
+  window.__qlmPointerOpen = new Promise((resolve) => {
+    window.addEventListener(
+      'pointerdown',
+      (e) => {
+        const started = e.timeStamp;
+        const afterFrame = () => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => resolve(performance.now() - started);
+          channel.port2.postMessage(0);
+        };
+        const check = () => {
+          if (document.querySelector(`section[aria-label="${name}"] [data-msg-id]`)) afterFrame();
+          else if (performance.now() - started > 30_000) resolve(Infinity);
+          else requestAnimationFrame(check);
+        };
+        requestAnimationFrame(check);
+      },
+      { capture: true, once: true },
+    );
+  });
+  return true;
+}
+
+/**
+ * Opens the row `id` as a user's hand does: the engine's mouse input moves onto the middle of the row and
+ * presses there at once (move, press and release are sent together), and answers the time `armPointerOpen`
+ * measured.
+ */
+async function openByPointer(page, id, name) {
+  const box = await page.evaluate((i) => {
+    const r = document.querySelector(`[data-conversation-id="${i}"]`).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }, id);
+  await page.evaluate(armPointerOpen, name);
+  const mouse = (type) =>
+    page.send('Input.dispatchMouseEvent', {
+      type,
+      x: box.x,
+      y: box.y,
+      button: type === 'mouseMoved' ? 'none' : 'left',
+      buttons: type === 'mousePressed' ? 1 : 0,
+      clickCount: type === 'mouseMoved' ? 0 : 1,
+    });
+  await Promise.all([mouse('mouseMoved'), mouse('mousePressed'), mouse('mouseReleased')]);
+  return page.evaluate(() => window.__qlmPointerOpen);
+}
+
+/** Moves the pointer off every row, so that the next open by pointer moves onto its row. */
+const pointerAway = (page) =>
+  page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: 1400, y: 880, button: 'none' });
 
 /** What one traced open cost the page's main thread: time by kind of work, and the layouts script forced. */
 function openFigures(events) {
@@ -164,6 +225,16 @@ async function main() {
       await sleep(1000);
       coldTimes.push(await page.evaluate(openAndTime, [long, LONG]));
     }
+    // Cold by a real pointer: the same start, the row reached and pressed by the engine's own input.
+    const pointerTimes = [];
+    for (let i = 0; i < POINTER; i += 1) {
+      await page.send('Page.reload', {});
+      await sleep(300);
+      await rowId(page, LONG);
+      await pointerAway(page);
+      await sleep(1000);
+      pointerTimes.push(await openByPointer(page, long, LONG));
+    }
     // Warm: opened again after the short conversation.
     const openTimes = [];
     for (let i = 0; i < OPENINGS; i += 1) {
@@ -174,22 +245,26 @@ async function main() {
     // 30 opens the p99 is the slowest, nearly always this one.
     const firstCold = coldTimes[0];
     coldTimes.sort((a, b) => a - b);
+    pointerTimes.sort((a, b) => a - b);
     openTimes.sort((a, b) => a - b);
     if (TRACE) {
       await page.send('Page.reload', {});
       await sleep(300);
       await rowId(page, LONG);
+      await pointerAway(page);
       await sleep(1000);
       const {
         value: ms,
         events,
         profile,
-      } = await traced(page, () => page.evaluate(openAndTime, [long, LONG]));
+      } = await traced(page, () =>
+        TRACE_POINTER ? openByPointer(page, long, LONG) : page.evaluate(openAndTime, [long, LONG]),
+      );
       writeFileSync(TRACE, JSON.stringify({ traceEvents: events }));
       writeFileSync(`${TRACE}.cpuprofile`, JSON.stringify(profile));
       const { totals, forced, frames } = openFigures(events);
       console.log(
-        `chat: one more cold open traced into ${TRACE}: ${ms.toFixed(1)} ms; main thread by kind (ms):`,
+        `chat: one more cold open${TRACE_POINTER ? ' by the real pointer' : ''} traced into ${TRACE}: ${ms.toFixed(1)} ms; main thread by kind (ms):`,
       );
       for (const [name, t] of Object.entries(totals)
         .sort((a, b) => b[1] - a[1])
@@ -271,6 +346,9 @@ async function main() {
       cold_p50_ms: Number(percentile(coldTimes, 50).toFixed(1)),
       cold_p99_ms: Number(percentile(coldTimes, 99).toFixed(1)),
       cold_first_ms: Number(firstCold.toFixed(1)),
+      pointer_openings: POINTER,
+      pointer_p50_ms: POINTER ? Number(percentile(pointerTimes, 50).toFixed(1)) : null,
+      pointer_p99_ms: POINTER ? Number(percentile(pointerTimes, 99).toFixed(1)) : null,
       openings: OPENINGS,
       open_p50_ms: Number(percentile(openTimes, 50).toFixed(1)),
       open_p99_ms: Number(percentile(openTimes, 99).toFixed(1)),
@@ -294,6 +372,10 @@ async function main() {
       console.log(
         `chat: the first of them, the first open since the host started: ${result.cold_first_ms} ms`,
       );
+      if (POINTER)
+        console.log(
+          `chat: open it cold by a real pointer (moved onto the row and pressed at once) ${POINTER} times: p50 ${result.pointer_p50_ms} ms, p99 ${result.pointer_p99_ms} ms (target p99 <= 100 ms)`,
+        );
       console.log(
         `chat: open it warm (again after another) ${OPENINGS} times: p50 ${result.open_p50_ms} ms, p99 ${result.open_p99_ms} ms`,
       );

@@ -50,10 +50,14 @@ std::string AssetTable::policyFor(const EmbeddedAsset& asset) const {
 std::optional<ServedAsset> AssetTable::serve(std::string_view path) const {
     const EmbeddedAsset* asset = resolve(path);
     if (!asset) return std::nullopt;
-    auto body = decompress(*asset);
+    return serve(*asset);
+}
+
+std::optional<ServedAsset> AssetTable::serve(const EmbeddedAsset& asset) const {
+    auto body = decompress(asset);
     if (!body) return std::nullopt;
-    ServedAsset served{asset->mime, std::move(*body)};
-    if (served.mime.rfind("text/html", 0) == 0) served.body = injectPolicyMeta(served.body, policyFor(*asset));
+    ServedAsset served{asset.mime, std::move(*body)};
+    if (served.mime.rfind("text/html", 0) == 0) served.body = injectPolicyMeta(served.body, policyFor(asset));
     return served;
 }
 

@@ -39,6 +39,7 @@ public:
 
     // Decompressed body and content type; HTML gets the content-security policy with its script hashes.
     std::optional<ServedAsset> serve(std::string_view path) const;
+    std::optional<ServedAsset> serve(const EmbeddedAsset& asset) const;
 
     std::string policyFor(const EmbeddedAsset& asset) const;
 

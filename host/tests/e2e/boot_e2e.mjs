@@ -2,6 +2,7 @@
 // shell inside the embedded Chromium, through the page's DevTools endpoint. The stand-in server is reached
 // over TLS (the page's policy allows only secure connections to other origins), and the run ends with the
 // tray's quit while the server stalls the agent's queue logout.
+import { createHash } from 'node:crypto';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { anyPage, checker, exitCode, hostInstance, waitFor } from '../../../scripts/lib/host_e2e.mjs';
@@ -78,6 +79,41 @@ try {
     return [onText.defaultPrevented, inField.defaultPrevented];
   });
   check('the context menu is kept for text fields only', blocked[0] === true && blocked[1] === false, JSON.stringify(blocked));
+  // The embedded files reach the page whole, each time it asks, and a part of one as a media player asks for
+  // it (a range from the middle).
+  const dist = join(import.meta.dirname, '..', '..', '..', 'dist');
+  const files = ['assets', 'sounds']
+    .flatMap((d) => readdirSync(join(dist, d)).map((f) => `/${d}/${f}`))
+    .filter((p) => /\.(js|css|mp3)$/.test(p));
+  const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
+  const served = await page.evaluate(async (paths) => {
+    const hex = async (bytes) =>
+      [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))].map((x) => x.toString(16).padStart(2, '0')).join('');
+    // The engine's fetch() does not take this scheme; a request does.
+    const get = (p, headers = {}) =>
+      new Promise((resolve, reject) => {
+        const r = new XMLHttpRequest();
+        r.open('GET', p);
+        r.responseType = 'arraybuffer';
+        for (const [k, v] of Object.entries(headers)) r.setRequestHeader(k, v);
+        r.onload = () => resolve({ status: r.status, bytes: new Uint8Array(r.response) });
+        r.onerror = () => reject(new Error(`${p} failed`));
+        r.send();
+      });
+    const out = {};
+    for (const p of paths) out[p] = await Promise.all([1, 2].map(async () => hex((await get(p)).bytes)));
+    const part = await get('/sounds/ringtone.mp3', { Range: 'bytes=100000-100999' });
+    out.range = { status: part.status, hash: await hex(part.bytes) };
+    return out;
+  }, files);
+  const wrong = files.filter((p) => served[p]?.some((h) => h !== digest(readFileSync(join(dist, p)))));
+  check('every script, style sheet and sound reaches the page whole', files.length >= 3 && wrong.length === 0, wrong.join(', '));
+  const ringtone = readFileSync(join(dist, 'sounds', 'ringtone.mp3'));
+  check(
+    'a range of the ringtone is served from its middle',
+    served.range.status === 206 && served.range.hash === digest(ringtone.subarray(100000, 101000)),
+    JSON.stringify(served.range),
+  );
   await settle();
   writeFileSync(join(artifacts, 'host-sign-in-light.png'), await page.screenshot());
   await page.evaluate(() => localStorage.setItem('qev-uc-auth', JSON.stringify({ state: { theme: 'dark' }, version: 2 })));

@@ -65,6 +65,11 @@ try {
   check('"Atender" in the toast answers the call in the main window', answered === true, JSON.stringify(await phoneState(main)));
   const confirmed = await waitFor(() => caller.page.evaluate(() => window.__confirmed === true), 20000, 'the caller connected').catch(() => false);
   check('the caller is connected to Ana', confirmed === true, String(await caller.page.evaluate(() => window.__failed ?? '')));
+  // The answer went with the host candidates in before the engine's gathering ended: the media path is made
+  // from them.
+  const iceState = () => caller.page.evaluate(() => window.__call?.connection?.iceConnectionState ?? null);
+  const media = await waitFor(async () => ['connected', 'completed'].includes(await iceState()), 20000, 'the media path').catch(() => false);
+  check("the caller's media reaches Ana's candidates", media === true, String(await iceState()));
   const shown = await waitFor(async () => (await main.plugin('window', 'is_minimized', { label: 'main' })).value === false, 10000, 'the main window back').catch(() => false);
   check('answering brings the main window back', shown === true);
   await savePicture(main, join(artifacts, 'host-incoming-call-answered.png'));

@@ -1,5 +1,9 @@
 #pragma once
+#include <QTimer>
 #include <QWebEngineUrlSchemeHandler>
+
+#include "prepared_assets.h"
+#include "style_sheet_hold.h"
 
 namespace qlm {
 
@@ -15,7 +19,9 @@ public:
     static void registerScheme();
 
 private:
-    const AssetTable& assets_;
+    PreparedAssets assets_;
+    StyleSheetHold hold_;
+    QTimer holdLimit_;
 };
 
 }  // namespace qlm

@@ -6,6 +6,7 @@ import { useSessionStore } from '../../session/sessionStore';
 import type { ToastRequest } from '../toast/toastWindows';
 import { forgetQueueLabel, rememberQueueLabel } from './queueLabelCache';
 import { SipPhone, type SipPhoneConfig } from './SipPhone';
+import { UDP_SIBLINGS_MS } from './iceReady';
 import { useTeamsPresenceStore } from './teamsPresenceStore';
 
 type Handler = (event?: unknown) => void;
@@ -375,6 +376,26 @@ describe('SipPhone outgoing call', () => {
     expect(micStream.track.stop).toHaveBeenCalled();
     expect(ua.call).not.toHaveBeenCalled();
     expect(usePhoneStore.getState().callState).toBe('idle');
+  });
+
+  it('sends the INVITE a moment after the first UDP host candidate, not at the end of the gathering', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const session = await placeCall(phone);
+    vi.useFakeTimers();
+    try {
+      const ready = vi.fn();
+      const host = (line: string) => session.emit('icecandidate', { candidate: { candidate: line }, ready });
+      host('candidate:1 1 udp 2122260223 192.0.2.2 44702 typ host generation 0 network-id 1');
+      expect(ready).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(UDP_SIBLINGS_MS);
+      expect(ready).toHaveBeenCalledTimes(1);
+      // The active TCP candidate the engine adds 100 ms later changes nothing.
+      host('candidate:2 1 tcp 1518280447 192.0.2.2 9 typ host tcptype active generation 0 network-id 1');
+      expect(ready).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('a call the library refuses at once releases the microphone', async () => {

@@ -34,6 +34,7 @@ import { callRefusedText, reportCallFailure } from './callFailure';
 import { callerNumberOf, isSameNumber, sanitizeCallerName } from './callerName';
 import { usePhoneStore } from './phoneStore';
 import { forgetQueueLabel, lookupQueueLabel } from './queueLabelCache';
+import { sendOnHostCandidates } from './iceReady';
 import { fixSdpAnyAddress } from './sdp';
 import { useTeamsPresenceStore } from './teamsPresenceStore';
 
@@ -948,6 +949,7 @@ export class SipPhone {
   setupSessionHandlers(session: RTCSession, role: SessionRole): void {
     this.setConfirmed(role, false);
     const store = () => usePhoneStore.getState();
+    sendOnHostCandidates(session);
 
     session.on('sdp', (e) => {
       if (e.originator !== 'local') return;
