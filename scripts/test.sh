@@ -87,6 +87,8 @@ host_checks() {
 
 web_checks() {
   step "web lint" bash -c "cd '$ROOT/web' && npx eslint . && npx prettier --check . >/dev/null"
+  # The stand-in keeps no lint tools of its own; the web's check its modules for import circles.
+  step "stand-in lint" bash -c "cd '$ROOT/devserver' && '$ROOT/web/node_modules/.bin/eslint' --config '$ROOT/web/eslint.devserver.config.js' src"
   step "web type check" bash -c "cd '$ROOT/web' && npx tsc --noEmit -p tsconfig.json"
   step "web unit tests" bash -c "cd '$ROOT/web' && npx vitest run"
   if [ -f "$ROOT/web/scripts/check-css.mjs" ]; then
