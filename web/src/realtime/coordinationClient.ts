@@ -9,6 +9,7 @@ import { checkShape, isRecord } from '../core/guard/shape';
 import { builtinHubHandlers, type BuiltinHubHandlers } from './builtinHandlers';
 import { hubEventShape } from './hubEventShapes';
 import { noteServerTimestamp } from './serverClock';
+import { MAX_MESSAGE_CHARS, oversizedNote, type OversizedNote } from './hubBound';
 
 export const PING_INTERVAL_MS = 25_000;
 export const COMMAND_TIMEOUT_MS = 15_000;
@@ -21,12 +22,6 @@ export const CLOSE_TOKEN_EXPIRED = 4002;
 export const KICKED_MESSAGE = 'Este usuário conectou em outro dispositivo';
 /** A malformed event is logged once per event name within this time, however often it comes. */
 export const INVALID_EVENT_LOG_MS = 60_000;
-/**
- * The longest hub message read, in UTF-16 code units. The largest the hub sends in earnest (the queue
- * figures of 200 queues with their callers) is about 0.4 MB; one ten times that is nothing a reader
- * wants, and splitting, parsing and checking it would hold the page, the phone included.
- */
-export const MAX_MESSAGE_CHARS = 4 * 1024 * 1024;
 
 export type HubFilter = Record<string, unknown>;
 
@@ -82,14 +77,6 @@ export interface HubSocket {
 }
 
 export type HubSocketFactory = (url: string, protocols: string[]) => HubSocket;
-
-/** What the log may tell of a message over the bound. */
-export type OversizedNote = { length: number; event?: string };
-
-/** Only its length and, when it is near the start, its event's name: never a value. */
-export function oversizedNote(text: string): OversizedNote {
-  return { length: text.length, event: /"event" *: *"([\w.]{1,100})"/.exec(text.slice(0, 1000))?.[1] };
-}
 
 export interface CoordinationDeps {
   /** The hub address delivered at sign-in; empty when there is none. */

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { CoordinationClient, MAX_MESSAGE_CHARS, type HubEventPayload } from './coordinationClient';
+import { CoordinationClient, type HubEventPayload } from './coordinationClient';
+import { MAX_MESSAGE_CHARS } from './hubBound';
 import { startHubRelay, workerSockets, type Port } from './hubWorker';
 import { eventFrame, FakeHubSocket, mockHubHandlers, recordingLogger } from './testSockets';
 

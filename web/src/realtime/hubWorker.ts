@@ -8,13 +8,8 @@
  * [id, type, event], the socket's own event of that type ('open', 'message', 'error', 'close') or 'oversized'
  * with what the log may tell of a message over the bound.
  */
-import {
-  MAX_MESSAGE_CHARS,
-  oversizedNote,
-  type HubLogger,
-  type HubSocket,
-  type HubSocketFactory,
-} from './coordinationClient';
+import type { HubLogger, HubSocket, HubSocketFactory } from './coordinationClient';
+import { MAX_MESSAGE_CHARS, oversizedNote } from './hubBound';
 
 /** The side of a worker the page talks to, and the worker's own scope: each posts to the other. */
 export interface Port {
