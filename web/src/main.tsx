@@ -18,5 +18,7 @@ else {
     void import('./phone/engine/pageHook');
     // They raise toasts the way the subsystems do, before any sign-in loads the toast service.
     void import('./phone/toast/toastWindows');
+    // They save an attachment the way the chat does, signed out.
+    void import('./chat/composer/attachments/attachmentFiles');
   }
 }

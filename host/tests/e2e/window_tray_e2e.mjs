@@ -418,10 +418,12 @@ const toastAtCorner = {
     check('with no tray, closing the main window minimises it', closed.visible && closed.minimized, JSON.stringify(closed));
     check('… and logs "app_window_minimized_no_tray"', logText().includes('app_window_minimized_no_tray'));
     check('… and the process lives on', (await exitCode(first, 500)) === 'still running');
-    // The sign-in page asks for "unmaximize" as it mounts, which may come after the minimise.
+    // The sign-in page asks for "unmaximize" as it mounts, which may come after the minimise. A window
+    // brought back changes its state in the request itself (the window manager follows later), so the
+    // state asked for after its answer tells.
     await main.plugin('window', 'unmaximize', { label: 'main' });
-    await sleep(500);
-    check('"unmaximize" leaves the minimised window minimised', (await state()).minimized, JSON.stringify(await state()));
+    const afterUnmaximize = await state();
+    check('"unmaximize" leaves the minimised window minimised', afterUnmaximize.minimized, JSON.stringify(afterUnmaximize));
     await main.call('show_main_window');
     const back = await waitFor(
       async () => (!(await state()).minimized ? state() : null),
