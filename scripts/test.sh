@@ -119,7 +119,7 @@ host_tour() {
   export DISPLAY="${DISPLAYS[1]}"
   step "host end-to-end: tour (Xvfb)" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/tour_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
   if [ -f "$E2E_DIR/run_command_e2e.mjs" ]; then
-    step "the run command, twice" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/run_command_e2e.mjs '$ARTIFACTS'"
+    step "the run command, three times" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/run_command_e2e.mjs '$ARTIFACTS'"
   fi
 }
 
