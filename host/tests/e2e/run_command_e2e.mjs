@@ -223,10 +223,13 @@ try {
     during: async (page) => ({
       listed: await reportsListed(page, 2),
       signedIn: await page.evaluate(() => !!document.querySelector('[data-testid="session-shell"]')),
+      closeTitle: await page.evaluate(() => document.querySelector('button[aria-label^="Fechar ("]')?.title ?? null),
     }),
   });
   check('run 2: the reports the first run saved are still listed', second.listed > 0 && second.listed >= first, `${second.listed} of ${first}`);
   check('run 2: the remembered session still holds once the app has worked with it', second.signedIn);
+  // The command's own display has no tray: closing the window minimises it, and its button says so.
+  check('run 2: the close button says that closing minimises the window', second.closeTitle === 'Fechar (minimiza a janela)', second.closeTitle);
   const errors = errorsSince(logsBefore);
   check('run 2: the app writes no error line', errors.length === 0, errors.map((l) => l.slice(0, 200)).join(' | '));
   await once(3, { args: ['--fresh'] });
