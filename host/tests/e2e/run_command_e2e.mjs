@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CdpPage, listPages } from '../../../scripts/lib/cdp.mjs';
 import { checker, freePort, savePicture, sleep, typeInto, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { processTree } from '../../../scripts/lib/tree_pss.mjs';
 
 const root = join(import.meta.dirname, '..', '..', '..');
 const artifacts = process.argv[2] ?? join(root, 'test-artifacts');
@@ -20,32 +21,14 @@ const { check, failures } = checker();
 
 /** Every process below `pid`, with its command line. */
 function descendants(pid) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
+  const out = [];
+  for (const p of processTree(pid).slice(1)) {
     try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
+      out.push({ pid: p, cmd: readFileSync(`/proc/${p}/cmdline`, 'utf8').replaceAll('\0', ' ').trim() });
     } catch {
       // gone meanwhile
     }
   }
-  const out = [];
-  const walk = (p) => {
-    for (const c of children.get(p) ?? []) {
-      let cmd = '';
-      try {
-        cmd = readFileSync(`/proc/${c}/cmdline`, 'utf8').replaceAll('\0', ' ').trim();
-      } catch {
-        continue;
-      }
-      out.push({ pid: c, cmd });
-      walk(c);
-    }
-  };
-  walk(pid);
   return out;
 }
 
