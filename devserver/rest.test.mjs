@@ -122,14 +122,18 @@ describe('tokens', () => {
     assert.equal((await call(dev, 'GET', '/api/v1/portal/me', { token: r2.body.data.token })).status, 200);
   });
 
-  test('access tokens expire on their own after the configured lifetime', async () => {
-    // A token's expiry is a whole second, so it lives between its lifetime less one second and its lifetime: a
-    // lifetime of 1 s could end before the first call, when the sign-in falls late in a second.
-    await control(dev, '/config', { access_ttl_s: 2 });
+  test('access tokens expire on their own after the configured lifetime', async (t) => {
+    // The server's clock alone is faked (its timers and sockets run as ever), from the start of a second:
+    // a token's expiry is a whole second, so one issued then lives exactly its lifetime.
+    t.mock.timers.enable({ apis: ['Date'], now: Date.UTC(2026, 2, 5, 12, 0, 0) });
+    await control(dev, '/config', { access_ttl_s: 60 });
     const s = await signIn(dev);
-    assert.equal((await call(dev, 'GET', '/api/v1/portal/me', { token: s.token })).status, 200);
-    await new Promise((r) => setTimeout(r, 2100));
-    assert.equal((await call(dev, 'GET', '/api/v1/portal/me', { token: s.token })).status, 401);
+    const me = async () => (await call(dev, 'GET', '/api/v1/portal/me', { token: s.token })).status;
+    assert.equal(await me(), 200);
+    t.mock.timers.tick(59_999);
+    assert.equal(await me(), 200, 'a millisecond before its lifetime is over');
+    t.mock.timers.tick(1);
+    assert.equal(await me(), 401, 'once its lifetime is over');
   });
 
   test('logout ends the session: neither the access nor the refresh token works afterwards', async () => {

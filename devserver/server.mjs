@@ -2,6 +2,7 @@
 // Starts the stand-in contact-centre server: node devserver/server.mjs [--port 4010] [--host 127.0.0.1] [--quiet]
 // [--tls-cert FILE --tls-key FILE] [--sso-hub https://sso.hub.test] [--sso-discovery-server https://qev.test]
 // [--sip-trace-port 5888] [--load-agents 200 --load-queues 20 (the supervisor's load mode)]
+// [--state-file FILE (what a run made, kept there for the next run)]
 import { readFileSync } from 'node:fs';
 import { createDevServer } from './src/app.mjs';
 import { DEMO_PASSWORD, USERS } from './src/seed.mjs';
@@ -33,6 +34,7 @@ const dev = createDevServer({
   ssoDiscoveryServer: argValue('--sso-discovery-server') ?? process.env.DEVSERVER_SSO_DISCOVERY_SERVER,
   sipTracePort: traceArg ? Number(traceArg) : undefined,
   supervisorLoad: loadAgents ? { agents: loadAgents, queues: loadQueues ?? 20 } : undefined,
+  stateFile: argValue('--state-file') ?? process.env.DEVSERVER_STATE_FILE,
 });
 
 await dev.start();

@@ -3,15 +3,15 @@
 // for it to its rows drawn, the elements in the page, and the long tasks (over 50 ms) and frames while the
 // thread is scrolled through. A benchmark: it asserts nothing.
 //
-//   node scripts/bench-thread.mjs <host binary> <treepss.py> [messages]   (needs an X display)
+//   node scripts/bench-thread.mjs <host binary> [messages]   (needs an X display; as root, for the memory)
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { go, rendererPids, signedInHost, treeMemoryMb } from './lib/signed_in_host.mjs';
 import { sleep, waitFor } from './lib/host_e2e.mjs';
 
-const [binary, treePss, count = '10000'] = process.argv.slice(2);
-if (!binary || !treePss) {
-  console.error('usage: node scripts/bench-thread.mjs <host binary> <treepss.py> [messages]');
+const [binary, count = '10000'] = process.argv.slice(2);
+if (!binary) {
+  console.error('usage: node scripts/bench-thread.mjs <host binary> [messages]');
   process.exit(2);
 }
 const artifacts = join(tmpdir(), 'qlm-bench-thread');
@@ -29,8 +29,8 @@ try {
   const conv = list.data.find((c) => c.name === 'Ana Souza');
   await control('/messaging/seed', { conversation_id: conv.id, count: Number(count), text: 'Linha' });
   const memory = () => {
-    const renderer = rendererPids(proc.child.pid).map((p) => treeMemoryMb(treePss, p));
-    return { tree: treeMemoryMb(treePss, proc.child.pid), renderer: Math.max(0, ...renderer) };
+    const renderer = rendererPids(proc.child.pid).map((p) => treeMemoryMb(p));
+    return { tree: treeMemoryMb(proc.child.pid), renderer: Math.max(0, ...renderer) };
   };
   await sleep(3000);
   const before = memory();

@@ -7,12 +7,11 @@
 // are, and a second line gives the start with a fresh one. The machine's load average is printed with the
 // figures. Not a test: it asserts nothing.
 //
-//   node scripts/bench.mjs <host binary> <floor binary> <treepss.py>
+//   node scripts/bench.mjs <host binary> <floor binary>   (as root, for the memory)
 //   QLM_BENCH_RUNS (11): warm starts of each; QLM_BENCH_FRESH_RUNS (5): fresh-profile starts of each;
 //   QLM_BENCH_TOAST_RUNS (5): toast starts of each; QLM_BENCH_DELIVERY_ROUNDS (3): starts of each whose
 //   reloads are traced for the script's delivery
 import { spawn } from 'node:child_process';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
@@ -20,11 +19,12 @@ import { brotliCompressSync, constants } from 'node:zlib';
 import { CdpPage, listPages, waitFor } from './lib/cdp.mjs';
 import { freePort } from './lib/host_e2e.mjs';
 import { deliveryFigures, traceReload } from './lib/load_trace.mjs';
+import { treePss } from './lib/tree_pss.mjs';
 
 const root = join(import.meta.dirname, '..');
-const [binary, floorBinary, treePss] = process.argv.slice(2);
-if (!binary || !floorBinary || !treePss) {
-  console.error('usage: node scripts/bench.mjs <host binary> <floor binary> <treepss.py>');
+const [binary, floorBinary] = process.argv.slice(2);
+if (!binary || !floorBinary) {
+  console.error('usage: node scripts/bench.mjs <host binary> <floor binary>');
   process.exit(2);
 }
 const dist = join(root, 'dist');
@@ -37,7 +37,7 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
 };
-const memoryOf = (pid) => JSON.parse(execFileSync('python3', [treePss, String(pid)], { encoding: 'utf8' }));
+const memoryOf = (pid) => treePss(pid);
 
 // ---- sizes ----
 const walk = (dir) =>

@@ -3,13 +3,31 @@
 # against it. Without a display (no DISPLAY set) the app runs on a virtual one; without an audio server
 # it gets one of its own with a null microphone and speaker. When the app ends, everything this script
 # started ends with it.
+#
+# The demo's folder (QLM_DEMO_DIR, else ~/.local/state/quilmo-desktop-demo) keeps what a run made for the
+# next: the stand-in's state and keys, its certificate, and the app's own profile, so a second run goes on
+# from the first (signed in, the reports it saved still there). --fresh starts from nothing instead.
+#   scripts/run.sh [--fresh] [app arguments...]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+FRESH=0
+if [ "${1:-}" = "--fresh" ]; then
+  FRESH=1
+  shift
+fi
 "$ROOT/scripts/setup.sh"
 "$ROOT/scripts/build.sh" default
 # quilmo: links (the return of a single sign-on among them) open this build.
 "$ROOT/scripts/install-desktop-entry.sh" "$ROOT/host/build/default/quilmo-desktop"
 
+DEMO_DIR="${QLM_DEMO_DIR:-${XDG_STATE_HOME:-$HOME/.local/state}/quilmo-desktop-demo}"
+if ((FRESH)); then
+  rm -rf "$DEMO_DIR"
+  echo "Demonstração do zero: o servidor e o app esquecem o que as execuções anteriores guardaram."
+fi
+mkdir -p "$DEMO_DIR"
+chmod 700 "$DEMO_DIR"
+# What lasts only as long as this run (the audio server's socket, the servers' process ids).
 RUN_DIR="$(mktemp -d)"
 PIDS=()
 cleanup() {
@@ -35,12 +53,19 @@ if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
 fi
 
 # The app reaches servers over https only, so the stand-in server gets a certificate of its own, made
-# here; the app trusts exactly that certificate (by its key), nothing more.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$RUN_DIR/key.pem" -out "$RUN_DIR/cert.pem" -days 30 \
-  -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" 2>/dev/null
-SPKI="$(openssl x509 -in "$RUN_DIR/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der |
+# here once and kept while it is good for another day; the app trusts exactly that certificate (by its
+# key), nothing more.
+TLS_DIR="$DEMO_DIR/tls"
+if ! openssl x509 -in "$TLS_DIR/cert.pem" -noout -checkend 86400 >/dev/null 2>&1 || [ ! -s "$TLS_DIR/key.pem" ]; then
+  mkdir -p "$TLS_DIR"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$TLS_DIR/key.pem" -out "$TLS_DIR/cert.pem" -days 30 \
+    -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" 2>/dev/null
+fi
+SPKI="$(openssl x509 -in "$TLS_DIR/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der |
   openssl dgst -sha256 -binary | base64)"
-export DEVSERVER_TLS_CERT="$RUN_DIR/cert.pem" DEVSERVER_TLS_KEY="$RUN_DIR/key.pem"
+export DEVSERVER_TLS_CERT="$TLS_DIR/cert.pem" DEVSERVER_TLS_KEY="$TLS_DIR/key.pem"
+# The stand-in's sessions, signing key and what the users saved, for the next run.
+export DEVSERVER_STATE_FILE="$DEMO_DIR/stand-in/state.json"
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --ignore-certificate-errors-spki-list=$SPKI"
 # The update check asks the stand-in's manifest (a debug build honours this; its key signs the releases).
 export QLM_UPDATER_ENDPOINT="https://127.0.0.1:$PORT/updates/v1/desktop/{{target}}/{{arch}}/{{current_version}}"
@@ -65,6 +90,12 @@ read -ra STACK_PIDS <"$STACK_PID_FILE"
 PIDS+=("${STACK_PIDS[@]}")
 
 APP="$ROOT/host/build/default/quilmo-desktop"
+# The app's profile (its remembered session, its local data, its logs) lives with the stand-in's state, so
+# the two always belong together; the user's own data folder still tells where the link handler is.
+REAL_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
+export XDG_DATA_DIRS="$REAL_DATA_HOME:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+export XDG_DATA_HOME="$DEMO_DIR/app/data" XDG_CACHE_HOME="$DEMO_DIR/app/cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # The first display number nobody holds.
   DISPLAY_NUM=71

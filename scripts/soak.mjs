@@ -3,7 +3,7 @@
 // memory, the page's heap and counts, the toast windows open, and any message the page's store lost or holds
 // twice; at the start and the end, the time of opening a fixed conversation. A benchmark: it asserts nothing.
 //
-//   node scripts/soak.mjs <host binary> <treepss.py> [--minutes 20] [--warmup 2] [--unfocused] [--heap]
+//   node scripts/soak.mjs <host binary> [--minutes 20] [--warmup 2] [--unfocused] [--heap]
 //
 // --heap: also a heap snapshot of the main page at the start and at the end, and what grew between them
 // by constructor (objects and their own bytes).
@@ -19,7 +19,7 @@ import { growth, heapSummary } from './lib/heap_summary.mjs';
 import { go, rendererPids, signedInHost, treeMemoryMb } from './lib/signed_in_host.mjs';
 
 const args = process.argv.slice(2);
-const [binary, treePss] = args.filter((a, i) => !a.startsWith('--') && !args[i - 1]?.match(/^--(minutes|warmup)$/));
+const [binary] = args.filter((a, i) => !a.startsWith('--') && !args[i - 1]?.match(/^--(minutes|warmup)$/));
 const option = (name, fallback) => {
   const i = args.indexOf(`--${name}`);
   return i >= 0 ? Number(args[i + 1]) : fallback;
@@ -28,8 +28,8 @@ const MINUTES = option('minutes', 20);
 const WARMUP = option('warmup', 2);
 const UNFOCUSED = args.includes('--unfocused');
 const HEAP = args.includes('--heap');
-if (!binary || !treePss || !(MINUTES > 0) || !(WARMUP >= 0)) {
-  console.error('usage: node scripts/soak.mjs <host binary> <treepss.py> [--minutes N] [--warmup N] [--unfocused] [--heap]');
+if (!binary || !(MINUTES > 0) || !(WARMUP >= 0)) {
+  console.error('usage: node scripts/soak.mjs <host binary> [--minutes N] [--warmup N] [--unfocused] [--heap]');
   process.exit(2);
 }
 
@@ -165,10 +165,10 @@ try {
   }
 
   const memory = () => {
-    const renderers = rendererPids(proc.child.pid).map((p) => treeMemoryMb(treePss, p));
+    const renderers = rendererPids(proc.child.pid).map((p) => treeMemoryMb(p));
     // The host's own process holds the engine's browser side, the GPU thread among it.
     const own = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${proc.child.pid}/status`, 'utf8'))[1]) / 1024;
-    return { tree: treeMemoryMb(treePss, proc.child.pid), renderers: renderers.reduce((a, b) => a + b, 0), own };
+    return { tree: treeMemoryMb(proc.child.pid), renderers: renderers.reduce((a, b) => a + b, 0), own };
   };
   const metrics = async () => {
     // After a collection: what the page still holds, not what it has yet to sweep.

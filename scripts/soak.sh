@@ -2,10 +2,9 @@
 # A compressed shift in the real host (built first) against the stand-in and the SIP server, on a display,
 # session bus, keyring and audio server of its own: prints the memory, the open time, the toasts and the
 # messages lost or repeated every minute. Arguments go to scripts/soak.mjs (--minutes 20, --warmup 2,
-# --unfocused). The tree's memory is counted by treepss.py (QLM_TREEPSS, else the shared bench's).
+# --unfocused). The tree's memory is counted within the tree (scripts/lib/tree_pss.mjs).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TREEPSS="${QLM_TREEPSS:-$ROOT/../shared/bench/treepss.py}"
 PRESET="${QLM_SOAK_PRESET:-default}"
 
 if [ -z "${QLM_SOAK_SESSION:-}" ]; then
@@ -32,4 +31,4 @@ PULSE_PID=$!
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 
 cd "$ROOT"
-node scripts/soak.mjs "host/build/$PRESET/quilmo-desktop" "$TREEPSS" "$@"
+node scripts/soak.mjs "host/build/$PRESET/quilmo-desktop" "$@"

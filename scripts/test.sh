@@ -87,6 +87,8 @@ host_checks() {
 
 web_checks() {
   step "web lint" bash -c "cd '$ROOT/web' && npx eslint . && npx prettier --check . >/dev/null"
+  # The stand-in keeps no lint tools of its own; the web's check its modules for import circles.
+  step "stand-in lint" bash -c "cd '$ROOT/devserver' && '$ROOT/web/node_modules/.bin/eslint' --config '$ROOT/web/eslint.devserver.config.js' src"
   step "web type check" bash -c "cd '$ROOT/web' && npx tsc --noEmit -p tsconfig.json"
   step "web unit tests" bash -c "cd '$ROOT/web' && npx vitest run"
   if [ -f "$ROOT/web/scripts/check-css.mjs" ]; then
@@ -117,7 +119,7 @@ host_tour() {
   export DISPLAY="${DISPLAYS[1]}"
   step "host end-to-end: tour (Xvfb)" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/tour_e2e.mjs '$HOST_BUILD/quilmo-desktop' '$ARTIFACTS'"
   if [ -f "$E2E_DIR/run_command_e2e.mjs" ]; then
-    step "the run command, twice" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/run_command_e2e.mjs '$ARTIFACTS'"
+    step "the run command, three times" bash -c "cd '$ROOT' && timeout -k 10 $HOST_RUN_LIMIT node host/tests/e2e/run_command_e2e.mjs '$ARTIFACTS'"
   fi
 }
 

@@ -4,6 +4,7 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import boundaries from 'eslint-plugin-boundaries';
 import compat from 'eslint-plugin-compat';
+import { importCycles } from './eslint.cycles.js';
 
 // Chromium 102 (the embedded web view) lacks these; a polyfill-free build must not call them.
 const NEWER_THAN_CHROMIUM_102 = [
@@ -105,4 +106,5 @@ export default tseslint.config(
       ],
     },
   },
+  importCycles(['src/**/*.{ts,tsx}'], ['.ts', '.tsx', '.js']),
 );

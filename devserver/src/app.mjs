@@ -18,6 +18,7 @@ import { createSso } from './sso.mjs';
 import { addSupervisor } from './supervisor.mjs';
 import { installTeams } from './teams.mjs';
 import { DevState } from './state.mjs';
+import { keepState } from './keep.mjs';
 import { addUpdateControl, UpdateServer } from './updates.mjs';
 
 const API_PREFIX = '/api/v1';
@@ -33,7 +34,8 @@ function delay(ms) {
  * options: port (0 picks a free one), host ("127.0.0.1"), quiet, accessTtlMs, refreshTtlMs,
  * sipServer, sipDomain, hubUrl (what the profile hands out; by default ws://<Host header>/ws), tls ({key, cert}:
  * serve https and wss), ssoHub and ssoDiscoveryServer (see sso.mjs), sipTracePort (a UDP port on 127.0.0.1 for
- * the SIP server's trace copies, from which the call history is kept; 0 picks a free one; none: no trace).
+ * the SIP server's trace copies, from which the call history is kept; 0 picks a free one; none: no trace),
+ * stateFile (where the demo keeps its state between runs; none: every start is the seed).
  */
 export function createDevServer(options = {}) {
   const opts = {
@@ -66,6 +68,8 @@ export function createDevServer(options = {}) {
   const updates = new UpdateServer();
   addUpdateControl(control, updates);
   addRestartControl(control, state, hub);
+  // The demo keeps what one run made for the next (keep.mjs); the tests start from the seed every time.
+  const kept = options.stateFile ? keepState(state, options.stateFile, log) : null;
 
   async function handle(req, res) {
     const started = Date.now();
@@ -135,6 +139,7 @@ export function createDevServer(options = {}) {
       }
     } finally {
       if (entry && entry.status == null) entry.status = res.statusCode;
+      if (kept && req.method !== 'GET' && req.method !== 'HEAD') kept.changed();
       if (!isControl) log(`${req.method} ${path} ${res.statusCode} ${Date.now() - started}ms`);
     }
   }
@@ -184,6 +189,7 @@ export function createDevServer(options = {}) {
       });
     },
     async close() {
+      kept?.close();
       hub.close();
       await phone.close();
       server.closeAllConnections?.();

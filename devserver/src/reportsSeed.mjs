@@ -2,7 +2,7 @@
 // from the day the server starts so that relative periods ("last 7 days") always hold data. A fixed random
 // seed keeps every run of the tests on the same numbers.
 
-import { SUPERVISOR_BOTS, SUPERVISOR_CHAT_QUEUES, SUPERVISOR_PAUSE_REASONS, SUPERVISOR_QUEUES } from './supervisor.mjs';
+import { SUPERVISOR_BOTS, SUPERVISOR_CHAT_QUEUES, SUPERVISOR_PAUSE_REASONS, SUPERVISOR_QUEUES } from './supervisorScope.mjs';
 import { USERS } from './seed.mjs';
 
 // The team is the demo supervisor's scope (the supervisor side of the stand-in hands it out) plus queues,

@@ -6,35 +6,15 @@ import { randomToken } from './crypto.mjs';
 import { HttpError, ok } from './http.mjs';
 import { patternMatches } from './hub.mjs';
 import { authenticate } from './rest.mjs';
-import { PAUSE_REASONS } from './agentDesk.mjs';
+import { SUPERVISOR_BOTS, SUPERVISOR_CHAT_QUEUES, SUPERVISOR_QUEUES } from './supervisorScope.mjs';
 import { addSupervisorToday } from './supervisorToday.mjs';
 import { addSupervisorActions } from './supervisorActions.mjs';
 import { addSupervisorLoad } from './supervisorLoad.mjs';
 
 const DEFAULT_TOKEN_TTL_S = 3600;
 
-// The supervisor's call queues: the agents' desk serves them live and the historical records the reports
-// answer from carry the same numbers, so one queue is one entry of the scope for the dashboards and the
-// reports alike. A queue the desk does not hold (a reset desk, a test) is still listed from here.
-export const SUPERVISOR_QUEUES = [
-  { queue_number: '8001', queue_name: 'Suporte' },
-  { queue_number: '8002', queue_name: 'Vendas' },
-  { queue_number: '8003', queue_name: 'Retenção' },
-];
-
-export const SUPERVISOR_PAUSE_REASONS = PAUSE_REASONS;
-
-// The chat queues and bot flows the supervisor watches; the agents' chat queue keys map onto them.
-export const SUPERVISOR_CHAT_QUEUES = [
-  { queue_id: 7, queue_name: 'Atendimento WhatsApp' },
-  { queue_id: 8, queue_name: 'Retenção Chat' },
-];
+// The agents' chat queue keys map onto the supervisor's chat queues.
 const CHAT_QUEUE_OF_KEY = { atendimento: 7, retencao: 8 };
-
-export const SUPERVISOR_BOTS = [
-  { flow_id: 11, flow_name: 'Triagem' },
-  { flow_id: 12, flow_name: 'Segunda via' },
-];
 
 function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);

@@ -1,11 +1,12 @@
 // The real host signed in as an agent against the stand-in over TLS (and Kamailio when there is one), for
 // the benchmarks that measure a working session: the soak and the long-thread figures.
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { anyPage, evaluateWithin, freePort, hostInstance, portOpen, typeInto, waitFor } from './host_e2e.mjs';
 import { standInOverTls } from './stand_in_tls.mjs';
+import { processTree, treePss } from './tree_pss.mjs';
 
 const root = join(import.meta.dirname, '..', '..');
 export const AGENT = { email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024', extension: '1001' };
@@ -34,36 +35,22 @@ export async function startSip() {
   return { url: `ws://127.0.0.1:${ws}`, stop };
 }
 
-/** The memory of the process tree of `pid`, counted within the tree (treepss.py), in MB. */
-export function treeMemoryMb(treePss, pid) {
-  const out = JSON.parse(execFileSync('python3', [treePss, String(pid)], { encoding: 'utf8' }));
-  return out.tree_pss_kb / 1024;
+/** The memory of the process tree of `pid`, counted within the tree (tree_pss.mjs), in MB. */
+export function treeMemoryMb(pid) {
+  return treePss(pid).tree_pss_kb / 1024;
 }
 
 /** The web engine's renderer processes under `pid`. */
 export function rendererPids(pid) {
-  const all = readdirSync('/proc').filter((d) => /^\d+$/.test(d));
-  const parent = new Map();
-  for (const d of all) {
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
-      parent.set(Number(d), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const under = (p) => {
-    for (let q = parent.get(p); q; q = parent.get(q)) if (q === pid) return true;
-    return false;
-  };
-  return [...parent.keys()].filter((p) => {
-    if (!under(p)) return false;
-    try {
-      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('--type=renderer');
-    } catch {
-      return false;
-    }
-  });
+  return processTree(pid)
+    .slice(1)
+    .filter((p) => {
+      try {
+        return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('--type=renderer');
+      } catch {
+        return false;
+      }
+    });
 }
 
 /**

@@ -24,9 +24,10 @@ function hostPolicy(html: string): string {
 
 /**
  * What the browser reports on its own about resources is not an error of the UI: the browser asks for a favicon the document
- * never names, and the stand-in server does not yet serve the calls of the subsystems still to come, nor
- * Teams control to a user without Teams, and a build without single sign-on settings points its hub probe
- * at a name that never resolves; the UI handles each of those answers.
+ * never names, the stand-in server refuses the knowledge bases, the schedule and the supervisor's scope to
+ * an account or a tenant without them, and Teams control to a user without Teams, and a build without
+ * single sign-on settings points its hub probe at a name that never resolves; the UI handles each of those
+ * answers.
  */
 const EXPECTED_RESOURCE_FAILURES = [
   /^https:\/\/sso\.tolm\.invalid\//,

@@ -141,20 +141,22 @@ try {
       check(`${what}: the host logs the cause, the folder and the size`, logged === true, line);
     }
     check('the two failures read differently', shown[0] !== shown[1], shown.join(' | '));
-    // Where a write fails the attachment falls back to the browser's download, as the page does it: that
-    // must reach the download folder too, under a name the file system holds.
+    // Where a write fails the attachment falls back to the browser's download: the chat's own save, its
+    // fetch answered with the bytes and its dialog with the full disk. The download must reach the download
+    // folder too, under a name the file system holds.
     await giveBytes(page, attachment);
-    await page.evaluate((name) => {
-      const url = URL.createObjectURL(new Blob([window.__qlmSaveBytes]));
-      const link = document.createElement('a');
-      link.href = url;
-      link.download = name;
-      link.style.display = 'none';
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 1000);
+    const queued = await page.call('e2e_dialog_answers', { answers: [{ path: join(full, 'anexo.pdf') }] });
+    check('the dialog answer for the attachment is queued', queued.ok, queued.error);
+    await page.evaluate(async (name) => {
+      const fetched = window.fetch;
+      window.fetch = async () => new Response(window.__qlmSaveBytes);
+      try {
+        await window.__qlmAttachments.saveAttachment(1, 1, name);
+      } finally {
+        window.fetch = fetched;
+      }
     }, longName);
+    check('… and the full disk kept nothing of it', readdirSync(full).length === 0, readdirSync(full).join('|'));
     const before = new Set([written, basename(report.path)]);
     const downloaded = await waitFor(
       () =>

@@ -416,12 +416,17 @@ const toastAtCorner = {
       'the window to minimise',
     ).catch(() => state());
     check('with no tray, closing the main window minimises it', closed.visible && closed.minimized, JSON.stringify(closed));
+    // The page's close button says what closing does from what the host answers here.
+    const noTray = await main.plugin('tray', 'get_by_id', { id: 'main' });
+    check('… and the host answers that there is no tray icon', noTray.ok && noTray.value === null, JSON.stringify(noTray));
     check('… and logs "app_window_minimized_no_tray"', logText().includes('app_window_minimized_no_tray'));
     check('… and the process lives on', (await exitCode(first, 500)) === 'still running');
-    // The sign-in page asks for "unmaximize" as it mounts, which may come after the minimise.
+    // The sign-in page asks for "unmaximize" as it mounts, which may come after the minimise. A window
+    // brought back changes its state in the request itself (the window manager follows later), so the
+    // state asked for after its answer tells.
     await main.plugin('window', 'unmaximize', { label: 'main' });
-    await sleep(500);
-    check('"unmaximize" leaves the minimised window minimised', (await state()).minimized, JSON.stringify(await state()));
+    const afterUnmaximize = await state();
+    check('"unmaximize" leaves the minimised window minimised', afterUnmaximize.minimized, JSON.stringify(afterUnmaximize));
     await main.call('show_main_window');
     const back = await waitFor(
       async () => (!(await state()).minimized ? state() : null),
@@ -443,6 +448,8 @@ const toastAtCorner = {
       'a close to hide the window',
     ).catch(() => false);
     check('once a tray is there, closing hides the window to it', hidden === true);
+    const withTray = await main.plugin('tray', 'get_by_id', { id: 'main' });
+    check('… and the host answers its tray icon', withTray.ok && withTray.value === 'main', JSON.stringify(withTray));
 
     await tray.end();
     tray = null;

@@ -7,7 +7,7 @@ import { renderRouted } from '../test/renderRouted';
 
 // Every request answers at once with an empty list, but for the threads' newest pages and the conversations.
 const api = vi.hoisted(() => {
-  const calls: { name: string; args: unknown[] }[] = [];
+  const calls: { name: string; args: unknown[]; answered: boolean }[] = [];
   const answers: Record<string, (...args: unknown[]) => unknown> = {};
   const portalApi = new Proxy(
     {},
@@ -15,8 +15,14 @@ const api = vi.hoisted(() => {
       get:
         (_target, name: string) =>
         (...args: unknown[]) => {
-          calls.push({ name, args });
-          return Promise.resolve(answers[name] ? answers[name](...args) : { success: true, data: [] });
+          const call = { name, args, answered: false };
+          calls.push(call);
+          return Promise.resolve(answers[name] ? answers[name](...args) : { success: true, data: [] }).then(
+            (answer) => {
+              call.answered = true;
+              return answer;
+            },
+          );
         },
     },
   );
@@ -85,17 +91,30 @@ beforeEach(() => {
   });
 });
 
+/**
+ * Waits until `last` has been sent, if given, and every request sent so far has been answered (but the
+ * read mark, which never is here), and until what those answers set has rendered.
+ */
+async function answersIn(last?: string) {
+  await waitFor(() => {
+    if (last) expect(api.calls.map((c) => c.name)).toContain(last);
+    expect(api.calls.filter((c) => c.name !== 'chatMarkRead' && !c.answered)).toEqual([]);
+  });
+  await act(async () => undefined);
+}
+
 describe('opening a conversation from the list', () => {
   it('renders the page once for the click and once for its newest page, with nothing set twice', async () => {
     renderRouted(<ChatPage />, '/chat');
     await screen.findByText('Beatriz Lima');
-    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    await answersIn();
     viewRenders.count = 0;
 
     await userEvent.click(screen.getByText('Beatriz Lima'));
     await screen.findByText('mensagem 30');
-    // Every answer of the open is in: pins, favourites, capabilities.
-    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    // The open is over once its last request, the read mark sent when the page is idle, has gone out and
+    // every other request it made has been answered.
+    await answersIn('chatMarkRead');
 
     expect(viewRenders.count).toBe(2);
   });

@@ -55,7 +55,7 @@ export function RealtimeEventRouter() {
     if (store.hasFeature('chat') && store.agentNumber) handlers.loadOffers();
   }, [connected, subscribe]);
 
-  // The queue session changed (subsystem 5 logs the agent in or out): follow it. This runs before the
+  // The queue session changed (the agent's desk logs the agent in or out): follow it. This runs before the
   // snapshot rule below, so a snapshot no longer awaited is not listened for again.
   useEffect(() => {
     const before = followed.current;

@@ -1,11 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CUT_MARK, TEXT_LIMITS, type TextKind } from '../core/guard/shape';
-import {
-  CoordinationClient,
-  INVALID_EVENT_LOG_MS,
-  MAX_MESSAGE_CHARS,
-  type HubEventPayload,
-} from './coordinationClient';
+import { CoordinationClient, INVALID_EVENT_LOG_MS, type HubEventPayload } from './coordinationClient';
+import { MAX_MESSAGE_CHARS } from './hubBound';
 import { eventFrame, FakeHubSocket, recordingLogger } from './testSockets';
 
 const noop = () => undefined;

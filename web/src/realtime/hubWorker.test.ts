@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CUT_MARK, TEXT_LIMITS } from '../core/guard/shape';
-import { CoordinationClient, MAX_MESSAGE_CHARS, type HubEventPayload } from './coordinationClient';
+import { CoordinationClient, type HubEventPayload } from './coordinationClient';
+import { MAX_MESSAGE_CHARS } from './hubBound';
 import { startHubRelay, workerSockets, type Port } from './hubWorker';
 import { eventFrame, FakeHubSocket, mockHubHandlers, recordingLogger } from './testSockets';
 

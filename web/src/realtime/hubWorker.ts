@@ -9,14 +9,8 @@
  * read (split, parsed and checked, its texts cut) or 'oversized' with what the log may tell of a message over
  * the bound.
  */
-import {
-  MAX_MESSAGE_CHARS,
-  oversizedNote,
-  readHubMessage,
-  type HubLogger,
-  type HubSocket,
-  type HubSocketFactory,
-} from './coordinationClient';
+import type { HubLogger, HubSocket, HubSocketFactory } from './coordinationClient';
+import { MAX_MESSAGE_CHARS, oversizedNote, readHubMessage } from './hubBound';
 
 /** The side of a worker the page talks to, and the worker's own scope: each posts to the other. */
 export interface Port {

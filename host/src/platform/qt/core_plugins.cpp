@@ -445,6 +445,12 @@ void registerPlugins(QtApp& app) {
             {"version", syncOp([](PluginCall&) { return Json(AppIdentity::version); })},
             {"identifier", syncOp([](PluginCall&) { return Json(AppIdentity::identifier); })}}});
     r.add(eventPlugin(app));
+    // The host's one tray icon is "main"; it is there only while the desktop has a tray to show it in.
+    // Without one, closing the main window minimises it, and the page says so on its close button.
+    r.add({"tray", {{"get_by_id", syncOp([&app](PluginCall& c) {
+                         return c.args.value("id", std::string()) == "main" && app.trayAvailable() ? Json("main")
+                                                                                                   : Json(nullptr);
+                     })}}});
     r.add(windowPlugin(app));
     r.add(webviewPlugin(app));
     r.add({"credentials", {}});

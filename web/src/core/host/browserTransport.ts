@@ -117,6 +117,9 @@ export class BrowserTransport implements HostTransport {
       case 'main_window_seen':
       case 'deep_link_registered':
         return true;
+      // A browser window stands in for a desktop with a tray.
+      case 'plugin:tray|get_by_id':
+        return args.id === 'main' ? 'main' : null;
       default:
         return null;
     }

@@ -1,4 +1,4 @@
-import { pluginCall } from './index';
+import { pluginCall } from './calls';
 
 /** Writes plain text to the system clipboard through the host; rejects when it could not. */
 export function copyPlainText(text: string): Promise<void> {

@@ -2,7 +2,7 @@
  * The operating system's protected credential store of the signed-in user, reached through the host.
  * The host answers these operations for the main window only; other windows get a refusal.
  */
-import { pluginCall } from './index';
+import { pluginCall } from './calls';
 
 /** The entries this application keeps. */
 export const CREDENTIAL_NAMES = {

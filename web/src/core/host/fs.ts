@@ -1,5 +1,5 @@
 /** The host's file system: writes to a path the user chose in a save dialog (or below the home folder). */
-import { pluginCall } from './index';
+import { pluginCall } from './calls';
 
 /**
  * A larger file crosses the bridge in pieces of this size: each is encoded and sent in one short task of

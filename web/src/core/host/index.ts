@@ -3,55 +3,13 @@
  * underneath: the Qt web channel inside the desktop host, or the browser stand-in elsewhere.
  */
 import { BrowserTransport } from './browserTransport';
+import { currentTransport, emit, invoke, listen, pluginCall } from './calls';
 import { writeFailureText, writeFile } from './fs';
 import { HostCallError } from './transport';
-import { createQtTransport, qtAvailable } from './qtTransport';
-import type { EventHandler, HostTransport } from './transport';
 
+export { emit, invoke, isDesktopHost, listen, pluginCall, setHostTransport } from './calls';
 export { HostCallError } from './transport';
 export type { HostEvent, HostTransport } from './transport';
-
-let transport: HostTransport | null = null;
-
-function current(): HostTransport {
-  if (!transport) transport = qtAvailable() ? createQtTransport() : new BrowserTransport();
-  return transport;
-}
-
-/** Replaces the transport (tests). */
-export function setHostTransport(next: HostTransport): void {
-  transport = next;
-}
-
-export function isDesktopHost(): boolean {
-  return current().kind === 'qt';
-}
-
-/** Calls one of the host's commands; rejects with the command's error text. */
-export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  return current().call(command, args) as Promise<T>;
-}
-
-/** Calls one operation of a host plug-in (checked by the host against the window's rights). */
-export function pluginCall<T = unknown>(
-  plugin: string,
-  op: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
-  return current().call(`plugin:${plugin}|${op}`, args) as Promise<T>;
-}
-
-/** Listens to one event of the bus (from the host or any window); returns the unlisten function. */
-export function listen<T = unknown>(event: string, handler: EventHandler<T>): () => void {
-  return current().subscribe((e) => {
-    if (e.event === event) handler(e as Parameters<EventHandler<T>>[0]);
-  });
-}
-
-/** Emits an event to every window, this one included. */
-export function emit(event: string, payload: unknown = null): Promise<void> {
-  return pluginCall<void>('event', 'emit', { event, payload });
-}
 
 export interface WindowOptions {
   url: string;
@@ -147,7 +105,7 @@ export async function allWindows(): Promise<HostWindow[]> {
 }
 
 export function getCurrentWindow(): HostWindow {
-  return windowByLabel(current().windowLabel);
+  return windowByLabel(currentTransport().windowLabel);
 }
 
 // Links the host's page script diverted from the view open in the system's default handler.
@@ -175,15 +133,15 @@ if (typeof window !== 'undefined' && window.__QLM_E2E__) {
     writeFailureText,
     listen,
     emit,
-    kind: () => current().kind,
+    kind: () => currentTransport().kind,
     // Browser runs: a fixed answer for one command (a main window the user cannot see, say).
     answer: (name: string, value: unknown) => {
-      const transport = current();
+      const transport = currentTransport();
       if (transport instanceof BrowserTransport) transport.handle(name, () => value);
     },
     // Browser runs: one command failing with the given error text (a save dialog that cannot open, say).
     refuse: (name: string, text: string) => {
-      const transport = current();
+      const transport = currentTransport();
       if (transport instanceof BrowserTransport)
         transport.handle(name, () => {
           throw new HostCallError(text);
@@ -191,7 +149,7 @@ if (typeof window !== 'undefined' && window.__QLM_E2E__) {
     },
     // Browser runs: what the page asked of the host so far.
     calls: () => {
-      const transport = current();
+      const transport = currentTransport();
       return transport instanceof BrowserTransport ? transport.calls.slice() : [];
     },
   };

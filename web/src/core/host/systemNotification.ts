@@ -3,7 +3,7 @@
  * once it is known; while it is undecided the host's notification plug-in answers. Without a permission the
  * user is asked, and nothing is shown unless the answer is "granted". Failures reach the caller.
  */
-import { pluginCall } from './index';
+import { pluginCall } from './calls';
 
 type WebPermission = 'default' | 'granted' | 'denied';
 

@@ -16,6 +16,8 @@ function Probe() {
   return <p id="text">Texto comum</p>;
 }
 
+const Empty = () => null;
+
 const roots: Root[] = [];
 const bootRoot = (...args: Parameters<typeof boot>) => {
   const root = boot(...args);
@@ -36,7 +38,7 @@ describe('boot', () => {
   it('logs the boot and renders the root in strict mode', async () => {
     const container = document.createElement('div');
     document.body.appendChild(container);
-    await act(async () => void bootRoot(<Probe />, container));
+    await act(async () => void bootRoot(Probe, container));
     expect(host.find('app_boot')).toEqual([{ level: 3, message: 'app_boot' }]);
     expect(container.querySelector('#text')?.textContent).toBe('Texto comum');
     // Strict mode runs every effect twice in development: a root outside it would mount once.
@@ -52,7 +54,7 @@ describe('boot', () => {
     ['<div contenteditable="false"><b>fixo</b></div>', 'b', true],
     ['<label><input /></label>', 'label', true],
   ])('a right click on %s is blocked: %s', (html, target, blocked) => {
-    bootRoot(null, document.createElement('div'));
+    bootRoot(Empty, document.createElement('div'));
     document.body.innerHTML = html;
     const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
     document.body.querySelector(target)!.dispatchEvent(event);
@@ -60,7 +62,7 @@ describe('boot', () => {
   });
 
   it('logs a policy violation with what was blocked and where', () => {
-    bootRoot(null, document.createElement('div'));
+    bootRoot(Empty, document.createElement('div'));
     const event = new Event('securitypolicyviolation', { bubbles: true });
     Object.assign(event, {
       violatedDirective: 'script-src-elem',

@@ -1,4 +1,4 @@
-import { createElement, StrictMode, type ReactNode } from 'react';
+import { createElement, StrictMode, type ComponentType } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { appLog, installGlobalErrorHooks } from '../../core/log/appLog';
 
@@ -33,11 +33,14 @@ export function installDocumentRules(): void {
 }
 
 /** The last step of the script module, once every store has been created and restored. */
-export function boot(app: ReactNode, container: HTMLElement | null = document.getElementById('root')): Root {
+export function boot(
+  Page: ComponentType,
+  container: HTMLElement | null = document.getElementById('root'),
+): Root {
   installDocumentRules();
   appLog.info('app_boot');
   if (!container) throw new Error('missing #root');
   const root = createRoot(container);
-  root.render(createElement(StrictMode, null, app));
+  root.render(createElement(StrictMode, null, createElement(Page)));
   return root;
 }

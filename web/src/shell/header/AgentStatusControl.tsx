@@ -110,8 +110,8 @@ export function AgentStatusControl({ compact = false }: { compact?: boolean }) {
           data-clip-check
           onClick={() => setOpen((v) => !v)}
           className={cn(
-            // The Part's width is the least it takes; it grows until the state, the chats and the time all
-            // read, and only the pause reason is cut.
+            // It starts at its least width and grows until the state, the chats and the time all read;
+            // only the pause reason is ever cut.
             'inline-flex h-[38px] min-w-[200px] max-w-[300px] items-center gap-2 rounded-full border px-3 text-[12.5px] font-medium min-[1280px]:min-w-[230px] min-[1280px]:max-w-[340px]',
             FOCUS_RING,
             TONES[display.kind],

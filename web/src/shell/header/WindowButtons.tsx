@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { Copy, Minus, Square, X } from 'lucide-react';
+import { pluginCall } from '../../core/host/index';
 import { cn } from '../../core/ui/cn';
 import { mainWindow } from './mainWindow';
 
@@ -8,9 +9,23 @@ const BUTTON =
 
 const ignore = () => undefined;
 
-/** Minimise, maximise or restore, and close (to the tray) for the frameless main window. */
+// What closing does: the host hides the window to its tray, or minimises it on a desktop with no tray.
+const CLOSE_TO_TRAY = 'Fechar (mantém na bandeja)';
+const CLOSE_MINIMISES = 'Fechar (minimiza a janela)';
+
+/** Minimise, maximise or restore, and close (to the tray, where there is one) for the frameless main window. */
 export function WindowButtons() {
   const [maximized, setMaximized] = useState(false);
+  const [closeLabel, setCloseLabel] = useState(CLOSE_TO_TRAY);
+
+  // The tray may come or go while the app runs (a panel started or ended), so it is asked again whenever
+  // the pointer comes to the button, before its tooltip shows. An unanswered question keeps the label.
+  const readTray = useCallback(() => {
+    pluginCall<string | null>('tray', 'get_by_id', { id: 'main' }).then((tray) => {
+      if (tray === null || typeof tray === 'string') setCloseLabel(tray ? CLOSE_TO_TRAY : CLOSE_MINIMISES);
+    }, ignore);
+  }, []);
+  useEffect(readTray, [readTray]);
 
   const readState = useCallback(() => {
     mainWindow.isMaximized().then((value) => {
@@ -56,9 +71,10 @@ export function WindowButtons() {
       <button
         type="button"
         tabIndex={-1}
-        aria-label="Fechar (mantém na bandeja)"
-        title="Fechar (mantém na bandeja)"
+        aria-label={closeLabel}
+        title={closeLabel}
         className={cn(BUTTON, 'hover:bg-[#E81123] hover:text-white')}
+        onPointerEnter={readTray}
         onClick={() => void mainWindow.close().catch(ignore)}
       >
         <X size={16} />

@@ -200,6 +200,33 @@ describe('UserMenu', () => {
 });
 
 describe('WindowButtons', () => {
+  // The file shares one host: the next test meets the browser's own tray again.
+  afterEach(() => host.transport.handle('plugin:tray|get_by_id', () => 'main'));
+
+  it.each([
+    ['a desktop with a tray', 'main', 'Fechar (mantém na bandeja)'],
+    ['a desktop with no tray', null, 'Fechar (minimiza a janela)'],
+  ])('on %s the close button says what closing does', async (_desktop, tray, label) => {
+    host.transport.handle('plugin:tray|get_by_id', (args) => (args.id === 'main' ? tray : 'other'));
+    await act(async () => {
+      renderRouted(<WindowButtons />);
+    });
+    expect(screen.getByRole('button', { name: label })).toHaveAttribute('title', label);
+  });
+
+  it('asks again when the pointer comes to the close button, for a tray that came or went', async () => {
+    let tray: string | null = 'main';
+    host.transport.handle('plugin:tray|get_by_id', () => tray);
+    await act(async () => {
+      renderRouted(<WindowButtons />);
+    });
+    tray = null;
+    await act(async () =>
+      fireEvent.pointerEnter(screen.getByRole('button', { name: 'Fechar (mantém na bandeja)' })),
+    );
+    expect(screen.getByRole('button', { name: 'Fechar (minimiza a janela)' })).toBeInTheDocument();
+  });
+
   it('follows the real maximised state, also after a maximise made elsewhere', async () => {
     let maximized = false;
     host.transport.handle('plugin:window|is_maximized', () => maximized);

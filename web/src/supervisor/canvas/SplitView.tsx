@@ -2,6 +2,7 @@ import { Fragment, memo, useRef, useState, type KeyboardEvent, type PointerEvent
 import { cn } from '../../core/ui/cn';
 import type { SplitNode } from '../model/dashboardModel';
 import { SPLITTER_PX, type CanvasContext } from './canvasTypes';
+// eslint-disable-next-line import-x/no-cycle -- the layout tree's recursion (NodeView and SplitView)
 import { NodeView } from './NodeView';
 import { dragShares, equalizePair, keyShares, roundShares, startDrag, type DragStart } from './splitMath';
 

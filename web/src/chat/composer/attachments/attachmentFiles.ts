@@ -106,3 +106,13 @@ export async function saveAttachment(
     browserDownload(blob, name);
   }
 }
+
+// The host's end-to-end checks save an attachment through this very path, its fallback download included.
+declare global {
+  interface Window {
+    __qlmAttachments?: unknown;
+  }
+}
+if (typeof window !== 'undefined' && window.__QLM_E2E__) {
+  window.__qlmAttachments = { saveAttachment };
+}
