@@ -1,16 +1,25 @@
 // The same record reaches a store by a REST answer and by a hub frame: whatever the server puts in it, both
-// paths give the same record, its texts cut to their kinds' lengths.
+// paths give the same record, its texts cut to their kinds' lengths. Records that only a REST answer carries
+// are cut the same way before any screen draws them.
 import { act, renderHook, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { portalApi } from '../auth/portalApi';
 import { CUT_MARK, TEXT_LIMITS } from '../core/guard/shape';
 import { useSessionStore } from '../session/sessionStore';
+import { readContacts } from '../session/records/contact';
 import { useCallHistoryStore } from '../phone/history/callHistoryStore';
+import { normalizeVoicemailList } from '../phone/voicemail/voicemailModel';
 import { agentApi } from '../agent/session/agentApi';
 import { useAgentStore } from '../agent/session/agentStore';
+import { useAgentTeam } from '../agent/session/useAgentTeam';
 import { liveSummaryApi, useGenerateSummary } from '../agent/transcript/callSummary';
 import { newTranscriptSession, reduceTranscript } from '../agent/transcript/transcriptModel';
 import { applyWatchReply } from '../supervisor/dialogs/LiveTranscriptPanel';
+import { supervisorApi } from '../supervisor/data/supervisorApi';
+import { SUPERVISOR_SCOPE_DEFAULTS, scopeFromPayload } from '../supervisor/data/supervisorScopeStore';
+import { useDashboardData } from '../supervisor/data/useDashboardData';
+import { CoordinationContext, type CoordinationContextValue } from './CoordinationProvider';
 import { readHubMessage } from './coordinationClient';
 
 const HUGE = 'x'.repeat(1_000_000);
@@ -22,6 +31,18 @@ function throughHub(event: string, data: unknown): unknown {
   const { frames } = readHubMessage(JSON.stringify({ type: 'event', payload: { event, data } }));
   return (frames[0].payload as { data: unknown }).data;
 }
+
+const hubContext: CoordinationContextValue = {
+  connected: false,
+  subscribe: () => undefined,
+  unsubscribe: () => undefined,
+  on: () => undefined,
+  off: () => undefined,
+  sendCommand: async () => ({}),
+};
+const withHub = ({ children }: { children: ReactNode }) => (
+  <CoordinationContext.Provider value={hubContext}>{children}</CoordinationContext.Provider>
+);
 
 beforeEach(() => {
   localStorage.clear();
@@ -192,5 +213,133 @@ describe('a record from a REST answer and from a hub frame', () => {
     vi.spyOn(portalApi, 'callHistory').mockResolvedValue({ success: true, data: { entries: [fits] } });
     await useCallHistoryStore.getState().hydrate();
     expect(useCallHistoryStore.getState().entries[0]).toBe(fits);
+  });
+});
+
+// ---- records only a REST answer carries ---------------------------------------------------------------
+
+async function teamByRest(agents: unknown[]) {
+  vi.spyOn(agentApi, 'team').mockResolvedValue({
+    success: true,
+    data: { queues: [], agents, team_token: 'tok', expires_at: '2099-01-01T00:00:00Z' },
+  });
+  const { result, unmount } = renderHook(() => useAgentTeam(), { wrapper: withHub });
+  await waitFor(() => expect(result.current.loading).toBe(false));
+  unmount();
+  return result.current.agents;
+}
+
+async function dashboardByRest(today: unknown, sessions: unknown[]) {
+  vi.spyOn(supervisorApi, 'today').mockResolvedValue({ success: true, data: today });
+  vi.spyOn(supervisorApi, 'chatsActive').mockResolvedValue({ success: true, data: { sessions } });
+  const scope = {
+    ...SUPERVISOR_SCOPE_DEFAULTS,
+    loading: false,
+    chatQueues: [{ queue_id: 7, queue_name: 'Zap' }],
+  };
+  const { result, unmount } = renderHook(() => useDashboardData(scope), { wrapper: withHub });
+  await waitFor(() => expect(result.current.today && result.current.chatSessions).toBeTruthy());
+  unmount();
+  return { today: result.current.today, chatSessions: result.current.chatSessions };
+}
+
+describe('records that only a REST answer carries are cut before a screen draws them', () => {
+  it.each<[string, () => unknown, unknown]>([
+    [
+      "the team's roster",
+      () => teamByRest([{ ...AGENT, name: HUGE, queues: ['8001'], is_me: false }, null]),
+      [{ ...AGENT, name: cut('name'), queues: ['8001'], is_me: false }],
+    ],
+    [
+      "the supervisor's scope: its agents, queues, chat queues, bot flows and pause reasons",
+      () => {
+        const s = scopeFromPayload({
+          agents: [{ ...AGENT, name: HUGE, queues: ['8001'] }, 'ana'],
+          queues: [{ queue_number: '8001', queue_name: HUGE }],
+          chat_queues: [{ queue_id: 7, queue_name: HUGE }],
+          bots: [{ flow_id: 11, flow_name: HUGE }],
+          pause_reasons: [{ code: 'almoco', name: HUGE }],
+        });
+        return [s.agents, s.queues, s.chatQueues, s.bots, s.pauseReasons];
+      },
+      [
+        [{ ...AGENT, name: cut('name'), queues: ['8001'] }],
+        [{ queue_number: '8001', queue_name: cut('name') }],
+        [{ queue_id: 7, queue_name: cut('name') }],
+        [{ flow_id: 11, flow_name: cut('name') }],
+        [{ code: 'almoco', name: cut('name') }],
+      ],
+    ],
+    [
+      "the supervisor's day figures and the active chat sessions",
+      () =>
+        dashboardByRest({ queues: [{ queue_number: '8001', queue_name: HUGE, total: 3 }], agents: [] }, [
+          {
+            id: 5,
+            status: 'assigned',
+            queue_id: 7,
+            customer_name: HUGE,
+            agent_name: HUGE,
+            agent_number: '2001',
+          },
+        ]),
+      {
+        today: { queues: [{ queue_number: '8001', queue_name: cut('name'), total: 3 }], agents: [] },
+        chatSessions: [
+          {
+            id: 5,
+            status: 'assigned',
+            queue_id: 7,
+            customer_name: cut('name'),
+            agent_name: cut('name'),
+            agent_number: '2001',
+          },
+        ],
+      },
+    ],
+    [
+      'the contacts',
+      () =>
+        readContacts([
+          { id: 1, display_name: HUGE, extension_number: '1002', department_name: HUGE, email: 'ana@x.com' },
+          { id: 2, display_name: { first: 'Rui' }, extension_number: 1003 },
+          null,
+        ]),
+      [
+        {
+          id: 1,
+          display_name: cut('name'),
+          extension_number: '1002',
+          department_name: cut('name'),
+          email: 'ana@x.com',
+        },
+        { id: 2, display_name: undefined, extension_number: 1003 },
+      ],
+    ],
+    [
+      'the voicemail box',
+      () =>
+        normalizeVoicemailList([
+          { id: 3, caller_name: HUGE, caller_number: HUGE, received_at: SINCE, duration: 9, is_read: false },
+        ]),
+      [
+        {
+          id: 3,
+          caller_name: cut('name'),
+          caller_number: cut('code'),
+          received_at: SINCE,
+          duration: 9,
+          is_read: false,
+          is_urgent: false,
+        },
+      ],
+    ],
+  ])('%s', async (_, read, stored) => {
+    expect(await read()).toEqual(stored);
+  });
+
+  it('a directory that fits is kept as the very list the answer brought', () => {
+    const directory = [{ id: 1, display_name: 'Ana', extension_number: '1002' }];
+    expect(readContacts(directory)).toBe(directory);
   });
 });
