@@ -16,6 +16,7 @@ import { useCoordination } from '../../realtime/CoordinationProvider';
 import type { HubEventPayload } from '../../realtime/coordinationClient';
 import { hubEventShape } from '../../realtime/hubEventShapes';
 import { checkShape } from '../../core/guard/shape';
+import { ownText } from '../../core/format/serverText';
 import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export const WATCH_FAILED = 'Não foi possível abrir a transcrição';
@@ -107,7 +108,9 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
       (reply) => {
         if (!current) return;
         if (reply?.success === false) {
-          setState((s) => ({ ...s, opening: false, error: reply.error || WATCH_FAILED }));
+          // The hub's text may be anything (English, a code): it is logged, and the panel says its own.
+          const error = ownText(WATCH_FAILED, reply.error, 'transcript_watch');
+          setState((s) => ({ ...s, opening: false, error }));
           return;
         }
         const next = applyWatchReply(sessionRef.current, reply?.data);
