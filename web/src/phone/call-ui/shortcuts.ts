@@ -87,12 +87,10 @@ export const useShortcutsStore = create<ShortcutsState>()(
       storage: createJSONStorage(() => localStorage),
       partialize: (s) => ({ enabled: s.enabled, bindings: s.bindings }),
       // An action added after the record was written keeps its default; a stored binding always wins. A
-      // record of another shape (written by hand, or damaged) counts as none, even where only a member the
-      // check could do without is of another type: half of a damaged record is not what the user set.
+      // record of another shape (written by hand, or damaged) counts as none.
       merge: (persisted, current) => {
         const checked = checkShape(STORED_SHORTCUTS, persisted ?? {});
-        const whole = checked.ok && checked.dropped.length === 0;
-        const stored = (whole ? checked.value : {}) as Partial<ShortcutsState>;
+        const stored = (checked.ok ? checked.value : {}) as Partial<ShortcutsState>;
         return {
           ...current,
           ...(typeof stored.enabled === 'boolean' ? { enabled: stored.enabled } : {}),
