@@ -1,9 +1,22 @@
 /**
  * The shape of every hub event the client reads: for each event, the fields its built-in handler and its
  * listeners read, with their types. The hub client checks an event against its shape before any store or
- * listener sees it; an event of a name not listed here, nor of a listed family, is read by nobody.
+ * listener sees it; an event of a name not listed here, nor of a listed family, is read by nobody. A REST
+ * answer that carries the same record reads it through the same shape, exported here.
  */
-import { any, bool, dict, label, list, num, optional, record, text, type Shape } from '../core/guard/shape';
+import {
+  any,
+  bool,
+  dict,
+  label,
+  lenientList,
+  list,
+  num,
+  optional,
+  record,
+  text,
+  type Shape,
+} from '../core/guard/shape';
 import {
   chatMessageShape,
   chatOfferShape,
@@ -104,8 +117,11 @@ const PHONE: Record<string, Shape> = {
 
 // ---- agent: queue session, team, queue figures -----------------------------------------------------------
 
-/** One agent's live state, as the team and supervisor feeds and the login snapshot carry it. */
-const agentState = record({
+/**
+ * The members of one agent's live state, as the team and supervisor feeds and the login snapshot carry it,
+ * and as the status of the agent's own profile (a REST answer) carries them too.
+ */
+export const agentStateFields = {
   agent_number: optional(label('code')),
   state: code,
   state_since: code,
@@ -114,7 +130,9 @@ const agentState = record({
   logged_in_at: code,
   chats_active: optional(num),
   chats_capacity: optional(num),
-});
+};
+
+const agentState = record(agentStateFields);
 
 const queueFigures = record({
   total: optional(num),
@@ -160,6 +178,17 @@ const agentFamily = optional(
 
 // ---- live transcripts --------------------------------------------------------------------------------------
 
+/** A call's AI summary, as "transcript." events carry it and as the summary call answers it. */
+export const callSummaryShape = record({
+  summary: optional(label('body')),
+  items: optional(
+    lenientList(record({ text: optional(label('body')), status: code, manual: optional(bool) })),
+  ),
+  lines: optional(label('code')),
+  generated_at: code,
+  by: name,
+});
+
 const transcriptFamily = optional(
   record({
     linked_id: optional(label('code')),
@@ -190,17 +219,7 @@ const transcriptFamily = optional(
         }),
       ),
     ),
-    summary: optional(
-      record({
-        summary: optional(label('body')),
-        items: optional(
-          list(record({ text: optional(label('body')), status: code, manual: optional(bool) })),
-        ),
-        lines: optional(label('code')),
-        generated_at: code,
-        by: name,
-      }),
-    ),
+    summary: optional(callSummaryShape),
   }),
 );
 
@@ -212,7 +231,8 @@ const wfmFamily = optional(
 
 // ---- supervisor feed -----------------------------------------------------------------------------------------
 
-const chatQueueFigures = record({
+/** A chat queue's live figures; the supervisor's scope names its chat queues with the same members. */
+export const chatQueueFigures = record({
   queue_id: optional(label('code')),
   queue_name: optional(label('name')),
   waiting: optional(num),
@@ -222,7 +242,8 @@ const chatQueueFigures = record({
   longest_wait_sec: optional(num),
 });
 
-const botFigures = record({
+/** A bot flow's live figures; the supervisor's scope names its bot flows with the same members. */
+export const botFigures = record({
   flow_id: optional(label('code')),
   flow_name: optional(label('name')),
   talking: optional(num),

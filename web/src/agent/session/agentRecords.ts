@@ -1,8 +1,10 @@
-import { isRecord } from '../../core/guard/shape';
 /**
  * What the server says of an agent: the profile of `agentApi.me`, the pause reasons it offers and one
  * agent's state as the hub sends it (the agent's own events, the team events and the supervisor feed).
  */
+import { bool, isRecord, label, lenientList, num, optional, record, text } from '../../core/guard/shape';
+import { agentStateFields } from '../../realtime/hubEventShapes';
+import { readRecord } from '../../session/records/restRecords';
 
 export type AgentActivity = 'available' | 'ringing' | 'in_call' | 'paused';
 
@@ -109,12 +111,44 @@ export const parseChatQueues = (value: unknown): ChatQueue[] =>
     capacity: count(q.capacity),
   }));
 
+const number = optional(label('code'));
+const name = optional(label('name'));
+
+/** One agent of a roster, the agent's team or a supervisor's scope: the members its tables draw. */
+export const rosterAgentShape = record({ agent_number: number, name, extension_number: number });
+
+/**
+ * The profile's texts cut as the hub's are; its status has the members of the agent's state in the hub's
+ * events. A pause reason's `code` goes back to the server as it came.
+ */
+const agentProfileShape = record({
+  agent: rosterAgentShape,
+  queues: optional(lenientList(record({ queue_number: number, queue_name: name }))),
+  chat_queues: optional(
+    lenientList(
+      record({ queue_id: number, queue_name: name, priority: optional(num), capacity: optional(num) }),
+    ),
+  ),
+  pause_reasons: optional(lenientList(record({ name }))),
+  status: record({
+    ...agentStateFields,
+    logged_in: optional(bool),
+    paused: optional(bool),
+    paused_at: optional(text('code')),
+  }),
+});
+
 /** The profile, or null when the answer has no agent or no status to read. */
-export function parseAgentProfile(data: unknown): AgentProfile | null {
-  if (!isRecord(data) || !isRecord(data.agent) || !isRecord(data.status)) return null;
+export function parseAgentProfile(answer: unknown): AgentProfile | null {
+  type Profile = Record<string, unknown> & {
+    agent: Record<string, unknown>;
+    status: Record<string, unknown>;
+  };
+  const data = readRecord<Profile>(agentProfileShape, answer, 'agent_profile');
+  if (!data) return null;
   const a = data.agent;
   const s = data.status;
-  const text = (v: unknown) => (typeof v === 'string' ? v : null);
+  const timeOf = (v: unknown) => (typeof v === 'string' ? v : null);
   return {
     agent: {
       agent_number: textOf(a.agent_number),
@@ -129,9 +163,9 @@ export function parseAgentProfile(data: unknown): AgentProfile | null {
       ...(typeof s.state === 'string' ? { state: s.state } : {}),
       paused: s.paused === true,
       pause_reason: textOf(s.pause_reason),
-      state_since: text(s.state_since),
-      paused_at: text(s.paused_at),
-      logged_in_at: text(s.logged_in_at),
+      state_since: timeOf(s.state_since),
+      paused_at: timeOf(s.paused_at),
+      logged_in_at: timeOf(s.logged_in_at),
       chats_active: count(s.chats_active),
       chats_capacity: count(s.chats_capacity),
     },

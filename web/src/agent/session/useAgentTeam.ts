@@ -9,7 +9,8 @@ import type { HubEventPayload } from '../../realtime/coordinationClient';
 import { useCoordination } from '../../realtime/CoordinationProvider';
 import { appLog } from '../../core/log/appLog';
 import { agentApi } from './agentApi';
-import { isRecord, textOf } from './agentRecords';
+import { readList } from '../../session/records/restRecords';
+import { isRecord, rosterAgentShape, textOf } from './agentRecords';
 import {
   parseAgentLiveState,
   rosterKey,
@@ -89,7 +90,7 @@ export function useAgentTeam(): AgentTeam {
         accepted.current = { key, expiresAt: expiryOf(data.expires_at) };
         setRoster({
           queues: Array.isArray(data.queues) ? data.queues : [],
-          agents: Array.isArray(data.agents) ? (data.agents as TeamAgent[]) : [],
+          agents: readList<TeamAgent>(rosterAgentShape, data.agents, 'agent_team') ?? [],
           token,
         });
       } catch (e) {

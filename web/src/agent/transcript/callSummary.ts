@@ -2,6 +2,8 @@
 import { useCallback, useRef } from 'react';
 import { apiClient, HttpError, type RestEnvelope } from '../../session/apiClient';
 import { withTimeLimit } from '../../core/timeLimit';
+import { callSummaryShape } from '../../realtime/hubEventShapes';
+import { readRecord } from '../../session/records/restRecords';
 import { manualDoneTexts, parseCallSummary, type TranscriptSession } from './transcriptModel';
 
 /** A summary whose answer takes longer is taken as lost, so "Gerando…" does not stay for good. */
@@ -67,7 +69,12 @@ export function useGenerateSummary(session: TranscriptSession | null, patch: Ses
       (answer) => {
         if (answer?.success && answer.data != null) {
           latest.current.patch(
-            { summary: parseCallSummary(answer.data) ?? held, summaryBusy: false, summaryError: '' },
+            {
+              // Read as the summary of a "transcript." event is, so both give the same summary.
+              summary: parseCallSummary(readRecord(callSummaryShape, answer.data, 'call_summary')) ?? held,
+              summaryBusy: false,
+              summaryError: '',
+            },
             s.linkedId,
           );
         } else {

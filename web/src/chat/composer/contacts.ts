@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { portalApi } from '../../auth/portalApi';
-import type { Contact } from '../../session/records/contact';
+import { readContacts, type Contact } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
 
 /**
@@ -29,7 +29,8 @@ export function useContactsList(): Contact[] {
     let alive = true;
     portalApi.contacts().then(
       (answer) => {
-        if (alive && Array.isArray(answer?.data)) setFresh(answer.data as Contact[]);
+        const contacts = alive ? readContacts(answer?.data) : null;
+        if (contacts) setFresh(contacts);
       },
       () => undefined,
     );

@@ -34,7 +34,7 @@ import type {
   ChatSession,
   ChatTag,
 } from '../../session/records/chat';
-import type { Contact } from '../../session/records/contact';
+import { readContacts, type Contact } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
 import { saveAttachment } from '../composer/attachments/attachmentFiles';
 import { CheckBox } from '../composer/CheckBox';
@@ -205,7 +205,8 @@ export function ConversationDetailsPanel(props: ConversationDetailsPanelProps) {
     if (useSessionStore.getState().contacts.length === 0) {
       portalApi.contacts().then(
         (answer) => {
-          if (Array.isArray(answer?.data)) useSessionStore.getState().setContacts(answer.data as Contact[]);
+          const contacts = readContacts(answer?.data);
+          if (contacts) useSessionStore.getState().setContacts(contacts);
         },
         () => undefined,
       );

@@ -193,6 +193,31 @@ export function list<T>(item: Shape<T>): Shape<T[]> {
   };
 }
 
+/**
+ * A list of which an element that does not fit `item` is left out alone, its path noted as dropped: for
+ * lists of a server's records (queues, pause reasons, agents) where one odd record must not lose the others.
+ */
+export function lenientList<T>(item: Shape<T>): Shape<T[]> {
+  return {
+    check: (v, trail) => {
+      if (!Array.isArray(v)) return INVALID;
+      let out: unknown[] | null = null;
+      for (let i = 0; i < v.length; i += 1) {
+        const el = checkAt(item, v[i], trail, String(i));
+        if (el === INVALID) {
+          trail.path.length = 0;
+          trail.dropped.push([...trail.at, String(i)].join('.'));
+          out ??= v.slice(0, i);
+          continue;
+        }
+        if (el !== v[i]) out ??= v.slice(0, i);
+        if (out) out.push(el);
+      }
+      return (out ?? v) as T[];
+    },
+  };
+}
+
 /** A record whose every value fits `item` (keyed by queue, flow, agent ...). */
 export function dict<T>(item: Shape<T>): Shape<Record<string, T>> {
   return {

@@ -11,7 +11,7 @@ import { IconButton } from '../../core/ui/IconButton';
 import { Kbd } from '../../core/ui/Kbd';
 import { cn } from '../../core/ui/cn';
 import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
-import { otherContacts, type Contact } from '../../session/records/contact';
+import { otherContacts, readContacts } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
 import { isSameNumber } from '../engine/callerName';
 import { usePhoneStore } from '../engine/phoneStore';
@@ -106,7 +106,8 @@ export function TransferDialog({
     if (useSessionStore.getState().contacts.length) return;
     portalApi.contacts().then(
       (answer) => {
-        if (Array.isArray(answer?.data)) useSessionStore.getState().setContacts(answer.data as Contact[]);
+        const contacts = readContacts(answer?.data);
+        if (contacts) useSessionStore.getState().setContacts(contacts);
       },
       () => undefined,
     );

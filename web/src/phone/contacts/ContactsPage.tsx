@@ -16,7 +16,7 @@ import { cn } from '../../core/ui/cn';
 import { PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import { useSessionStore } from '../../session/sessionStore';
-import { otherContacts } from '../../session/records/contact';
+import { otherContacts, readContacts } from '../../session/records/contact';
 import type { SipControls } from '../engine/sipControls';
 import { ContactPanel } from './ContactPanel';
 import {
@@ -76,7 +76,8 @@ export function ContactsPage() {
       .contacts()
       .then(
         (answer) => {
-          if (live && Array.isArray(answer?.data)) useSessionStore.getState().setContacts(answer.data);
+          const contacts = readContacts(answer?.data);
+          if (live && contacts) useSessionStore.getState().setContacts(contacts);
         },
         () => undefined,
       )

@@ -11,6 +11,7 @@ import { getServerClockOffset } from '../../realtime/serverClock';
 import { historyEntry } from '../../realtime/hubEventShapes';
 import { bool, checkStored, list, num, optional, record, text } from '../../core/guard/shape';
 import { useSessionStore } from '../../session/sessionStore';
+import { readList } from '../../session/records/restRecords';
 import {
   classifyHistoryError,
   countMissedSince,
@@ -197,8 +198,9 @@ function pageOf(answer: unknown): CallHistoryPage {
   return envelope.data as CallHistoryPage;
 }
 
+/** The entries, read as the hub's "call_history." events are: one that lacks what it needs is left out. */
 function entriesOf(page: CallHistoryPage): CallHistoryEntry[] {
-  return Array.isArray(page.entries) ? page.entries : [];
+  return readList<CallHistoryEntry>(historyEntry, page.entries, 'call_history') ?? [];
 }
 
 const elsewhereParam = (on: boolean) => (on ? '1' : '0');

@@ -1,5 +1,6 @@
 /** The voicemail box's records and texts, and the audio fetch that bypasses the REST client. */
 import { useSessionStore } from '../../session/sessionStore';
+import { cutText, TEXT_LIMITS } from '../../core/guard/shape';
 import { sanitizeCallerName } from '../engine/callerName';
 
 export interface VoicemailMessage {
@@ -54,8 +55,9 @@ export function normalizeVoicemailList(data: unknown): VoicemailMessage[] {
     out.push({
       id,
       caller_name: sanitizeCallerName(raw.caller_name),
-      caller_number: text(raw.caller_number),
-      received_at: text(raw.received_at),
+      // Cut as a caller's number and a time are wherever they come from; the name is cut above.
+      caller_number: cutText(text(raw.caller_number), TEXT_LIMITS.code),
+      received_at: cutText(text(raw.received_at), TEXT_LIMITS.code),
       duration: typeof raw.duration === 'number' ? raw.duration : Number(raw.duration) || 0,
       is_read: raw.is_read === true,
       is_urgent: raw.is_urgent === true,

@@ -3,10 +3,8 @@
  * a conversation's REST answer and the same message pushed by the hub give the same record, with every text
  * cut to its kind's length, before any store or screen holds it.
  */
-import { appLog } from '../../core/log/appLog';
 import {
   bool,
-  checkShape,
   dict,
   fileName,
   label,
@@ -16,8 +14,8 @@ import {
   record,
   text,
   withDefault,
-  type Shape,
 } from '../../core/guard/shape';
+import { readList, readRecord } from './restRecords';
 import type { ChatConversation, ChatMessage, ChatOffer, QueueWaitingEntry } from './chat';
 
 const id = label('code');
@@ -130,19 +128,6 @@ export const chatConversationShape = record({
   ),
 });
 
-/** A record of the wrong shape is logged once a minute for each kind of record, however often it comes. */
-const LOG_EVERY_MS = 60_000;
-const loggedAt = new Map<string, number>();
-
-function logOnce(event: string, context: { what: string } & Record<string, unknown>): void {
-  const key = `${event} ${context.what}`;
-  const now = Date.now();
-  const last = loggedAt.get(key);
-  if (last !== undefined && now >= last && now - last < LOG_EVERY_MS) return;
-  loggedAt.set(key, now);
-  appLog.warn(event, context);
-}
-
 /** A `ChatOffer`: a queue session offered to this agent. */
 export const chatOfferShape = record({
   session_id: id,
@@ -169,51 +154,24 @@ const queueWaitingShape = record({
   preview: optional(text('preview')),
 });
 
-/** One record of a REST answer checked against its shape; null when a member it needs is wrong. */
-function checkedRecord<T>(shape: Shape, value: unknown, what: string): T | null {
-  const checked = checkShape(shape, value);
-  if (!checked.ok) {
-    // Only the field: the values are the server's and may be anything.
-    logOnce('rest_record_invalid', { what, field: checked.field });
-    return null;
-  }
-  if (checked.dropped.length > 0) logOnce('rest_record_member_dropped', { what, fields: checked.dropped });
-  return checked.value as T;
-}
-
-/**
- * A list of records from a REST answer's `data`, each checked: one that lacks what it needs is left out
- * alone. Null when `data` is no list at all, an answer that cannot be read.
- */
-function checkedList<T>(shape: Shape, data: unknown, what: string): T[] | null {
-  if (!Array.isArray(data)) return null;
-  let out: T[] | null = null;
-  for (let i = 0; i < data.length; i += 1) {
-    const one = checkedRecord<T>(shape, data[i], what);
-    if (one !== data[i]) out ??= data.slice(0, i) as T[];
-    if (out && one !== null) out.push(one);
-  }
-  return out ?? (data as T[]);
-}
-
 export const readChatMessages = (data: unknown): ChatMessage[] | null =>
-  checkedList<ChatMessage>(chatMessageShape, data, 'chat_messages');
+  readList<ChatMessage>(chatMessageShape, data, 'chat_messages');
 
 export const readChatMessage = (data: unknown): ChatMessage | null =>
-  checkedRecord<ChatMessage>(chatMessageShape, data, 'chat_message');
+  readRecord<ChatMessage>(chatMessageShape, data, 'chat_message');
 
 /** Search hits and starred entries hold messages too: they are drawn in the same bubbles and rows. */
 export const readChatMessageEntries = <T extends { message: ChatMessage }>(data: unknown): T[] | null =>
-  checkedList<T>(record({ message: chatMessageShape }), data, 'chat_message_entries');
+  readList<T>(record({ message: chatMessageShape }), data, 'chat_message_entries');
 
 export const readChatOffers = (data: unknown): ChatOffer[] | null =>
-  checkedList<ChatOffer>(chatOfferShape, data, 'chat_offers');
+  readList<ChatOffer>(chatOfferShape, data, 'chat_offers');
 
 export const readQueueWaiting = (data: unknown): QueueWaitingEntry[] | null =>
-  checkedList<QueueWaitingEntry>(queueWaitingShape, data, 'chat_queue_waiting');
+  readList<QueueWaitingEntry>(queueWaitingShape, data, 'chat_queue_waiting');
 
 export const readChatConversations = (data: unknown): ChatConversation[] | null =>
-  checkedList<ChatConversation>(chatConversationShape, data, 'chat_conversations');
+  readList<ChatConversation>(chatConversationShape, data, 'chat_conversations');
 
 export const readChatConversation = (data: unknown): ChatConversation | null =>
-  checkedRecord<ChatConversation>(chatConversationShape, data, 'chat_conversation');
+  readRecord<ChatConversation>(chatConversationShape, data, 'chat_conversation');

@@ -1,3 +1,6 @@
+import { label, optional, record, text } from '../../core/guard/shape';
+import { readList } from './restRecords';
+
 /** A directory contact as the server sends it; only these members are relied on outside the phone. */
 export interface Contact {
   id: string | number;
@@ -12,3 +15,15 @@ export function otherContacts<C extends Contact>(contacts: readonly C[], ownExte
   const own = ownExtension.trim();
   return own ? contacts.filter((c) => String(c.extension_number ?? '').trim() !== own) : contacts.slice();
 }
+
+/** A contact's drawn texts cut as a person's name is wherever it comes from; the others pass as they came. */
+const contactShape = record({
+  id: optional(label('code')),
+  display_name: optional(text('name')),
+  extension_number: optional(label('code')),
+  department_name: optional(text('name')),
+});
+
+/** The directory of a contacts answer; null when its data is no list. An entry that is no record is left out. */
+export const readContacts = (data: unknown): Contact[] | null =>
+  readList<Contact>(contactShape, data, 'contacts');

@@ -27,7 +27,7 @@ import { TeamsControlBridge } from '../../phone/TeamsControlBridge';
 import { useMicSystemPolling } from '../../phone/call-ui/useMicSystemPolling';
 import { TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT } from '../../phone/toast/toastWindows';
 import { useSip } from '../../phone/engine/useSip';
-import type { Contact } from '../../session/records/contact';
+import { readContacts } from '../../session/records/contact';
 import { RealtimeEventRouter } from '../../realtime/RealtimeEventRouter';
 import { SupervisorScopeLoader } from '../../supervisor/data/SupervisorScopeLoader';
 import { useDashboardsStore } from '../../supervisor/model/dashboardsStore';
@@ -60,7 +60,8 @@ function loadSessionData(): void {
   const ignore = () => undefined;
   if (hasAny('contacts', 'softphone', 'chat')) {
     portalApi.contacts().then((answer) => {
-      if (Array.isArray(answer?.data)) useSessionStore.getState().setContacts(answer.data as Contact[]);
+      const contacts = readContacts(answer?.data);
+      if (contacts) useSessionStore.getState().setContacts(contacts);
     }, ignore);
   }
   if (hasAny('softphone', 'call_history', 'contacts')) {

@@ -1,5 +1,8 @@
 import { create } from 'zustand';
-import type { PauseReason } from '../../agent/session/agentRecords';
+import { label, lenientList, optional, record } from '../../core/guard/shape';
+import { readRecord } from '../../session/records/restRecords';
+import { botFigures, chatQueueFigures } from '../../realtime/hubEventShapes';
+import { rosterAgentShape, type PauseReason } from '../../agent/session/agentRecords';
 
 export interface ScopeQueue {
   queue_number: string;
@@ -83,8 +86,23 @@ function list<T>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
+/**
+ * The scope's names, drawn on every card, cut as the supervisor feed cuts the same names; an entry of a list
+ * that is no record is left out alone.
+ */
+const scopeShape = record({
+  queues: optional(
+    lenientList(record({ queue_number: optional(label('code')), queue_name: optional(label('name')) })),
+  ),
+  agents: optional(lenientList(rosterAgentShape)),
+  pause_reasons: optional(lenientList(record({ name: optional(label('name')) }))),
+  chat_queues: optional(lenientList(chatQueueFigures)),
+  bots: optional(lenientList(botFigures)),
+});
+
 /** The store's fields from the server's scope payload. */
-export function scopeFromPayload(data: Record<string, unknown>): Partial<SupervisorScopeFields> {
+export function scopeFromPayload(payload: Record<string, unknown>): Partial<SupervisorScopeFields> {
+  const data = readRecord<Record<string, unknown>>(scopeShape, payload, 'supervisor_scope') ?? {};
   return {
     views: list<unknown>(data.views).filter((v): v is string => typeof v === 'string'),
     queues: list<ScopeQueue>(data.queues),

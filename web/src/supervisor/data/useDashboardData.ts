@@ -26,7 +26,8 @@ import type {
   TanduToday,
   WfmAgentRecord,
 } from './dashboardTypes';
-import { isRecord } from '../../core/guard/shape';
+import { isRecord, label, lenientList, optional, record, text } from '../../core/guard/shape';
+import { readList, readRecord } from '../../session/records/restRecords';
 
 export const TODAY_POLL_MS = 30_000;
 export const TANDU_POLL_MS = 60_000;
@@ -61,6 +62,22 @@ const EMPTY_CACHE: CachedFields = {
   botsToday: null,
   surveys: null,
 };
+
+const name = optional(label('name'));
+
+/** The day's figures are numbers; the names its rows carry are drawn, and are cut as the feed's are. */
+const todayShape = record({
+  queues: optional(lenientList(record({ queue_number: optional(label('code')), queue_name: name }))),
+});
+
+/** An active chat session's names, drawn in its row every second. */
+const activeSessionShape = record({
+  customer_name: name,
+  queue_name: name,
+  agent_name: name,
+  agent_number: optional(label('code')),
+  channel_type: optional(text('code')),
+});
 
 const statusOf = (e: unknown): number | null => (e instanceof HttpError && e.status ? e.status : null);
 
@@ -101,7 +118,10 @@ export function useDashboardData(scope: SupervisorScope, needsSurveys = false): 
     const poll = startPoll<SupervisorToday>({
       call: supervisorApi.today as () => Promise<{ success: boolean; data?: SupervisorToday }>,
       periodMs: TODAY_POLL_MS,
-      apply: (today) => patch({ today, todayUnavailable: false }),
+      apply: (data) => {
+        const today = readRecord<SupervisorToday>(todayShape, data, 'supervisor_today');
+        if (today) patch({ today, todayUnavailable: false });
+      },
       fail: (e) => {
         if (statusOf(e) === 404) patch({ todayUnavailable: true });
         warnOf('supervisor_today_failed')(e);
@@ -156,7 +176,10 @@ export function useDashboardData(scope: SupervisorScope, needsSurveys = false): 
         data?: { sessions?: ActiveChatSession[] };
       }>,
       periodMs: CHATS_ACTIVE_POLL_MS,
-      apply: (data) => setChatSessions(Array.isArray(data.sessions) ? data.sessions : []),
+      apply: (data) =>
+        setChatSessions(
+          readList<ActiveChatSession>(activeSessionShape, data.sessions, 'chat_sessions') ?? [],
+        ),
       fail: (e) => {
         if (statusOf(e) === 404) {
           setChatSessionsUnavailable(true);

@@ -14,6 +14,9 @@ import { Avatar } from '../../core/ui/Avatar';
 import { IconButton } from '../../core/ui/IconButton';
 import { useCoordination } from '../../realtime/CoordinationProvider';
 import type { HubEventPayload } from '../../realtime/coordinationClient';
+import { hubEventShape } from '../../realtime/hubEventShapes';
+import { checkShape } from '../../core/guard/shape';
+import { ownText } from '../../core/format/serverText';
 import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export const WATCH_FAILED = 'Não foi possível abrir a transcrição';
@@ -47,7 +50,10 @@ export function applyWatchEvent(
 export function applyWatchReply(session: TranscriptSession | null, data: unknown): TranscriptSession | null {
   const snapshot = isRecord(data) ? data.snapshot : undefined;
   if (!isRecord(snapshot)) return session;
-  return reduceTranscript(null, 'transcript.snapshot', snapshot);
+  // A command's reply is no event, so the hub client has not checked it: it is read as the event it
+  // stands for, its texts cut alike.
+  const checked = checkShape(hubEventShape('transcript.snapshot')!, snapshot);
+  return checked.ok ? reduceTranscript(null, 'transcript.snapshot', checked.value) : session;
 }
 
 export function watchStatusText(state: WatchState): string {
@@ -102,7 +108,9 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
       (reply) => {
         if (!current) return;
         if (reply?.success === false) {
-          setState((s) => ({ ...s, opening: false, error: reply.error || WATCH_FAILED }));
+          // The hub's text may be anything (English, a code): it is logged, and the panel says its own.
+          const error = ownText(WATCH_FAILED, reply.error, 'transcript_watch');
+          setState((s) => ({ ...s, opening: false, error }));
           return;
         }
         const next = applyWatchReply(sessionRef.current, reply?.data);

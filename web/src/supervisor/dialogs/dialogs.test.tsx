@@ -345,13 +345,17 @@ describe('LiveTranscriptPanel', () => {
     expect(useTranscriptStore.getState().session).toBeNull();
   });
 
-  it('shows a refusal and closes on Escape', async () => {
+  it.each([
+    ['without a text', ''],
+    // The hub's own words are logged, not shown.
+    ["with the hub's text", 'Agent 2001 has no call'],
+  ])('shows a refusal %s in its own words and closes on Escape', async (_, error) => {
     const onClose = vi.fn();
     render(
       wrap(hub(true), <LiveTranscriptPanel agentNumber="2001" agentName="Ana Souza" onClose={onClose} />),
     );
-    await act(async () => sent[0].resolve({ success: false, error: '' }));
-    expect(status()).toContain('Não foi possível abrir a transcrição');
+    await act(async () => sent[0].resolve({ success: false, error }));
+    expect(status()).toBe('Tandu em Tempo Real · Não foi possível abrir a transcrição');
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
   });

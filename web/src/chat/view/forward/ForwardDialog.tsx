@@ -8,7 +8,7 @@ import { Modal } from '../../../core/ui/Modal';
 import { cn } from '../../../core/ui/cn';
 import { showFlash } from '../../../core/ui/flash';
 import type { ChatConversation, ChatMessage } from '../../../session/records/chat';
-import type { Contact } from '../../../session/records/contact';
+import { readContacts } from '../../../session/records/contact';
 import { useSessionStore } from '../../../session/sessionStore';
 import { CheckBox } from '../../composer/CheckBox';
 import { normalizeChannel } from '../../model/channels';
@@ -56,7 +56,8 @@ export function ForwardDialog(props: ForwardDialogProps) {
     contactsAsked.current = true;
     portalApi.contacts().then(
       (answer) => {
-        if (Array.isArray(answer?.data)) useSessionStore.getState().setContacts(answer.data as Contact[]);
+        const contacts = readContacts(answer?.data);
+        if (contacts) useSessionStore.getState().setContacts(contacts);
       },
       () => undefined,
     );
