@@ -20,7 +20,7 @@ import { supervisorApi } from '../supervisor/data/supervisorApi';
 import { SUPERVISOR_SCOPE_DEFAULTS, scopeFromPayload } from '../supervisor/data/supervisorScopeStore';
 import { useDashboardData } from '../supervisor/data/useDashboardData';
 import { CoordinationContext, type CoordinationContextValue } from './CoordinationProvider';
-import { readHubMessage } from './coordinationClient';
+import { readHubMessage } from './hubBound';
 
 const HUGE = 'x'.repeat(1_000_000);
 const cut = (kind: keyof typeof TEXT_LIMITS) => `${'x'.repeat(TEXT_LIMITS[kind])}${CUT_MARK}`;
