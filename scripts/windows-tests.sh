@@ -20,10 +20,10 @@ FLAGS=(-std=c++20 -O1 -g0 -Wall -Wextra -Wno-missing-field-initializers -DUNICOD
   -DFMT_HEADER_ONLY -I"$OUT/include" -I"$GTEST/googletest/include" -I"$GTEST/googletest")
 for d in lib logs deep_link window_size tray mic_system updater platform/win32; do FLAGS+=(-I"$SRC/$d"); done
 
-# The core without the parts built on libraries that have no mingw-w64 build here (brotli, libsodium,
-# libzip, zlib), and the POSIX half of the log file, which Windows replaces.
+# The core without the parts built on libraries that have no mingw-w64 build here (brotli, and the assets
+# decoded with it; libsodium, libzip, zlib), and the POSIX half of the log file, which Windows replaces.
 mapfile -t CORE < <(find "$SRC/lib" "$SRC/logs" "$SRC/deep_link" "$SRC/window_size" "$SRC/tray" "$SRC/mic_system" \
-  "$SRC/updater" -maxdepth 1 -name '*.cpp' | grep -v -E '/(asset_table|log_commands|zip_writer|update_archive|update_signature|append_file_posix)\.cpp$' | sort)
+  "$SRC/updater" -maxdepth 1 -name '*.cpp' | grep -v -E '/(asset_table|prepared_assets|log_commands|zip_writer|update_archive|update_signature|append_file_posix)\.cpp$' | sort)
 mapfile -t WIN < <(find "$SRC/platform/win32" -name '*.cpp' | sort)
 mapfile -t TESTS < <(find "$ROOT/host/tests/windows" -name 'test_*.cpp' | sort)
 
