@@ -156,12 +156,22 @@ interface CardHeaderProps extends CardToolsProps {
 /** The card's header, drawn again only when its title, caption or tools change, not at each feed frame. */
 const CardHeader = memo(function CardHeader({ Icon, title, tooltip, caption, ...tools }: CardHeaderProps) {
   return (
-    <header className="flex h-9 shrink-0 items-center gap-1.5 border-b border-line px-2.5">
+    // One line while the title keeps a few words beside the tools; on a card too narrow for both the tools
+    // go under it, so a title never shrinks to its first letters.
+    <header className="flex min-h-9 shrink-0 flex-wrap items-center gap-x-1.5 gap-y-0.5 border-b border-line px-2.5 py-1">
       <Icon size={15} className="shrink-0 text-fg-3" aria-hidden="true" />
-      <h2 className="min-w-0 truncate text-[13px] font-semibold text-fg" title={tooltip}>
+      <h2
+        className="min-w-0 flex-1 basis-0 truncate text-[13px] font-semibold text-fg"
+        style={{ minWidth: 'min(7.5em, 70%)' }}
+        title={tooltip}
+      >
         {title}
       </h2>
-      {caption && <span className="min-w-0 truncate text-[12px] text-fg-3">· {caption}</span>}
+      {caption && (
+        <span className="min-w-0 truncate text-[12px] text-fg-3" title={caption}>
+          · {caption}
+        </span>
+      )}
       <CardTools {...tools} />
     </header>
   );
