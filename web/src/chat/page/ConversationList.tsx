@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import {
   ChevronDown,
   Clock,
@@ -159,10 +159,6 @@ function ConversationRow({
       ? normalizePresence(presenceMap[conversation.participant_ext_number])
       : undefined;
   const openExternal = isExternalConversation(conversation) && !conversation.is_closed;
-  const onKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.key === 'Enter' && e.target === e.currentTarget) onOpen();
-  };
-  const stop = (e: MouseEvent | KeyboardEvent) => e.stopPropagation();
   const toggleMenu = () => {
     const row = rowRef.current;
     const area = row?.closest('[data-list-scroll]');
@@ -171,92 +167,99 @@ function ConversationRow({
     );
     onToggleMenu(up);
   };
+  // A list item holding the row's main button and, beside it, its options: a button inside a button is
+  // hidden from screen readers.
   return (
-    <div>
+    <div role="listitem">
       <div
         ref={rowRef}
-        role="button"
-        tabIndex={0}
         data-conversation-id={conversation.id}
-        aria-current={active || undefined}
-        onClick={onOpen}
-        onKeyDown={onKey}
-        className={cn(
-          'group relative flex h-16 cursor-pointer items-center gap-3 px-3 outline-none hover:bg-hover focus-visible:bg-hover',
-          active && 'bg-selected',
-        )}
+        className={cn('group relative h-16 hover:bg-hover', active && 'bg-selected')}
       >
-        {active && <span className="absolute inset-y-0 left-0 w-[3px] bg-primary-500" aria-hidden="true" />}
-        <ConversationAvatar conversation={conversation} size={40} presence={presence} />
-        <div className="min-w-0 flex-1">
-          <div className="flex items-center gap-2">
-            <span
-              className={cn(
-                'min-w-0 flex-1 truncate text-[13.5px] text-fg',
-                unread ? 'font-semibold' : 'font-medium',
-              )}
-            >
-              {conversation.name}
-            </span>
-            <span
-              className={cn('shrink-0 text-[11px]', unread ? 'font-semibold text-primary-500' : 'text-fg-3')}
-            >
-              {formatListTime(conversation.last_activity)}
-            </span>
-          </div>
-          <div className="flex items-center gap-2">
-            <span className={cn('min-w-0 flex-1 truncate text-[12.5px]', unread ? 'text-fg' : 'text-fg-3')}>
-              {secondLine(conversation) ?? lastMessagePreview(conversation, cached, sipExtension, userName)}
-            </span>
-            <span className="flex shrink-0 items-center gap-1" onClick={stop} onKeyDown={stop}>
-              <CountBadge count={conversation.unread_count} tone="primary" />
-              <span className="relative">
-                <IconButton
-                  size={24}
-                  title="Opções"
-                  aria-label="Opções"
-                  aria-expanded={menuOpen}
-                  onClick={toggleMenu}
-                  className={cn(
-                    'opacity-0 group-hover:opacity-100 group-focus-within:opacity-100',
-                    menuOpen && 'opacity-100',
-                  )}
-                >
-                  <EllipsisVertical size={14} aria-hidden="true" />
-                </IconButton>
-                {menuOpen && (
-                  <div
-                    role="menu"
-                    className={cn(
-                      'absolute right-0 z-20 w-[180px] rounded-lg border border-line bg-surface py-1 shadow-pop',
-                      menuUp ? 'bottom-full mb-1' : 'top-full mt-1',
-                    )}
-                  >
-                    {openExternal ? (
-                      <button
-                        type="button"
-                        role="menuitem"
-                        className="w-full px-3 py-1.5 text-left text-[13px] text-warn hover:bg-warn-soft"
-                        onClick={onClose}
-                      >
-                        Encerrar
-                      </button>
-                    ) : (
-                      <button
-                        type="button"
-                        role="menuitem"
-                        className="w-full px-3 py-1.5 text-left text-[13px] text-danger hover:bg-danger-soft"
-                        onClick={onAskDelete}
-                      >
-                        Excluir
-                      </button>
-                    )}
-                  </div>
+        <button
+          type="button"
+          aria-current={active || undefined}
+          onClick={onOpen}
+          className="flex h-full w-full cursor-pointer items-center gap-3 px-3 text-left outline-none focus-visible:bg-hover"
+        >
+          {active && <span className="absolute inset-y-0 left-0 w-[3px] bg-primary-500" aria-hidden="true" />}
+          <ConversationAvatar conversation={conversation} size={40} presence={presence} />
+          <span className="block min-w-0 flex-1">
+            <span className="flex items-center gap-2">
+              <span
+                className={cn(
+                  'min-w-0 flex-1 truncate text-[13.5px] text-fg',
+                  unread ? 'font-semibold' : 'font-medium',
                 )}
+                title={conversation.name}
+              >
+                {conversation.name}
+              </span>
+              <span
+                className={cn(
+                  'shrink-0 text-[11px]',
+                  unread ? 'font-semibold text-primary-500' : 'text-fg-3',
+                )}
+              >
+                {formatListTime(conversation.last_activity)}
               </span>
             </span>
-          </div>
-        </div>
+            <span className="flex items-center gap-2">
+              <span className={cn('min-w-0 flex-1 truncate text-[12.5px]', unread ? 'text-fg' : 'text-fg-3')}>
+                {secondLine(conversation) ?? lastMessagePreview(conversation, cached, sipExtension, userName)}
+              </span>
+              <span className="flex shrink-0 items-center gap-1">
+                <CountBadge count={conversation.unread_count} tone="primary" />
+                {/* The options button's place, beside the main button and not in it. */}
+                <span className="inline-block w-6" aria-hidden="true" />
+              </span>
+            </span>
+          </span>
+        </button>
+        <span className="absolute bottom-[9px] right-3">
+          <IconButton
+            size={24}
+            title="Opções"
+            aria-label="Opções"
+            aria-expanded={menuOpen}
+            onClick={toggleMenu}
+            className={cn(
+              'opacity-0 focus-visible:opacity-100 group-hover:opacity-100 group-focus-within:opacity-100',
+              menuOpen && 'opacity-100',
+            )}
+          >
+            <EllipsisVertical size={14} aria-hidden="true" />
+          </IconButton>
+          {menuOpen && (
+            <div
+              role="menu"
+              className={cn(
+                'absolute right-0 z-20 w-[180px] rounded-lg border border-line bg-surface py-1 shadow-pop',
+                menuUp ? 'bottom-full mb-1' : 'top-full mt-1',
+              )}
+            >
+              {openExternal ? (
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="w-full px-3 py-1.5 text-left text-[13px] text-warn hover:bg-warn-soft"
+                  onClick={onClose}
+                >
+                  Encerrar
+                </button>
+              ) : (
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="w-full px-3 py-1.5 text-left text-[13px] text-danger hover:bg-danger-soft"
+                  onClick={onAskDelete}
+                >
+                  Excluir
+                </button>
+              )}
+            </div>
+          )}
+        </span>
       </div>
       {confirming && (
         <div className="flex items-center gap-2 bg-danger-soft px-3 py-2 text-[12.5px] text-danger">
@@ -597,35 +600,39 @@ export function ConversationList(props: ConversationListProps) {
             text="Tente outro filtro ou termo de busca"
           />
         )}
-        {shown.map((conversation) => (
-          <ConversationRow
-            key={conversation.id}
-            conversation={conversation}
-            active={conversation.id === props.activeId}
-            menuOpen={menu?.id === conversation.id}
-            menuUp={menu?.id === conversation.id && menu.up}
-            confirming={confirmId === conversation.id}
-            deleting={props.deleting}
-            onOpen={() => props.onOpen(conversation)}
-            onToggleMenu={(up) =>
-              setMenu((m) => (m?.id === conversation.id ? null : { id: conversation.id, up }))
-            }
-            onClose={() => {
-              setMenu(null);
-              props.onCloseConversation(conversation.id);
-            }}
-            onAskDelete={() => {
-              setMenu(null);
-              setConfirmId(conversation.id);
-            }}
-            onDelete={() => {
-              void props.onDeleteConversation(conversation.id).then((done) => {
-                if (done) setConfirmId(null);
-              });
-            }}
-            onCancelDelete={() => setConfirmId(null)}
-          />
-        ))}
+        {shown.length > 0 && (
+          <div role="list" aria-label="Conversas">
+            {shown.map((conversation) => (
+              <ConversationRow
+                key={conversation.id}
+                conversation={conversation}
+                active={conversation.id === props.activeId}
+                menuOpen={menu?.id === conversation.id}
+                menuUp={menu?.id === conversation.id && menu.up}
+                confirming={confirmId === conversation.id}
+                deleting={props.deleting}
+                onOpen={() => props.onOpen(conversation)}
+                onToggleMenu={(up) =>
+                  setMenu((m) => (m?.id === conversation.id ? null : { id: conversation.id, up }))
+                }
+                onClose={() => {
+                  setMenu(null);
+                  props.onCloseConversation(conversation.id);
+                }}
+                onAskDelete={() => {
+                  setMenu(null);
+                  setConfirmId(conversation.id);
+                }}
+                onDelete={() => {
+                  void props.onDeleteConversation(conversation.id).then((done) => {
+                    if (done) setConfirmId(null);
+                  });
+                }}
+                onCancelDelete={() => setConfirmId(null)}
+              />
+            ))}
+          </div>
+        )}
       </div>
     </div>
   );

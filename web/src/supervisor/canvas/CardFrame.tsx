@@ -1,3 +1,4 @@
+import { keyboardScrollProps, useKeyboardScroll } from '../../core/ui/ScrollPane';
 import { Columns2, Rows2, Settings2, Trash2, type LucideIcon } from 'lucide-react';
 import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { cn } from '../../core/ui/cn';
@@ -180,6 +181,7 @@ const CardHeader = memo(function CardHeader({ Icon, title, tooltip, caption, ...
 function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
   const data = useCanvasData();
   const { ref, size } = useBodySize();
+  const reach = useKeyboardScroll(ref);
   // The page's callbacks are new at each of its draws; the buttons keep one function that uses the latest.
   const latest = useRef({ ctx, leafId: leaf.id });
   latest.current = { ctx, leafId: leaf.id };
@@ -223,7 +225,11 @@ function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
         editing={tools && ctx.editing}
         act={act}
       />
-      <div ref={ref} className="relative min-h-0 flex-1 overflow-auto [contain:strict]">
+      <div
+        ref={ref}
+        className="relative min-h-0 flex-1 overflow-auto outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-primary-400 [contain:strict]"
+        {...keyboardScrollProps(reach, `Conteúdo de ${title}`)}
+      >
         {size.width > 0 &&
           (widget ? (
             <CardErrorBoundary>
