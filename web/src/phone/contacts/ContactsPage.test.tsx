@@ -42,7 +42,7 @@ const card = (name: string) => {
   return document.querySelector(`[data-contact-id="${id}"]`) as HTMLElement;
 };
 /** The contact's main button, which selects it (its call and chat buttons stand beside it). */
-const select = (name: string) => within(card(name)).getByRole('button', { name, exact: true });
+const select = (name: string) => within(card(name)).getByRole('button', { name });
 const panel = () => document.querySelector('[data-contact-panel]');
 
 beforeEach(() => {

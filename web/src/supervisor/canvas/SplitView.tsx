@@ -82,6 +82,9 @@ export const SplitView = memo(function SplitView({ node, ctx }: { node: SplitNod
       {node.children.map((child, i) => (
         <Fragment key={child.id}>
           {i > 0 && (
+            // A separator that takes the focus is a widget that moves the panes; the lint takes every
+            // separator for a static rule between contents.
+            // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions
             <div
               role="separator"
               aria-orientation={row ? 'vertical' : 'horizontal'}
