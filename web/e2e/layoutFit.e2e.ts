@@ -40,7 +40,7 @@ type Role = 'guest' | 'agent' | 'supervisor';
 
 /** What a picture got wrong; computed in the page. */
 interface Fault {
-  kind: 'clipped' | 'outside' | 'overlap';
+  kind: 'clipped' | 'outside' | 'overlap' | 'untitled';
   what: string;
 }
 
@@ -112,6 +112,25 @@ function layoutFaults(wallBoard: boolean): Fault[] {
         break;
       }
     }
+  }
+
+  // A text cut with "…" for room keeps its whole text as a tooltip, on itself or on what holds it.
+  for (const el of document.querySelectorAll<HTMLElement>('body *')) {
+    if (
+      !el.firstChild ||
+      ![...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent?.trim())
+    )
+      continue;
+    const cs = getComputedStyle(el);
+    const cut =
+      (cs.textOverflow === 'ellipsis' && el.scrollWidth > el.clientWidth) ||
+      (cs.webkitLineClamp !== 'none' && cs.webkitLineClamp !== '' && el.scrollHeight > el.clientHeight + 1);
+    if (!cut || !shown(el)) continue;
+    const whole = (el.textContent ?? '').trim().replace(/\s+/g, ' ');
+    const titled = (a: Element | null): boolean =>
+      !!a &&
+      ((a.getAttribute('title') ?? '').replace(/\s+/g, ' ').includes(whole) || titled(a.parentElement));
+    if (!titled(el)) faults.push({ kind: 'untitled', what: `${describe(el)} is cut with no tooltip` });
   }
 
   // Words of the call bar that give way to the name end in "…" and still leave a space before it.

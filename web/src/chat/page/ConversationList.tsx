@@ -159,6 +159,8 @@ function ConversationRow({
       ? normalizePresence(presenceMap[conversation.participant_ext_number])
       : undefined;
   const openExternal = isExternalConversation(conversation) && !conversation.is_closed;
+  const preview =
+    secondLine(conversation) ?? lastMessagePreview(conversation, cached, sipExtension, userName);
   const toggleMenu = () => {
     const row = rowRef.current;
     const area = row?.closest('[data-list-scroll]');
@@ -205,8 +207,11 @@ function ConversationRow({
               </span>
             </span>
             <span className="flex items-center gap-2">
-              <span className={cn('min-w-0 flex-1 truncate text-[12.5px]', unread ? 'text-fg' : 'text-fg-3')}>
-                {secondLine(conversation) ?? lastMessagePreview(conversation, cached, sipExtension, userName)}
+              <span
+                className={cn('min-w-0 flex-1 truncate text-[12.5px]', unread ? 'text-fg' : 'text-fg-3')}
+                title={typeof preview === 'string' ? preview : undefined}
+              >
+                {preview}
               </span>
               <span className="flex shrink-0 items-center gap-1">
                 <CountBadge count={conversation.unread_count} tone="primary" />
@@ -303,7 +308,10 @@ function WaitingBlock({
         >
           <div className="min-w-0 flex-1">
             <div className="flex items-center gap-1.5">
-              <span className="truncate text-[13px] font-medium text-fg">
+              <span
+                className="truncate text-[13px] font-medium text-fg"
+                title={entry.customer_name || 'Cliente'}
+              >
                 {entry.customer_name || 'Cliente'}
               </span>
               <ChannelBadge channel={entry.channel_type} />
@@ -314,7 +322,11 @@ function WaitingBlock({
             <div className="text-[11.5px] text-fg-3">
               Aguardando há {formatDuration(waitingSeconds(entry, now))}
             </div>
-            {entry.preview && <div className="truncate text-[12px] text-fg-2">{entry.preview}</div>}
+            {entry.preview && (
+              <div className="truncate text-[12px] text-fg-2" title={entry.preview}>
+                {entry.preview}
+              </div>
+            )}
           </div>
           {onPick && (
             <Button
@@ -356,9 +368,9 @@ export function ConversationList(props: ConversationListProps) {
   const byId = useMemo(() => new Map(conversations.map((c) => [c.id, c])), [conversations]);
   const unreadCount = conversations.filter((c) => (c.unread_count ?? 0) > 0).length;
 
-  let subtitle = countText(conversations.length, 'conversa', 'conversas');
-  if (unreadCount > 0) subtitle += ` · ${countText(unreadCount, 'não lida', 'não lidas')}`;
-  if (waiting.length > 0) subtitle += ` · ${waiting.length} na fila`;
+  const subtitle = [countText(conversations.length, 'conversa', 'conversas')];
+  if (unreadCount > 0) subtitle.push(countText(unreadCount, 'não lida', 'não lidas'));
+  if (waiting.length > 0) subtitle.push(`${waiting.length} na fila`);
 
   const toggleKind = (kind: ConversationKind) =>
     props.onKindsChange(kinds.includes(kind) ? kinds.filter((k) => k !== kind) : [...kinds, kind]);
@@ -366,10 +378,17 @@ export function ConversationList(props: ConversationListProps) {
   const showHitsBlock = searchedQuery !== '';
   return (
     <div className="flex h-full min-h-0 flex-col bg-surface">
-      <header className="flex h-[52px] shrink-0 items-center gap-2 border-b border-line px-3">
+      <header className="flex min-h-[52px] shrink-0 items-center gap-2 border-b border-line px-3 py-1">
         <div className="min-w-0 flex-1">
           <h2 className="text-[15px] font-semibold text-fg">{external ? 'Social' : 'Conversas'}</h2>
-          <div className="truncate text-[11.5px] text-fg-3">{subtitle}</div>
+          {/* Each count whole: a narrow list puts the last ones on a second line instead of cutting them. */}
+          <div className="flex flex-wrap gap-x-1 text-[11.5px] leading-tight text-fg-3" data-list-counts>
+            {subtitle.map((part, i) => (
+              <span key={i} className="whitespace-nowrap" data-clip-check>
+                {i > 0 ? `· ${part}` : part}
+              </span>
+            ))}
+          </div>
         </div>
         <IconButton
           title="Filtrar conversas"

@@ -296,7 +296,9 @@ function KpiTileView({
         {FootIcon && (
           <FootIcon size={13} aria-hidden="true" style={{ color: ink ?? status?.color, flexShrink: 0 }} />
         )}
-        <span className="truncate">{foot}</span>
+        <span className="truncate" title={foot}>
+          {foot}
+        </span>
       </div>
     </div>
   );
