@@ -1,6 +1,5 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
 import {
   READY_DASHBOARDS,
@@ -11,7 +10,8 @@ import {
   newWidget,
   type WidgetType,
 } from '../src/supervisor/model/dashboardModel';
-import { ROOT, openAgentUi } from './phoneCalls';
+import { ROOT } from './phoneCalls';
+import { TOUR_PAGES, go, openAs, settled, type Role } from './tourSupport';
 import { control, signInSupervisor } from './supervisorSupport';
 
 // Every page the host tour opens, at the sizes people use (a 1024 x 700 laptop, a 1440 x 900 desk screen, a
@@ -26,17 +26,6 @@ const SIZES = [
   { width: 1920, height: 1080 },
 ];
 const THEMES = ['light', 'dark'] as const;
-
-interface TourPage {
-  path: string;
-  as: string[];
-  ready?: string;
-}
-const { TOUR_PAGES } = (await import(
-  pathToFileURL(join(ROOT, 'host', 'tests', 'e2e', 'tour_pages.mjs')).href
-)) as { TOUR_PAGES: TourPage[] };
-
-type Role = 'guest' | 'agent' | 'supervisor';
 
 /** What a picture got wrong; computed in the page. */
 interface Fault {
@@ -264,13 +253,6 @@ const slug = (path: string) =>
     .slice(1)
     .replace(/[^a-z0-9]+/gi, '-') || 'home';
 
-/** Sends the router to `path` the way its own links do: the session, the hub and the phone stay. */
-const go = (page: Page, path: string) =>
-  page.evaluate((p) => {
-    history.pushState(null, '', p);
-    dispatchEvent(new PopStateEvent('popstate', { state: null }));
-  }, path);
-
 const setTheme = (page: Page, theme: (typeof THEMES)[number]) =>
   page.evaluate((t) => {
     const s = (
@@ -308,18 +290,6 @@ async function pictureAll(page: Page, role: Role, path: string, wallBoard = true
     }
   }
   return faults;
-}
-
-/** The page has its data in: its own ready mark, or no spinner left in the content. */
-async function settled(page: Page, entry: TourPage, signedIn: boolean) {
-  await expect(
-    page.locator(entry.ready ?? (signedIn ? '[data-testid="session-shell"]' : '#root > *')).first(),
-  ).toBeVisible({
-    timeout: 20_000,
-  });
-  await expect(page.locator('main .animate-spin, [role="status"][aria-busy="true"]')).toHaveCount(0, {
-    timeout: 20_000,
-  });
 }
 
 /** Sets the phone's state the call bar draws from (a start time as epoch milliseconds). */
@@ -444,17 +414,7 @@ for (const role of ['guest', 'agent', 'supervisor'] as Role[]) {
         delay_ms: 2500,
       });
     }
-    // The agent's phone registers on the run's SIP server: without it the queue session ends by itself, and
-    // the header's pill with it.
-    const page =
-      role === 'agent'
-        ? await openAgentUi(browser, request, baseURL ?? '')
-        : await (await browser.newContext()).newPage();
-    if (role !== 'agent') {
-      await page.addInitScript(() => ((window as unknown as { __QLM_E2E__: boolean }).__QLM_E2E__ = true));
-    }
-    if (role === 'supervisor') await signInSupervisor(page, request, '/');
-    if (role === 'guest') await page.goto('/login');
+    const page = await openAs(role, browser, request, baseURL ?? '');
     if (role === 'agent') await expect(page.locator('[data-agent-status="paused"]')).toBeVisible();
 
     const faults: string[] = [];

@@ -11,6 +11,7 @@ import { Button } from '../../core/ui/Button';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { FilterInput } from '../../core/ui/FilterInput';
 import { IconButton } from '../../core/ui/IconButton';
+import { RowMainButton } from '../../core/ui/RowMainButton';
 import { PresenceDot } from '../../core/ui/PresenceDot';
 import { cn } from '../../core/ui/cn';
 import { PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
@@ -378,14 +379,7 @@ function Selectable({
       data-contact-id={String(contactId)}
     >
       {children}
-      <button
-        type="button"
-        aria-pressed={selected}
-        aria-label={name}
-        title={name}
-        onClick={onSelect}
-        className="absolute inset-0 rounded-[inherit] outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-primary-400"
-      />
+      <RowMainButton label={name} pressed={selected} onClick={onSelect} />
     </div>
   );
 }

@@ -23,6 +23,7 @@ import { Button } from '../../core/ui/Button';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { FilterInput } from '../../core/ui/FilterInput';
 import { IconButton } from '../../core/ui/IconButton';
+import { RowMainButton } from '../../core/ui/RowMainButton';
 import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';
 import { cn } from '../../core/ui/cn';
@@ -596,14 +597,7 @@ function HistoryRow({
         </>
       )}
       {/* The row's main button: the whole row under its action buttons, selecting the call. */}
-      <button
-        type="button"
-        aria-pressed={selected}
-        aria-label={name}
-        title={name}
-        onClick={onSelect}
-        className="absolute inset-0 rounded-[inherit] outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-primary-400"
-      />
+      <RowMainButton label={name} pressed={selected} onClick={onSelect} />
       {actions}
     </div>
   );

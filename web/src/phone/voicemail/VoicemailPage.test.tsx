@@ -80,6 +80,18 @@ async function shown() {
   await waitFor(() => expect(row(11)).not.toBeNull());
 }
 
+/** Opens the player on a message of 20 s that is playing; answers its audio element. */
+async function playingTwentySeconds(): Promise<HTMLMediaElement> {
+  await shown();
+  fireEvent.click(within(row(13)).getByRole('button', { name: 'Ouvir' }));
+  await waitFor(() => expect(screen.getByRole('button', { name: 'Pausar' })).toBeInTheDocument());
+  const audio = (HTMLMediaElement.prototype.play as unknown as { mock: { contexts: HTMLMediaElement[] } })
+    .mock.contexts[0];
+  Object.defineProperty(audio, 'duration', { value: 20, configurable: true });
+  fireEvent(audio, new Event('loadedmetadata'));
+  return audio;
+}
+
 describe('VoicemailPage', () => {
   it('shows names, placeholders and counts as the server sent them', async () => {
     await shown();
@@ -210,13 +222,7 @@ describe('VoicemailPage', () => {
   });
 
   it('"Voltar 10s" stops at the start and "Avançar 10s" at the end', async () => {
-    await shown();
-    fireEvent.click(within(row(13)).getByRole('button', { name: 'Ouvir' }));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Pausar' })).toBeInTheDocument());
-    const audio = (HTMLMediaElement.prototype.play as unknown as { mock: { contexts: HTMLMediaElement[] } })
-      .mock.contexts[0];
-    Object.defineProperty(audio, 'duration', { value: 20, configurable: true });
-    fireEvent(audio, new Event('loadedmetadata'));
+    const audio = await playingTwentySeconds();
     let position = 4;
     Object.defineProperty(audio, 'currentTime', {
       configurable: true,
@@ -232,13 +238,7 @@ describe('VoicemailPage', () => {
   });
 
   it('the progress bar takes the keyboard: the arrows move 5 s, Home and End go to the ends', async () => {
-    await shown();
-    fireEvent.click(within(row(13)).getByRole('button', { name: 'Ouvir' }));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Pausar' })).toBeInTheDocument());
-    const audio = (HTMLMediaElement.prototype.play as unknown as { mock: { contexts: HTMLMediaElement[] } })
-      .mock.contexts[0];
-    Object.defineProperty(audio, 'duration', { value: 20, configurable: true });
-    fireEvent(audio, new Event('loadedmetadata'));
+    const audio = await playingTwentySeconds();
     let position = 0;
     Object.defineProperty(audio, 'currentTime', {
       configurable: true,

@@ -461,6 +461,9 @@ describe('charts in a small card', () => {
     const width = Number(svg.getAttribute('width'));
     expect(width).toBeLessThanOrEqual(180);
     expect(Number(svg.getAttribute('height'))).toBeGreaterThan(0);
+    // A line or column chart keeps to the height it is given (a pane over a table's header, for one); only
+    // the bar chart grows with its rows, and its pane scrolls.
+    if (!svg.querySelector('[data-row]')) expect(Number(svg.getAttribute('height'))).toBeLessThanOrEqual(120);
     // Legend entries: a text at x with about 0.56 em a character must end inside the chart.
     for (const t of svg.querySelectorAll('text')) {
       const x = Number(t.getAttribute('x'));

@@ -244,6 +244,19 @@ function KpiTileView({
 }: KpiTileProps) {
   const FootIcon = hit ? hit.color.Icon : status ? status.Icon : null;
   const ink = hit ? alertInk(hit) : undefined;
+  const icon = FootIcon && (
+    <FootIcon size={13} aria-hidden="true" style={{ color: ink ?? status?.color, flexShrink: 0 }} />
+  );
+  const value = (className: string) => (
+    <div
+      className={cn('whitespace-nowrap font-semibold tabular-nums text-fg', className)}
+      data-font={def.kind === 'duration' ? 'duration' : 'other'}
+      data-clip-check
+      style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
+    >
+      {text}
+    </div>
+  );
   if (compact) {
     return (
       <div
@@ -253,20 +266,11 @@ function KpiTileView({
         className={cn(TILE_CLASSES[alertBlinkClass(hit) ? 1 : 0], 'flex-row items-center gap-2 py-1')}
         style={hit ? alertStyle(hit) : undefined}
       >
-        {FootIcon && (
-          <FootIcon size={13} aria-hidden="true" style={{ color: ink ?? status?.color, flexShrink: 0 }} />
-        )}
+        {icon}
         <div className="min-w-0 flex-1 truncate font-medium text-fg-2" style={{ fontSize: titleFont }}>
           {title}
         </div>
-        <div
-          className="shrink-0 whitespace-nowrap font-semibold tabular-nums text-fg"
-          data-font={def.kind === 'duration' ? 'duration' : 'other'}
-          data-clip-check
-          style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
-        >
-          {text}
-        </div>
+        {value('shrink-0')}
       </div>
     );
   }
@@ -284,18 +288,9 @@ function KpiTileView({
       >
         {title}
       </div>
-      <div
-        className="flex flex-1 items-center whitespace-nowrap font-semibold tabular-nums text-fg"
-        data-font={def.kind === 'duration' ? 'duration' : 'other'}
-        data-clip-check
-        style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
-      >
-        {text}
-      </div>
+      {value('flex flex-1 items-center')}
       <div className="flex items-center gap-1 text-fg-3" style={{ fontSize: 11.5, color: ink }}>
-        {FootIcon && (
-          <FootIcon size={13} aria-hidden="true" style={{ color: ink ?? status?.color, flexShrink: 0 }} />
-        )}
+        {icon}
         <span className="truncate" title={foot}>
           {foot}
         </span>
