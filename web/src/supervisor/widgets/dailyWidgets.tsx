@@ -4,6 +4,7 @@ import { ChartColumn, Timer } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { mixColors } from '../../core/theme/alertColors';
+import { useSessionStore } from '../../session/sessionStore';
 import { goalStatus } from '../alerts/alertStyle';
 import { ColumnChart } from '../charts/ColumnChart';
 import { LineChart } from '../charts/LineChart';
@@ -171,6 +172,9 @@ export function trackTint(statusColor: string): string {
 const SERVICE_WORDS_MIN_WIDTH = 360;
 
 export function ServiceLevelWidget({ widget, data, width }: WidgetProps) {
+  // The tracks' tints are mixed from the theme's colours when drawn: a theme change must draw them again,
+  // also while no figure moves.
+  useSessionStore((s) => s.theme);
   if (data.todayUnavailable) return <ServerUpdateNotice />;
   if (!data.today) return <TodayLoading />;
   const set = widgetQueueNumbers(widget, data);

@@ -446,6 +446,33 @@ describe('daily widgets', () => {
   });
 });
 
+describe('service level tracks', () => {
+  afterEach(() => {
+    for (const name of ['--c-surface', '--viz-good']) document.documentElement.style.removeProperty(name);
+    useSessionStore.setState({ theme: 'light' });
+  });
+
+  it('take the new theme’s colours at a theme change, with no new figures', () => {
+    const root = document.documentElement.style;
+    root.setProperty('--viz-good', '#00aa00');
+    root.setProperty('--c-surface', '#ffffff');
+    useSessionStore.setState({ theme: 'light' });
+    const data = dashboardFixture({
+      today: {
+        queues: [
+          { queue_number: '300', queue_name: 'Suporte', sl_pct: 95, answered_in_sla: 19, answered: 20 },
+        ],
+      },
+    });
+    view(ServiceLevelWidget, w('service'), data);
+    const track = () => screen.getByRole('meter', { name: 'Suporte: 95%' }).style.background;
+    const light = track();
+    root.setProperty('--c-surface', '#000000');
+    act(() => useSessionStore.setState({ theme: 'dark' }));
+    expect(track()).not.toBe(light);
+  });
+});
+
 describe('agent widgets', () => {
   const data = dashboardFixture({
     now: NOW,
