@@ -16,8 +16,9 @@ import { control, signInSupervisor } from './supervisorSupport';
 
 // Every page the host tour opens, at the sizes people use (a 1024 x 700 laptop, a 1440 x 900 desk screen, a
 // 1920 x 1080 wall-board) in both themes: a text that carries meaning (marked data-clip-check where it is
-// drawn) must not be cut, and nothing may lie outside the window unless it sits in a scroll area. One sign-in
-// per role; the sizes and themes change under the open page.
+// drawn) must not be cut, a text cut with "…" keeps its whole text as a tooltip, no two texts nor a chart and
+// a text of one dashboard card lie over each other, and nothing may lie outside the window unless it sits in a
+// scroll area. One sign-in per role; the sizes and themes change under the open page.
 const DEVSERVER = `http://127.0.0.1:${process.env.QLM_DEVSERVER_PORT ?? 4010}`;
 const ARTIFACTS = join(ROOT, 'test-artifacts', 'layout');
 const SIZES = [
