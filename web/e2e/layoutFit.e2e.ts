@@ -287,6 +287,17 @@ async function pictureAll(page: Page, role: Role, path: string, wallBoard = true
       const label = `${role} ${path} ${size.width}x${size.height} ${theme}`;
       faults.push(...seen.map((f) => `${label}: ${f.kind} ${f.what}`));
       const file = `${role}-${slug(path)}-${size.width}x${size.height}-${theme}.png`;
+      // The picture shows the theme once its colours have finished their transitions.
+      await expect
+        .poll(() =>
+          page.evaluate(
+            () =>
+              document.getAnimations().filter((a) => a instanceof CSSTransition && a.playState === 'running')
+                .length,
+          ),
+        )
+        .toBe(0)
+        .catch(() => undefined);
       await page.screenshot({ path: join(ARTIFACTS, file) });
     }
   }

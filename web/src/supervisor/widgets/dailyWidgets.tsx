@@ -4,7 +4,7 @@ import { ChartColumn, Timer } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { mixColors } from '../../core/theme/alertColors';
-import { useSessionStore } from '../../session/sessionStore';
+import { useDocumentTheme } from '../../core/theme/useDocumentTheme';
 import { goalStatus } from '../alerts/alertStyle';
 import { ColumnChart } from '../charts/ColumnChart';
 import { LineChart } from '../charts/LineChart';
@@ -173,8 +173,8 @@ const SERVICE_WORDS_MIN_WIDTH = 360;
 
 export function ServiceLevelWidget({ widget, data, width }: WidgetProps) {
   // The tracks' tints are mixed from the theme's colours when drawn: a theme change must draw them again,
-  // also while no figure moves.
-  useSessionStore((s) => s.theme);
+  // also while no figure moves, once the document has the new theme's colours.
+  useDocumentTheme();
   if (data.todayUnavailable) return <ServerUpdateNotice />;
   if (!data.today) return <TodayLoading />;
   const set = widgetQueueNumbers(widget, data);

@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from 'react';
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { inTimeZone } from '../../test/timeZone';
 import type { AgentLiveState } from '../../agent/session/liveState';
@@ -449,14 +449,14 @@ describe('daily widgets', () => {
 describe('service level tracks', () => {
   afterEach(() => {
     for (const name of ['--c-surface', '--viz-good']) document.documentElement.style.removeProperty(name);
-    useSessionStore.setState({ theme: 'light' });
+    document.documentElement.removeAttribute('data-theme');
   });
 
-  it('take the new theme’s colours at a theme change, with no new figures', () => {
+  it('take the new theme’s colours at a theme change, with no new figures', async () => {
     const root = document.documentElement.style;
     root.setProperty('--viz-good', '#00aa00');
     root.setProperty('--c-surface', '#ffffff');
-    useSessionStore.setState({ theme: 'light' });
+    document.documentElement.setAttribute('data-theme', 'light');
     const data = dashboardFixture({
       today: {
         queues: [
@@ -467,9 +467,10 @@ describe('service level tracks', () => {
     view(ServiceLevelWidget, w('service'), data);
     const track = () => screen.getByRole('meter', { name: 'Suporte: 95%' }).style.background;
     const light = track();
+    // The app puts the new theme on the document after the render that read the session's theme.
     root.setProperty('--c-surface', '#000000');
-    act(() => useSessionStore.setState({ theme: 'dark' }));
-    expect(track()).not.toBe(light);
+    document.documentElement.setAttribute('data-theme', 'dark');
+    await waitFor(() => expect(track()).not.toBe(light));
   });
 });
 
