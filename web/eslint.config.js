@@ -4,6 +4,7 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import boundaries from 'eslint-plugin-boundaries';
 import compat from 'eslint-plugin-compat';
+import jsxA11y from 'eslint-plugin-jsx-a11y';
 import { importCycles } from './eslint.cycles.js';
 
 // Chromium 102 (the embedded web view) lacks these; a polyfill-free build must not call them.
@@ -75,6 +76,25 @@ export default tseslint.config(
         },
         { object: 'AbortSignal', property: 'any', message: 'AbortSignal.any is missing in Chromium 102.' },
       ],
+    },
+  },
+  {
+    // Screens that keyboards and screen readers can use: the accessibility rules of the plug-in, on the UI's
+    // own elements (a component's props such as `role` on a participant card are not ARIA).
+    files: ['src/**/*.tsx'],
+    ignores: ['src/**/*.test.tsx', 'src/test/**'],
+    ...jsxA11y.flatConfigs.recommended,
+    rules: {
+      ...jsxA11y.flatConfigs.recommended.rules,
+      'jsx-a11y/aria-role': ['error', { ignoreNonDOM: true }],
+      // The filter fields are labelled by the label around them.
+      'jsx-a11y/label-has-associated-control': ['error', { controlComponents: ['FilterInput'], depth: 3 }],
+      // The sign-in, reset and new-conversation screens put the caret in their first field on purpose: it is
+      // the one thing there to do, and the caret is announced with the field's name.
+      'jsx-a11y/no-autofocus': 'off',
+      // The recordings (voicemail, voice notes, a survey's voice comment) are people's voices with no
+      // caption file to give.
+      'jsx-a11y/media-has-caption': 'off',
     },
   },
   {

@@ -63,6 +63,12 @@ test('forwards to a group and to a colleague without a conversation, and stops a
   for (const name of [/Beatriz Lima/, /Paulo Mendes/, /Thiago Ribeiro/])
     await list.getByRole('option', { name }).click();
   await expect(sixth).toHaveAttribute('aria-disabled', 'false');
+  // The keyboard picks a destination too: Tab reaches the options, Space and Enter toggle the focused one.
+  await sixth.focus();
+  await sixth.press('Space');
+  await expect(sixth).toHaveAttribute('aria-selected', 'true');
+  await sixth.press('Enter');
+  await expect(sixth).toHaveAttribute('aria-selected', 'false');
 
   await dialog.getByRole('button', { name: 'Encaminhar (2)' }).click();
   await expect(page.getByText('Mensagem encaminhada para 2 conversas')).toBeVisible();

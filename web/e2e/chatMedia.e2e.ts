@@ -121,6 +121,14 @@ test('a picture far up loads only when scrolled into view, once, and its viewer 
   await shot(page, 'attachment-lightbox');
   await page.keyboard.press('Escape');
   await expect(viewer).toBeHidden();
+  // The keyboard opens it as well: the photo is a button of its own.
+  const opener = picture.locator('xpath=ancestor::button[1]');
+  await expect(opener).toHaveAttribute('title', 'Abrir');
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  await expect(viewer).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(viewer).toBeHidden();
   expect(await requestsTo(request, path)).toHaveLength(1);
 });
 

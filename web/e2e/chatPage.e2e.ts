@@ -6,6 +6,44 @@ test.beforeEach(async ({ request }) => {
   await request.post(`${DEVSERVER}/__control/reset`);
 });
 
+test('the offer pop-up shows a long customer name whole, on two lines, at every window size', async ({
+  page,
+  request,
+}) => {
+  const name = 'Maria Aparecida dos Santos Figueiredo de Albuquerque';
+  await signInAgent(page, request);
+  await control(request, '/messaging/customer', {
+    phone: '5511977775555',
+    name,
+    text: 'Bom dia',
+    offer_to: '2001',
+  });
+  const card = page.getByRole('alertdialog', { name: `Oferta de ${name}` });
+  await expect(card).toBeVisible();
+  const shown = card.locator('[data-offer-name]');
+  await expect(shown).toHaveAttribute('title', name);
+  // The pictures show the pop-up where it rests, once it has slid in.
+  await expect.poll(() => card.evaluate((el) => el.getAnimations().length)).toBe(0);
+  for (const size of [
+    { width: 1024, height: 700 },
+    { width: 1440, height: 900 },
+    { width: 1920, height: 1080 },
+  ]) {
+    await page.setViewportSize(size);
+    // Every line of the name is drawn: nothing under the box's edge, no line cut at its end.
+    await expect
+      .poll(() =>
+        shown.evaluate((el) => ({
+          whole: el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1,
+          lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)),
+        })),
+      )
+      .toEqual({ whole: true, lines: 2 });
+    await shot(page, `offer-long-name-${size.width}`);
+  }
+  await expect(card.getByRole('button', { name: 'Aceitar' })).toBeVisible();
+});
+
 test('a WhatsApp customer offered to the agent pops up counting down and rings; "Aceitar" opens it on /social', async ({
   page,
   request,

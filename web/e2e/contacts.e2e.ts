@@ -58,7 +58,11 @@ test.describe('contacts and presence', () => {
 
     await beatriz.getByRole('button', { name: 'Ligar para 1003' }).click();
     await expect.poll(() => engineState(other)).toBe('ringing');
-    await expect(beatriz).toHaveAttribute('aria-pressed', 'false');
+    // The card's main button selects it; its call button stands beside it and leaves it unselected.
+    await expect(beatriz.getByRole('button', { name: 'Beatriz Lima', exact: true })).toHaveAttribute(
+      'aria-pressed',
+      'false',
+    );
     await expect(ui.locator('[data-contact-panel]')).toHaveCount(0);
     await engineHangUp(other);
     await expect.poll(() => uiPhoneState(ui)).toMatchObject({ callState: 'idle' });

@@ -1,14 +1,24 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
-import { ROOT, openAgentUi } from './phoneCalls';
+import {
+  READY_DASHBOARDS,
+  WIDGET_FORMAT_LABELS,
+  WIDGET_TYPES,
+  newLeaf,
+  newSplit,
+  newWidget,
+  type WidgetType,
+} from '../src/supervisor/model/dashboardModel';
+import { ROOT } from './phoneCalls';
+import { TOUR_PAGES, go, openAs, settled, type Role } from './tourSupport';
 import { control, signInSupervisor } from './supervisorSupport';
 
 // Every page the host tour opens, at the sizes people use (a 1024 x 700 laptop, a 1440 x 900 desk screen, a
 // 1920 x 1080 wall-board) in both themes: a text that carries meaning (marked data-clip-check where it is
-// drawn) must not be cut, and nothing may lie outside the window unless it sits in a scroll area. One sign-in
-// per role; the sizes and themes change under the open page.
+// drawn) must not be cut, a text cut with "…" keeps its whole text as a tooltip, no two texts nor a chart and
+// a text of one dashboard card lie over each other, and nothing may lie outside the window unless it sits in a
+// scroll area. One sign-in per role; the sizes and themes change under the open page.
 const DEVSERVER = `http://127.0.0.1:${process.env.QLM_DEVSERVER_PORT ?? 4010}`;
 const ARTIFACTS = join(ROOT, 'test-artifacts', 'layout');
 const SIZES = [
@@ -18,20 +28,9 @@ const SIZES = [
 ];
 const THEMES = ['light', 'dark'] as const;
 
-interface TourPage {
-  path: string;
-  as: string[];
-  ready?: string;
-}
-const { TOUR_PAGES } = (await import(
-  pathToFileURL(join(ROOT, 'host', 'tests', 'e2e', 'tour_pages.mjs')).href
-)) as { TOUR_PAGES: TourPage[] };
-
-type Role = 'guest' | 'agent' | 'supervisor';
-
 /** What a picture got wrong; computed in the page. */
 interface Fault {
-  kind: 'clipped' | 'outside';
+  kind: 'clipped' | 'outside' | 'overlap' | 'untitled';
   what: string;
 }
 
@@ -105,6 +104,25 @@ function layoutFaults(wallBoard: boolean): Fault[] {
     }
   }
 
+  // A text cut with "…" for room keeps its whole text as a tooltip, on itself or on what holds it.
+  for (const el of document.querySelectorAll<HTMLElement>('body *')) {
+    if (
+      !el.firstChild ||
+      ![...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent?.trim())
+    )
+      continue;
+    const cs = getComputedStyle(el);
+    const cut =
+      (cs.textOverflow === 'ellipsis' && el.scrollWidth > el.clientWidth) ||
+      (cs.webkitLineClamp !== 'none' && cs.webkitLineClamp !== '' && el.scrollHeight > el.clientHeight + 1);
+    if (!cut || !shown(el)) continue;
+    const whole = (el.textContent ?? '').trim().replace(/\s+/g, ' ');
+    const titled = (a: Element | null): boolean =>
+      !!a &&
+      ((a.getAttribute('title') ?? '').replace(/\s+/g, ' ').includes(whole) || titled(a.parentElement));
+    if (!titled(el)) faults.push({ kind: 'untitled', what: `${describe(el)} is cut with no tooltip` });
+  }
+
   // Words of the call bar that give way to the name end in "…" and still leave a space before it.
   for (const title of document.querySelectorAll('[data-call-title]')) {
     const pieces = [...title.children];
@@ -146,10 +164,86 @@ function layoutFaults(wallBoard: boolean): Fault[] {
       });
     }
   }
+  // Within one dashboard card, no two texts and no chart and text lie over each other. A text counts where it
+  // is drawn: cut down by the boxes that clip it, and not at all where a scroll area hides it.
+  type Box = { left: number; top: number; right: number; bottom: number; what: string; owner: Element };
+  const clipTo = (el: Element, card: Element, r: DOMRect) => {
+    // A DOMRect's sides are getters of its prototype: a spread would copy none of them.
+    const out = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    // A text's own box clips it too (a name cut with "…").
+    for (let a: Element | null = el; a; a = a.parentElement) {
+      const cs = getComputedStyle(a);
+      const box = a.getBoundingClientRect();
+      if (cs.overflowX !== 'visible')
+        [out.left, out.right] = [Math.max(out.left, box.left), Math.min(out.right, box.right)];
+      if (cs.overflowY !== 'visible')
+        [out.top, out.bottom] = [Math.max(out.top, box.top), Math.min(out.bottom, box.bottom)];
+      if (a === card) break;
+    }
+    return out.right - out.left > 1 && out.bottom - out.top > 1 ? out : null;
+  };
+  for (const card of document.querySelectorAll('[data-testid="dashboard-card"]')) {
+    if (!shown(card)) continue;
+    const title = card.getAttribute('aria-label') ?? '';
+    const texts: Box[] = [];
+    const walker = document.createTreeWalker(card, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const text = (n.textContent ?? '').trim();
+      const el = n.parentElement;
+      if (!text || !el || !shown(el) || el.closest('[aria-hidden="true"]')) continue;
+      // The ranges of an SVG text answer no boxes: its element's box is the text's own.
+      const range = document.createRange();
+      range.selectNodeContents(n);
+      const rects = el instanceof SVGElement ? [el.getBoundingClientRect()] : [...range.getClientRects()];
+      // The glyphs, not the line's box: a big figure's box reaches past its line into the caption above, with
+      // no ink there. Capitals and digits span about 0.72 of the font size around the box's middle.
+      const band = 0.36 * parseFloat(getComputedStyle(el).fontSize);
+      const edge = card.getBoundingClientRect();
+      if (
+        el instanceof SVGElement &&
+        rects.some((r) => r.left < edge.left - 0.5 || r.right > edge.right + 0.5)
+      )
+        faults.push({
+          kind: 'clipped',
+          what: `in "${title}": chart text "${text.slice(0, 30)}" past the card's edge`,
+        });
+      for (const r of rects) {
+        const mid = (r.top + r.bottom) / 2;
+        const glyphs = new DOMRect(
+          r.left,
+          Math.max(r.top, mid - band),
+          r.width,
+          Math.min(r.height, 2 * band),
+        );
+        const box = clipTo(el, card, glyphs);
+        if (box) texts.push({ ...box, what: `"${text.slice(0, 30)}"`, owner: el });
+      }
+    }
+    const charts: Box[] = [];
+    for (const svg of card.querySelectorAll('svg[role="img"]')) {
+      const box = shown(svg) && clipTo(svg, card, svg.getBoundingClientRect());
+      if (box) charts.push({ ...box, what: `chart "${svg.getAttribute('aria-label') ?? ''}"`, owner: svg });
+    }
+    const over = (a: Box, b: Box) =>
+      Math.min(a.right, b.right) - Math.max(a.left, b.left) > 1 &&
+      Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 1;
+    const seen = new Set<string>();
+    const report = (a: Box, b: Box) => {
+      const what = `in "${title}": ${a.what} over ${b.what}`;
+      if (seen.has(what)) return;
+      seen.add(what);
+      faults.push({ kind: 'overlap', what });
+    };
+    texts.forEach((a, i) => {
+      for (const b of texts.slice(i + 1)) if (a.owner !== b.owner && over(a, b)) report(a, b);
+      for (const c of charts) if (!c.owner.contains(a.owner) && over(a, c)) report(c, a);
+    });
+  }
+
   // The innermost box outside the window says where; its parents only repeat it.
   return faults.filter(
     (f, i) =>
-      f.kind === 'clipped' ||
+      f.kind !== 'outside' ||
       !faults.slice(i + 1).some((g) => g.kind === 'outside' && f.what.includes(g.what.split(' at ')[0])),
   );
 }
@@ -159,13 +253,6 @@ const slug = (path: string) =>
     .split('?')[0]
     .slice(1)
     .replace(/[^a-z0-9]+/gi, '-') || 'home';
-
-/** Sends the router to `path` the way its own links do: the session, the hub and the phone stay. */
-const go = (page: Page, path: string) =>
-  page.evaluate((p) => {
-    history.pushState(null, '', p);
-    dispatchEvent(new PopStateEvent('popstate', { state: null }));
-  }, path);
 
 const setTheme = (page: Page, theme: (typeof THEMES)[number]) =>
   page.evaluate((t) => {
@@ -179,7 +266,7 @@ const setTheme = (page: Page, theme: (typeof THEMES)[number]) =>
  * Pictures the open page at every size and theme; answers the faults, each prefixed with where it was seen.
  * A fault is read again until the layout has settled (a resize reaches resize observers a frame later).
  */
-async function pictureAll(page: Page, role: Role, path: string): Promise<string[]> {
+async function pictureAll(page: Page, role: Role, path: string, wallBoard = true): Promise<string[]> {
   const faults: string[] = [];
   for (const size of SIZES) {
     await page.setViewportSize(size);
@@ -190,7 +277,7 @@ async function pictureAll(page: Page, role: Role, path: string): Promise<string[
       await expect
         .poll(
           async () => {
-            seen = await page.evaluate(layoutFaults, size.width >= 1920);
+            seen = await page.evaluate(layoutFaults, wallBoard && size.width >= 1920);
             return seen.length;
           },
           { timeout: 3_000 },
@@ -200,22 +287,21 @@ async function pictureAll(page: Page, role: Role, path: string): Promise<string[
       const label = `${role} ${path} ${size.width}x${size.height} ${theme}`;
       faults.push(...seen.map((f) => `${label}: ${f.kind} ${f.what}`));
       const file = `${role}-${slug(path)}-${size.width}x${size.height}-${theme}.png`;
+      // The picture shows the theme once its colours have finished their transitions.
+      await expect
+        .poll(() =>
+          page.evaluate(
+            () =>
+              document.getAnimations().filter((a) => a instanceof CSSTransition && a.playState === 'running')
+                .length,
+          ),
+        )
+        .toBe(0)
+        .catch(() => undefined);
       await page.screenshot({ path: join(ARTIFACTS, file) });
     }
   }
   return faults;
-}
-
-/** The page has its data in: its own ready mark, or no spinner left in the content. */
-async function settled(page: Page, entry: TourPage, signedIn: boolean) {
-  await expect(
-    page.locator(entry.ready ?? (signedIn ? '[data-testid="session-shell"]' : '#root > *')).first(),
-  ).toBeVisible({
-    timeout: 20_000,
-  });
-  await expect(page.locator('main .animate-spin, [role="status"][aria-busy="true"]')).toHaveCount(0, {
-    timeout: 20_000,
-  });
 }
 
 /** Sets the phone's state the call bar draws from (a start time as epoch milliseconds). */
@@ -340,17 +426,7 @@ for (const role of ['guest', 'agent', 'supervisor'] as Role[]) {
         delay_ms: 2500,
       });
     }
-    // The agent's phone registers on the run's SIP server: without it the queue session ends by itself, and
-    // the header's pill with it.
-    const page =
-      role === 'agent'
-        ? await openAgentUi(browser, request, baseURL ?? '')
-        : await (await browser.newContext()).newPage();
-    if (role !== 'agent') {
-      await page.addInitScript(() => ((window as unknown as { __QLM_E2E__: boolean }).__QLM_E2E__ = true));
-    }
-    if (role === 'supervisor') await signInSupervisor(page, request, '/');
-    if (role === 'guest') await page.goto('/login');
+    const page = await openAs(role, browser, request, baseURL ?? '');
     if (role === 'agent') await expect(page.locator('[data-agent-status="paused"]')).toBeVisible();
 
     const faults: string[] = [];
@@ -368,3 +444,77 @@ for (const role of ['guest', 'agent', 'supervisor'] as Role[]) {
     expect(faults).toEqual([]);
   });
 }
+
+// Twelve cards, three rows of four: every type that has a format of its choice, with the indicators.
+const EVERY_FORMAT: WidgetType[][] = [
+  ['kpis', 'queues', 'agents', 'hourly'],
+  ['agentStats', 'service', 'waitBands', 'hero'],
+  ['tandu', 'chats', 'bots', 'surveys'],
+];
+const everyFormatDashboard = () => ({
+  id: 'every-format',
+  name: 'Todos os formatos',
+  root: newSplit(
+    'col',
+    EVERY_FORMAT.map(() => 33.33),
+    EVERY_FORMAT.map((row) =>
+      newSplit(
+        'row',
+        row.map(() => 25),
+        row.map((type) => newLeaf(newWidget(type))),
+      ),
+    ),
+  ),
+});
+
+test('the ready dashboards and a card of each type in each of its formats, under load, draw nothing over anything', async ({
+  page,
+  request,
+}) => {
+  test.setTimeout(600_000);
+  // 200 agents over 20 queues, held still: the pictures show one moment, and each check reads it.
+  await control(request, '/supervisor/load', { agents: 200, queues: 20, period_ms: 0, seed: 7 });
+  const dashboards = [
+    ...READY_DASHBOARDS.map((r, i) => ({ id: `ready-${i}`, name: r.name, root: r.build() })),
+  ];
+  dashboards.push(everyFormatDashboard());
+  await control(request, '/supervisor/dashboards', {
+    model: { version: 1, active: dashboards[0].id, dashboards },
+  });
+  await page.addInitScript(() => ((window as unknown as { __QLM_E2E__: boolean }).__QLM_E2E__ = true));
+  await signInSupervisor(page, request, '/supervisor/dashboard');
+  const tabs = page.getByRole('tablist', { name: 'Dashboards' });
+  await expect(tabs.getByRole('tab')).toHaveCount(dashboards.length);
+
+  const faults: string[] = [];
+  const open = async (name: string) => {
+    await tabs.getByRole('tab', { name, exact: true }).click();
+    await expect(tabs.getByRole('tab', { name, exact: true })).toHaveAttribute('aria-selected', 'true');
+    await expect(page.locator('main .animate-spin')).toHaveCount(0, { timeout: 20_000 });
+  };
+  for (const d of dashboards.slice(0, -1)) {
+    await open(d.name);
+    faults.push(...(await pictureAll(page, 'supervisor', `/load-${slug(`/${d.name}`)}`)));
+  }
+  await open('Todos os formatos');
+  const rounds = Math.max(...EVERY_FORMAT.flat().map((t) => WIDGET_TYPES[t].formats.length));
+  for (let round = 0; round < rounds; round++) {
+    await page.setViewportSize(SIZES[1]);
+    for (const type of EVERY_FORMAT.flat()) {
+      const formats = WIDGET_TYPES[type].formats;
+      if (formats.length < 2) continue;
+      const format = formats[round % formats.length];
+      const card = page.locator(`[data-testid="dashboard-card"][aria-label="${WIDGET_TYPES[type].label}"]`);
+      const radio = card.getByRole('radiogroup', { name: 'Formato' }).getByRole('radio', {
+        name: WIDGET_FORMAT_LABELS[format],
+        exact: true,
+      });
+      await radio.click();
+      await expect(radio).toHaveAttribute('aria-checked', 'true');
+    }
+    // A desk's dashboard of twelve cards, not a wall-board: a wide table may scroll sideways in its card.
+    faults.push(...(await pictureAll(page, 'supervisor', `/every-format-${round + 1}`, false)));
+  }
+  await control(request, '/supervisor/load', { agents: 0 });
+  expect(faults).toEqual([]);
+});

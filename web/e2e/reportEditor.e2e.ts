@@ -246,3 +246,35 @@ test('a failed survey list is logged, and the next surveys draft loads it', asyn
   expect(draft.queues).toEqual([]);
   await page.screenshot({ path: test.info().outputPath('editor-surveys.png'), fullPage: true });
 });
+
+test('fixed dates that end before they start are said beside the fields, and kept as they are', async ({
+  page,
+}) => {
+  const token = await signIn();
+  const today = new Date();
+  const day = (back: number) => new Date(today.getFullYear(), today.getMonth(), today.getDate() - back);
+  const br = (d: Date) => isoDate(d).split('-').reverse().join('/');
+  // A saved report may hold such a period: it opens with the hint, before any run or save.
+  const inverted = { kind: 'custom', from: isoDate(day(2)), to: isoDate(day(5)) };
+  await openEditor(page, token, { type: 'queues', rowsBy: 'queue', period: inverted });
+  const hint = page.getByRole('status').filter({ hasText: 'é anterior à inicial' });
+  await expect(hint).toHaveText(
+    `A data final (${br(day(5))}) é anterior à inicial: o relatório vai cobrir só o dia ${br(day(2))}.`,
+  );
+  expect(await draftOf(page)).toMatchObject({ period: inverted });
+  await hint.scrollIntoViewIfNeeded();
+  await hint.locator('xpath=..').screenshot({ path: '../test-artifacts/report-editor/period-hint.png' });
+
+  // An end after the start takes the hint away; a start moved past the end brings it back.
+  await page.locator('#rep-to').fill(br(day(1)));
+  await page.locator('#rep-to').press('Tab');
+  await expect(hint).toHaveCount(0);
+  await page.locator('#rep-from').fill(br(day(0)));
+  await page.locator('#rep-from').press('Tab');
+  await expect(page.getByRole('status').filter({ hasText: 'é anterior à inicial' })).toHaveText(
+    `A data final (${br(day(1))}) é anterior à inicial: o relatório vai cobrir só o dia ${br(day(0))}.`,
+  );
+  expect(await draftOf(page)).toMatchObject({
+    period: { kind: 'custom', from: isoDate(day(0)), to: isoDate(day(1)) },
+  });
+});

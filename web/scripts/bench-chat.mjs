@@ -80,7 +80,8 @@ function openAndTime([id, name]) {
       else if (performance.now() - started > 30_000) resolve(Infinity);
       else requestAnimationFrame(check);
     };
-    row.click();
+    // The row's main button opens it (its options button stands beside it).
+    (row.querySelector('button') ?? row).click();
     requestAnimationFrame(check);
   });
 }

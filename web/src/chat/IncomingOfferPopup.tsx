@@ -68,13 +68,17 @@ function OfferCard({ offer, now }: { offer: ChatOffer; now: number }) {
           <MessagesSquare size={18} aria-hidden="true" />
         </div>
         <div className="min-w-0 flex-1">
-          <div className="flex items-center gap-2">
-            <span className="truncate text-[13.5px] font-semibold text-fg">
-              {offer.customer_name || 'Cliente'}
-            </span>
-            <ChannelBadge channel={offerChannel(offer)} />
+          {/* The whole name, on two lines where it must: the agent accepts or declines on it. Its channel
+              goes on the queue's line so the name has the width. */}
+          <div
+            className="line-clamp-3 break-words text-[13.5px] font-semibold leading-snug text-fg"
+            title={offer.customer_name || 'Cliente'}
+            data-offer-name
+          >
+            {offer.customer_name || 'Cliente'}
           </div>
           <div className="text-[11.5px] text-fg-3">
+            <ChannelBadge channel={offerChannel(offer)} className="mr-1.5 align-middle" />
             Fila {offer.queue_name || '—'}
             {offer.ring_all && ' · oferta para todos: o primeiro que aceitar atende'}
           </div>

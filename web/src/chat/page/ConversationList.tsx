@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import {
   ChevronDown,
   Clock,
@@ -159,10 +159,8 @@ function ConversationRow({
       ? normalizePresence(presenceMap[conversation.participant_ext_number])
       : undefined;
   const openExternal = isExternalConversation(conversation) && !conversation.is_closed;
-  const onKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.key === 'Enter' && e.target === e.currentTarget) onOpen();
-  };
-  const stop = (e: MouseEvent | KeyboardEvent) => e.stopPropagation();
+  const preview =
+    secondLine(conversation) ?? lastMessagePreview(conversation, cached, sipExtension, userName);
   const toggleMenu = () => {
     const row = rowRef.current;
     const area = row?.closest('[data-list-scroll]');
@@ -171,92 +169,102 @@ function ConversationRow({
     );
     onToggleMenu(up);
   };
+  // A list item holding the row's main button and, beside it, its options: a button inside a button is
+  // hidden from screen readers.
   return (
-    <div>
+    <div role="listitem">
       <div
         ref={rowRef}
-        role="button"
-        tabIndex={0}
         data-conversation-id={conversation.id}
-        aria-current={active || undefined}
-        onClick={onOpen}
-        onKeyDown={onKey}
-        className={cn(
-          'group relative flex h-16 cursor-pointer items-center gap-3 px-3 outline-none hover:bg-hover focus-visible:bg-hover',
-          active && 'bg-selected',
-        )}
+        className={cn('group relative h-16 hover:bg-hover', active && 'bg-selected')}
       >
-        {active && <span className="absolute inset-y-0 left-0 w-[3px] bg-primary-500" aria-hidden="true" />}
-        <ConversationAvatar conversation={conversation} size={40} presence={presence} />
-        <div className="min-w-0 flex-1">
-          <div className="flex items-center gap-2">
-            <span
-              className={cn(
-                'min-w-0 flex-1 truncate text-[13.5px] text-fg',
-                unread ? 'font-semibold' : 'font-medium',
-              )}
-            >
-              {conversation.name}
-            </span>
-            <span
-              className={cn('shrink-0 text-[11px]', unread ? 'font-semibold text-primary-500' : 'text-fg-3')}
-            >
-              {formatListTime(conversation.last_activity)}
-            </span>
-          </div>
-          <div className="flex items-center gap-2">
-            <span className={cn('min-w-0 flex-1 truncate text-[12.5px]', unread ? 'text-fg' : 'text-fg-3')}>
-              {secondLine(conversation) ?? lastMessagePreview(conversation, cached, sipExtension, userName)}
-            </span>
-            <span className="flex shrink-0 items-center gap-1" onClick={stop} onKeyDown={stop}>
-              <CountBadge count={conversation.unread_count} tone="primary" />
-              <span className="relative">
-                <IconButton
-                  size={24}
-                  title="Opções"
-                  aria-label="Opções"
-                  aria-expanded={menuOpen}
-                  onClick={toggleMenu}
-                  className={cn(
-                    'opacity-0 group-hover:opacity-100 group-focus-within:opacity-100',
-                    menuOpen && 'opacity-100',
-                  )}
-                >
-                  <EllipsisVertical size={14} aria-hidden="true" />
-                </IconButton>
-                {menuOpen && (
-                  <div
-                    role="menu"
-                    className={cn(
-                      'absolute right-0 z-20 w-[180px] rounded-lg border border-line bg-surface py-1 shadow-pop',
-                      menuUp ? 'bottom-full mb-1' : 'top-full mt-1',
-                    )}
-                  >
-                    {openExternal ? (
-                      <button
-                        type="button"
-                        role="menuitem"
-                        className="w-full px-3 py-1.5 text-left text-[13px] text-warn hover:bg-warn-soft"
-                        onClick={onClose}
-                      >
-                        Encerrar
-                      </button>
-                    ) : (
-                      <button
-                        type="button"
-                        role="menuitem"
-                        className="w-full px-3 py-1.5 text-left text-[13px] text-danger hover:bg-danger-soft"
-                        onClick={onAskDelete}
-                      >
-                        Excluir
-                      </button>
-                    )}
-                  </div>
+        <button
+          type="button"
+          aria-current={active || undefined}
+          onClick={onOpen}
+          className="flex h-full w-full cursor-pointer items-center gap-3 px-3 text-left outline-none focus-visible:bg-hover"
+        >
+          {active && <span className="absolute inset-y-0 left-0 w-[3px] bg-primary-500" aria-hidden="true" />}
+          <ConversationAvatar conversation={conversation} size={40} presence={presence} />
+          <span className="block min-w-0 flex-1">
+            <span className="flex items-center gap-2">
+              <span
+                className={cn(
+                  'min-w-0 flex-1 truncate text-[13.5px] text-fg',
+                  unread ? 'font-semibold' : 'font-medium',
                 )}
+                title={conversation.name}
+              >
+                {conversation.name}
+              </span>
+              <span
+                className={cn(
+                  'shrink-0 text-[11px]',
+                  unread ? 'font-semibold text-primary-500' : 'text-fg-3',
+                )}
+              >
+                {formatListTime(conversation.last_activity)}
               </span>
             </span>
-          </div>
-        </div>
+            <span className="flex items-center gap-2">
+              <span
+                className={cn('min-w-0 flex-1 truncate text-[12.5px]', unread ? 'text-fg' : 'text-fg-3')}
+                title={typeof preview === 'string' ? preview : undefined}
+              >
+                {preview}
+              </span>
+              <span className="flex shrink-0 items-center gap-1">
+                <CountBadge count={conversation.unread_count} tone="primary" />
+                {/* The options button's place, beside the main button and not in it. */}
+                <span className="inline-block w-6" aria-hidden="true" />
+              </span>
+            </span>
+          </span>
+        </button>
+        <span className="absolute bottom-[9px] right-3">
+          <IconButton
+            size={24}
+            title="Opções"
+            aria-label="Opções"
+            aria-expanded={menuOpen}
+            onClick={toggleMenu}
+            className={cn(
+              'opacity-0 focus-visible:opacity-100 group-hover:opacity-100 group-focus-within:opacity-100',
+              menuOpen && 'opacity-100',
+            )}
+          >
+            <EllipsisVertical size={14} aria-hidden="true" />
+          </IconButton>
+          {menuOpen && (
+            <div
+              role="menu"
+              className={cn(
+                'absolute right-0 z-20 w-[180px] rounded-lg border border-line bg-surface py-1 shadow-pop',
+                menuUp ? 'bottom-full mb-1' : 'top-full mt-1',
+              )}
+            >
+              {openExternal ? (
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="w-full px-3 py-1.5 text-left text-[13px] text-warn hover:bg-warn-soft"
+                  onClick={onClose}
+                >
+                  Encerrar
+                </button>
+              ) : (
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="w-full px-3 py-1.5 text-left text-[13px] text-danger hover:bg-danger-soft"
+                  onClick={onAskDelete}
+                >
+                  Excluir
+                </button>
+              )}
+            </div>
+          )}
+        </span>
       </div>
       {confirming && (
         <div className="flex items-center gap-2 bg-danger-soft px-3 py-2 text-[12.5px] text-danger">
@@ -300,7 +308,10 @@ function WaitingBlock({
         >
           <div className="min-w-0 flex-1">
             <div className="flex items-center gap-1.5">
-              <span className="truncate text-[13px] font-medium text-fg">
+              <span
+                className="truncate text-[13px] font-medium text-fg"
+                title={entry.customer_name || 'Cliente'}
+              >
                 {entry.customer_name || 'Cliente'}
               </span>
               <ChannelBadge channel={entry.channel_type} />
@@ -311,7 +322,11 @@ function WaitingBlock({
             <div className="text-[11.5px] text-fg-3">
               Aguardando há {formatDuration(waitingSeconds(entry, now))}
             </div>
-            {entry.preview && <div className="truncate text-[12px] text-fg-2">{entry.preview}</div>}
+            {entry.preview && (
+              <div className="truncate text-[12px] text-fg-2" title={entry.preview}>
+                {entry.preview}
+              </div>
+            )}
           </div>
           {onPick && (
             <Button
@@ -353,9 +368,9 @@ export function ConversationList(props: ConversationListProps) {
   const byId = useMemo(() => new Map(conversations.map((c) => [c.id, c])), [conversations]);
   const unreadCount = conversations.filter((c) => (c.unread_count ?? 0) > 0).length;
 
-  let subtitle = countText(conversations.length, 'conversa', 'conversas');
-  if (unreadCount > 0) subtitle += ` · ${countText(unreadCount, 'não lida', 'não lidas')}`;
-  if (waiting.length > 0) subtitle += ` · ${waiting.length} na fila`;
+  const subtitle = [countText(conversations.length, 'conversa', 'conversas')];
+  if (unreadCount > 0) subtitle.push(countText(unreadCount, 'não lida', 'não lidas'));
+  if (waiting.length > 0) subtitle.push(`${waiting.length} na fila`);
 
   const toggleKind = (kind: ConversationKind) =>
     props.onKindsChange(kinds.includes(kind) ? kinds.filter((k) => k !== kind) : [...kinds, kind]);
@@ -363,10 +378,17 @@ export function ConversationList(props: ConversationListProps) {
   const showHitsBlock = searchedQuery !== '';
   return (
     <div className="flex h-full min-h-0 flex-col bg-surface">
-      <header className="flex h-[52px] shrink-0 items-center gap-2 border-b border-line px-3">
+      <header className="flex min-h-[52px] shrink-0 items-center gap-2 border-b border-line px-3 py-1">
         <div className="min-w-0 flex-1">
           <h2 className="text-[15px] font-semibold text-fg">{external ? 'Social' : 'Conversas'}</h2>
-          <div className="truncate text-[11.5px] text-fg-3">{subtitle}</div>
+          {/* Each count whole: a narrow list puts the last ones on a second line instead of cutting them. */}
+          <div className="flex flex-wrap gap-x-1 text-[11.5px] leading-tight text-fg-3" data-list-counts>
+            {subtitle.map((part, i) => (
+              <span key={i} className="whitespace-nowrap" data-clip-check>
+                {i > 0 ? `· ${part}` : part}
+              </span>
+            ))}
+          </div>
         </div>
         <IconButton
           title="Filtrar conversas"
@@ -597,35 +619,39 @@ export function ConversationList(props: ConversationListProps) {
             text="Tente outro filtro ou termo de busca"
           />
         )}
-        {shown.map((conversation) => (
-          <ConversationRow
-            key={conversation.id}
-            conversation={conversation}
-            active={conversation.id === props.activeId}
-            menuOpen={menu?.id === conversation.id}
-            menuUp={menu?.id === conversation.id && menu.up}
-            confirming={confirmId === conversation.id}
-            deleting={props.deleting}
-            onOpen={() => props.onOpen(conversation)}
-            onToggleMenu={(up) =>
-              setMenu((m) => (m?.id === conversation.id ? null : { id: conversation.id, up }))
-            }
-            onClose={() => {
-              setMenu(null);
-              props.onCloseConversation(conversation.id);
-            }}
-            onAskDelete={() => {
-              setMenu(null);
-              setConfirmId(conversation.id);
-            }}
-            onDelete={() => {
-              void props.onDeleteConversation(conversation.id).then((done) => {
-                if (done) setConfirmId(null);
-              });
-            }}
-            onCancelDelete={() => setConfirmId(null)}
-          />
-        ))}
+        {shown.length > 0 && (
+          <div role="list" aria-label="Conversas">
+            {shown.map((conversation) => (
+              <ConversationRow
+                key={conversation.id}
+                conversation={conversation}
+                active={conversation.id === props.activeId}
+                menuOpen={menu?.id === conversation.id}
+                menuUp={menu?.id === conversation.id && menu.up}
+                confirming={confirmId === conversation.id}
+                deleting={props.deleting}
+                onOpen={() => props.onOpen(conversation)}
+                onToggleMenu={(up) =>
+                  setMenu((m) => (m?.id === conversation.id ? null : { id: conversation.id, up }))
+                }
+                onClose={() => {
+                  setMenu(null);
+                  props.onCloseConversation(conversation.id);
+                }}
+                onAskDelete={() => {
+                  setMenu(null);
+                  setConfirmId(conversation.id);
+                }}
+                onDelete={() => {
+                  void props.onDeleteConversation(conversation.id).then((done) => {
+                    if (done) setConfirmId(null);
+                  });
+                }}
+                onCancelDelete={() => setConfirmId(null)}
+              />
+            ))}
+          </div>
+        )}
       </div>
     </div>
   );

@@ -526,7 +526,11 @@ export function ConversationView(props: ConversationViewProps) {
         <ConversationAvatar conversation={conversation} size={36} presence={props.presence ?? undefined} />
         <div className="min-w-0 flex-1">
           <div className="flex items-center gap-2">
-            <h2 className="truncate text-[14.5px] font-semibold text-fg" data-clip-check>
+            <h2
+              className="truncate text-[14.5px] font-semibold text-fg"
+              data-clip-check
+              title={conversation.name}
+            >
               {conversation.name}
             </h2>
             {external && <ChannelBadge channel={channel} />}

@@ -51,9 +51,9 @@ export function QuickReactionBar({
         <button
           key={emoji}
           type="button"
-          role="menuitem"
+          role="menuitemcheckbox"
           title={mine === emoji ? 'Tirar a reação' : `Reagir com ${emoji}`}
-          aria-pressed={mine === emoji}
+          aria-checked={mine === emoji}
           onClick={() => onReact(emoji)}
           className={cn(
             'flex items-center justify-center rounded-full hover:bg-hover',

@@ -57,7 +57,9 @@ export function DialogFrame({ open, onClose, title, footer, className, children 
     if (event.target === event.currentTarget) onClose();
   };
   return (
+    // The layer around the dialog closes it at a click; Escape does from the keyboard.
     <div
+      role="presentation"
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4"
       onMouseDown={onLayerMouseDown}
     >

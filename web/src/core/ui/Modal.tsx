@@ -22,7 +22,12 @@ export function Modal({ open, onClose, title, className, children }: ModalProps)
     if (event.target === event.currentTarget) onClose();
   };
   return (
-    <div className="fixed inset-0 z-50 flex flex-col justify-end bg-black/40" onClick={onLayerClick}>
+    // The layer around the sheet closes it at a click; Escape does from the keyboard.
+    <div
+      role="presentation"
+      className="fixed inset-0 z-50 flex flex-col justify-end bg-black/40"
+      onClick={onLayerClick}
+    >
       <div
         className={cn(
           'max-h-[85vh] w-full overflow-y-auto rounded-t-2xl bg-surface pb-[env(safe-area-inset-bottom)] shadow-pop',

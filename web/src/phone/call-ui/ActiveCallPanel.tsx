@@ -358,7 +358,15 @@ export function ActiveCallPanel({ sip, participants, picker }: ActiveCallPanelPr
               <StatusIconC size={22} aria-hidden="true" />
             </span>
             <span className="min-w-0">
-              <span className="flex items-center truncate text-[14px] text-fg" data-call-title>
+              <span
+                className="flex items-center truncate text-[14px] text-fg"
+                data-call-title
+                // The words that give way to the name stay whole in the tooltip.
+                title={status.title
+                  .map((part) => (part.kind === 'elapsed' ? '' : part.text))
+                  .join('')
+                  .trim()}
+              >
                 {status.title.map((part, i) =>
                   part.kind === 'elapsed' ? (
                     <ElapsedBadge key={i} secs={part.secs} tone={part.tone} />

@@ -41,6 +41,8 @@ const card = (name: string) => {
   const id = directory.find((c) => c.display_name === name)!.id;
   return document.querySelector(`[data-contact-id="${id}"]`) as HTMLElement;
 };
+/** The contact's main button, which selects it (its call and chat buttons stand beside it). */
+const select = (name: string) => within(card(name)).getByRole('button', { name });
 const panel = () => document.querySelector('[data-contact-panel]');
 
 beforeEach(() => {
@@ -64,12 +66,17 @@ describe('ContactsPage', () => {
     const call = vi.fn(async () => undefined);
     show({ isConnected: true, call });
     await screen.findByText('Beatriz Lima');
-    fireEvent.click(within(card('Beatriz Lima')).getByRole('button', { name: 'Ligar para 1003' }));
+    const callButton = within(card('Beatriz Lima')).getByRole('button', { name: 'Ligar para 1003' });
+    // A list item with its buttons side by side: none inside another, where a screen reader hides it.
+    expect(card('Beatriz Lima')).toHaveAttribute('role', 'listitem');
+    expect(select('Beatriz Lima').querySelector('button')).toBeNull();
+    expect(select('Beatriz Lima').contains(callButton)).toBe(false);
+    fireEvent.click(callButton);
     expect(call).toHaveBeenCalledWith('1003');
     expect(panel()).toBeNull();
-    fireEvent.click(card('Beatriz Lima'));
+    fireEvent.click(select('Beatriz Lima'));
     expect(panel()).not.toBeNull();
-    expect(card('Beatriz Lima')).toHaveAttribute('aria-pressed', 'true');
+    expect(select('Beatriz Lima')).toHaveAttribute('aria-pressed', 'true');
   });
 
   it("the user's own extension is not in the directory she sees, nor in its counts", async () => {
@@ -87,7 +94,8 @@ describe('ContactsPage', () => {
 
   it('Escape closes the panel, but not from the search box', async () => {
     show({ isConnected: true, call: vi.fn() });
-    fireEvent.click(await screen.findByText('José Prado'));
+    await screen.findByText('José Prado');
+    fireEvent.click(select('José Prado'));
     const search = screen.getByPlaceholderText('Filtrar contatos…');
     fireEvent.keyDown(search, { key: 'Escape' });
     expect(panel()).not.toBeNull();
@@ -133,7 +141,7 @@ describe('ContactsPage', () => {
     show({ isConnected: true, call: vi.fn() });
     await screen.findByText('Beatriz Lima');
     expect(document.querySelector('[data-contacts-view="list"]')).not.toBeNull();
-    fireEvent.click(card('Beatriz Lima'));
+    fireEvent.click(select('Beatriz Lima'));
     const presence = () => document.querySelector('[data-presence-text]') as HTMLElement;
     expect(presence()).toHaveTextContent(/^Disponível$/);
     act(() => useSessionStore.getState().setPresence('1003', 'inuse'));

@@ -2,7 +2,7 @@
  * The company directory with live presence: cards or rows, filtered by text, department and presence group,
  * each with a call and a chat action, and the selected contact's side panel.
  */
-import { useEffect, useMemo, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Filter, LayoutGrid, List, MessageSquare, Phone, SearchX, Users } from 'lucide-react';
 import { useNavigate, useOutletContext } from 'react-router';
 import { portalApi } from '../../auth/portalApi';
@@ -11,6 +11,7 @@ import { Button } from '../../core/ui/Button';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { FilterInput } from '../../core/ui/FilterInput';
 import { IconButton } from '../../core/ui/IconButton';
+import { RowMainButton } from '../../core/ui/RowMainButton';
 import { PresenceDot } from '../../core/ui/PresenceDot';
 import { cn } from '../../core/ui/cn';
 import { PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
@@ -174,6 +175,8 @@ export function ContactsPage() {
         className="grid min-h-0 flex-1 auto-rows-min gap-3 overflow-y-auto p-4"
         style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(220px, 1fr))' }}
         data-contacts-view="grid"
+        role="list"
+        aria-label="Contatos"
       >
         {view.shown.map((c) => (
           <Selectable
@@ -187,6 +190,7 @@ export function ContactsPage() {
                 : 'border-line hover:bg-hover',
             )}
             contactId={c.id}
+            name={c.display_name}
           >
             <Avatar name={c.display_name} size={56} presence={c.presence} />
             <div className="w-full min-w-0">
@@ -212,52 +216,55 @@ export function ContactsPage() {
             <span />
           </div>
         )}
-        {view.shown.map((c) => {
-          const isSelected = selected?.id === c.id;
-          return (
-            <Selectable
-              key={String(c.id)}
-              selected={isSelected}
-              onSelect={() => setSelectedId(c.id)}
-              contactId={c.id}
-              className={cn(
-                'group relative grid items-center gap-2 border-b border-line px-4 py-2',
-                compact ? 'grid-cols-[1fr_auto]' : 'grid-cols-[1fr_140px_96px]',
-                isSelected ? 'bg-selected' : 'hover:bg-hover',
-              )}
-            >
-              {isSelected && (
-                <span className="absolute inset-y-0 left-0 w-[3px] bg-primary-500" aria-hidden="true" />
-              )}
-              <div className="flex min-w-0 items-center gap-3">
-                <Avatar name={c.display_name} size={36} presence={c.presence} />
-                <div className="min-w-0">
-                  <div className="truncate text-[13px] font-medium text-fg">{c.display_name}</div>
-                  <div className="truncate text-[11.5px] text-fg-3">{ramalLine(c)}</div>
-                  {compact && (
-                    <div className={cn('text-[11.5px]', presenceTextClass(c.presence))}>
-                      {PRESENCE_LABELS[c.presence]}
-                    </div>
-                  )}
-                </div>
-              </div>
-              {!compact && (
-                <div className={cn('flex items-center gap-1.5 text-[12px]', presenceTextClass(c.presence))}>
-                  <PresenceDot state={c.presence} size={8} ring={false} />
-                  {PRESENCE_LABELS[c.presence]}
-                </div>
-              )}
-              <div
+        <div role="list" aria-label="Contatos">
+          {view.shown.map((c) => {
+            const isSelected = selected?.id === c.id;
+            return (
+              <Selectable
+                key={String(c.id)}
+                selected={isSelected}
+                onSelect={() => setSelectedId(c.id)}
+                contactId={c.id}
+                name={c.display_name}
                 className={cn(
-                  'flex justify-end transition-opacity',
-                  !compact && !isSelected && 'opacity-60 group-hover:opacity-100',
+                  'group relative grid items-center gap-2 border-b border-line px-4 py-2',
+                  compact ? 'grid-cols-[1fr_auto]' : 'grid-cols-[1fr_140px_96px]',
+                  isSelected ? 'bg-selected' : 'hover:bg-hover',
                 )}
               >
-                {actions(c, 34)}
-              </div>
-            </Selectable>
-          );
-        })}
+                {isSelected && (
+                  <span className="absolute inset-y-0 left-0 w-[3px] bg-primary-500" aria-hidden="true" />
+                )}
+                <div className="flex min-w-0 items-center gap-3">
+                  <Avatar name={c.display_name} size={36} presence={c.presence} />
+                  <div className="min-w-0">
+                    <div className="truncate text-[13px] font-medium text-fg">{c.display_name}</div>
+                    <div className="truncate text-[11.5px] text-fg-3">{ramalLine(c)}</div>
+                    {compact && (
+                      <div className={cn('text-[11.5px]', presenceTextClass(c.presence))}>
+                        {PRESENCE_LABELS[c.presence]}
+                      </div>
+                    )}
+                  </div>
+                </div>
+                {!compact && (
+                  <div className={cn('flex items-center gap-1.5 text-[12px]', presenceTextClass(c.presence))}>
+                    <PresenceDot state={c.presence} size={8} ring={false} />
+                    {PRESENCE_LABELS[c.presence]}
+                  </div>
+                )}
+                <div
+                  className={cn(
+                    'flex justify-end transition-opacity',
+                    !compact && !isSelected && 'opacity-60 group-hover:opacity-100',
+                  )}
+                >
+                  {actions(c, 34)}
+                </div>
+              </Selectable>
+            );
+          })}
+        </div>
       </div>
     );
   }
@@ -346,40 +353,34 @@ function ramalLine(c: ShownContact): string {
   return `Ramal ${String(c.extension_number)}${dept ? ` · ${dept}` : ''}`;
 }
 
+/**
+ * One contact of the grid or the list: a list item whose main button (the whole item, under its action
+ * buttons) selects the contact, and whose call and chat buttons stand beside it, not inside it, where a
+ * screen reader would hide them.
+ */
 function Selectable({
   selected,
   onSelect,
   className,
   contactId,
+  name,
   children,
 }: {
   selected: boolean;
   onSelect(): void;
   className?: string;
   contactId: Id;
+  name: string;
   children: ReactNode;
 }) {
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.target !== event.currentTarget) return;
-    if (event.key === 'Enter' || event.key === ' ') {
-      event.preventDefault();
-      onSelect();
-    }
-  };
   return (
     <div
-      role="button"
-      tabIndex={0}
-      aria-pressed={selected}
-      onClick={onSelect}
-      onKeyDown={onKeyDown}
-      className={cn(
-        'cursor-pointer text-left outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
-        className,
-      )}
+      role="listitem"
+      className={cn('relative cursor-pointer text-left', className)}
       data-contact-id={String(contactId)}
     >
       {children}
+      <RowMainButton label={name} pressed={selected} onClick={onSelect} />
     </div>
   );
 }
@@ -401,14 +402,8 @@ function ContactActions({
 }) {
   const callTitle = connected ? `Ligar para ${String(contact.extension_number)}` : 'Telefonia desconectada';
   return (
-    // Presses here act on the contact without selecting it.
-    <div
-      className="flex items-center gap-1.5"
-      onClick={(e) => e.stopPropagation()}
-      onKeyDown={(e) => e.stopPropagation()}
-      role="group"
-      aria-label="Ações do contato"
-    >
+    // Drawn above the item's main button: presses here act on the contact without selecting it.
+    <div className="relative z-[1] flex items-center gap-1.5" role="group" aria-label="Ações do contato">
       <IconButton
         size={size}
         tone="success"

@@ -92,8 +92,14 @@ export function ActiveCallsList() {
             <li key={row.key} className="flex items-center gap-2 rounded-lg bg-surface-2 px-2.5 py-2">
               <Avatar name={row.name} size={32} />
               <div className="min-w-0 flex-1">
-                <div className="truncate text-[13px] font-medium text-fg">{row.name}</div>
-                {row.second && <div className="truncate text-[11.5px] text-fg-3">{row.second}</div>}
+                <div className="truncate text-[13px] font-medium text-fg" title={row.name}>
+                  {row.name}
+                </div>
+                {row.second && (
+                  <div className="truncate text-[11.5px] text-fg-3" title={row.second}>
+                    {row.second}
+                  </div>
+                )}
               </div>
               <Chip tone={row.tone}>
                 {row.tone === 'warn' && <Pause size={11} aria-hidden="true" />}

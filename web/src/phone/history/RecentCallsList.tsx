@@ -23,6 +23,7 @@ import { Button } from '../../core/ui/Button';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { FilterInput } from '../../core/ui/FilterInput';
 import { IconButton } from '../../core/ui/IconButton';
+import { RowMainButton } from '../../core/ui/RowMainButton';
 import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';
 import { cn } from '../../core/ui/cn';
@@ -231,21 +232,23 @@ export function RecentCallsList({
                 <span />
               </div>
             )}
-            {group.rows.map((entry) => (
-              <HistoryRow
-                key={entry.id}
-                entry={entry}
-                contact={index.get(historyContactNumber(entry))}
-                narrow={narrow}
-                selected={selectedId != null && String(selectedId) === String(entry.id)}
-                copied={copiedId === entry.id}
-                onSelect={() => onSelect(entry)}
-                onCall={() => onCall(entry.remote_number)}
-                onCopy={() => copy(entry)}
-                onChat={onChat}
-                onRemove={() => void useCallHistoryStore.getState().remove(entry.id)}
-              />
-            ))}
+            <div role="list">
+              {group.rows.map((entry) => (
+                <HistoryRow
+                  key={entry.id}
+                  entry={entry}
+                  contact={index.get(historyContactNumber(entry))}
+                  narrow={narrow}
+                  selected={selectedId != null && String(selectedId) === String(entry.id)}
+                  copied={copiedId === entry.id}
+                  onSelect={() => onSelect(entry)}
+                  onCall={() => onCall(entry.remote_number)}
+                  onCopy={() => copy(entry)}
+                  onChat={onChat}
+                  onRemove={() => void useCallHistoryStore.getState().remove(entry.id)}
+                />
+              ))}
+            </div>
           </div>
         ))}
         {(hasMore || loadingMore) && (
@@ -520,7 +523,8 @@ function HistoryRow({
     </div>
   );
   const actions = (
-    <div className="flex items-center justify-end gap-1" onClick={(e) => e.stopPropagation()}>
+    // Above the row's main button, beside it and not inside it.
+    <div className="relative z-[1] flex items-center justify-end gap-1">
       <IconButton size={30} tone="success" title="Ligar" aria-label="Ligar" onClick={stop(onCall)}>
         <Phone size={14} aria-hidden="true" />
       </IconButton>
@@ -562,11 +566,11 @@ function HistoryRow({
   );
   return (
     <div
-      onClick={onSelect}
+      role="listitem"
       data-call-id={String(entry.id)}
       data-selected={selected ? '' : undefined}
       className={cn(
-        'cursor-pointer rounded-lg px-3 py-2',
+        'relative cursor-pointer rounded-lg px-3 py-2',
         selected ? 'bg-selected' : 'hover:bg-hover',
         narrow ? 'flex items-center gap-2' : 'grid items-center',
       )}
@@ -592,6 +596,8 @@ function HistoryRow({
           </span>
         </>
       )}
+      {/* The row's main button: the whole row under its action buttons, selecting the call. */}
+      <RowMainButton label={name} pressed={selected} onClick={onSelect} />
       {actions}
     </div>
   );

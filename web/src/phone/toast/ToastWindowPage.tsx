@@ -99,7 +99,10 @@ export function ToastWindowPage() {
   };
 
   return (
+    // A click anywhere on the toast brings the app forward, as its buttons do for a call; a toast window
+    // never takes the keyboard's focus.
     <div
+      role="presentation"
       data-testid="toast-window"
       data-theme={toast.theme}
       className="flex h-screen w-screen cursor-pointer select-none items-center gap-3 overflow-hidden px-3"

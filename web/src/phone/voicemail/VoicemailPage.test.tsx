@@ -80,6 +80,18 @@ async function shown() {
   await waitFor(() => expect(row(11)).not.toBeNull());
 }
 
+/** Opens the player on a message of 20 s that is playing; answers its audio element. */
+async function playingTwentySeconds(): Promise<HTMLMediaElement> {
+  await shown();
+  fireEvent.click(within(row(13)).getByRole('button', { name: 'Ouvir' }));
+  await waitFor(() => expect(screen.getByRole('button', { name: 'Pausar' })).toBeInTheDocument());
+  const audio = (HTMLMediaElement.prototype.play as unknown as { mock: { contexts: HTMLMediaElement[] } })
+    .mock.contexts[0];
+  Object.defineProperty(audio, 'duration', { value: 20, configurable: true });
+  fireEvent(audio, new Event('loadedmetadata'));
+  return audio;
+}
+
 describe('VoicemailPage', () => {
   it('shows names, placeholders and counts as the server sent them', async () => {
     await shown();
@@ -210,13 +222,7 @@ describe('VoicemailPage', () => {
   });
 
   it('"Voltar 10s" stops at the start and "Avançar 10s" at the end', async () => {
-    await shown();
-    fireEvent.click(within(row(13)).getByRole('button', { name: 'Ouvir' }));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Pausar' })).toBeInTheDocument());
-    const audio = (HTMLMediaElement.prototype.play as unknown as { mock: { contexts: HTMLMediaElement[] } })
-      .mock.contexts[0];
-    Object.defineProperty(audio, 'duration', { value: 20, configurable: true });
-    fireEvent(audio, new Event('loadedmetadata'));
+    const audio = await playingTwentySeconds();
     let position = 4;
     Object.defineProperty(audio, 'currentTime', {
       configurable: true,
@@ -229,5 +235,30 @@ describe('VoicemailPage', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Avançar 10s' }));
     expect(position).toBe(20);
     expect(document.querySelector('[data-voicemail-elapsed]')).toHaveTextContent('00:00:20');
+  });
+
+  it('the progress bar takes the keyboard: the arrows move 5 s, Home and End go to the ends', async () => {
+    const audio = await playingTwentySeconds();
+    let position = 0;
+    Object.defineProperty(audio, 'currentTime', {
+      configurable: true,
+      get: () => position,
+      set: (v: number) => void (position = v),
+    });
+    const bar = screen.getByRole('slider', { name: 'Progresso' });
+    expect(bar).toHaveAttribute('tabindex', '0');
+    for (const [key, to] of [
+      ['End', 20],
+      ['ArrowLeft', 15],
+      ['ArrowDown', 10],
+      ['Home', 0],
+      ['ArrowRight', 5],
+      ['ArrowLeft', 0],
+      ['ArrowLeft', 0],
+    ] as const) {
+      fireEvent.keyDown(bar, { key });
+      expect(position, key).toBe(to);
+    }
+    expect(bar).toHaveAttribute('aria-valuetext', '00:00:00 de 00:00:20');
   });
 });

@@ -401,6 +401,7 @@ function VoicemailRow({
         <div className="flex min-w-0 items-center gap-1.5">
           {!m.is_read && (
             <span
+              role="img"
               title="Não ouvida"
               aria-label="Não ouvida"
               className="h-2 w-2 shrink-0 rounded-full bg-primary-500"

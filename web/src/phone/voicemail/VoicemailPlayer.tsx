@@ -1,5 +1,11 @@
 /** The player card over the voicemail list; the page owns the audio element and hands its state down. */
-import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import {
+  useEffect,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type MouseEvent as ReactMouseEvent,
+} from 'react';
 import {
   LoaderCircle,
   Pause,
@@ -75,6 +81,24 @@ export function VoicemailPlayer({
     };
   }, [dragging]);
 
+  // The arrows move the message 5 seconds, Home and End to its ends, as the bar does under the pointer.
+  const onBarKey = (event: ReactKeyboardEvent) => {
+    if (!canSeek || duration <= 0) return;
+    const to =
+      event.key === 'ArrowRight' || event.key === 'ArrowUp'
+        ? elapsed + 5
+        : event.key === 'ArrowLeft' || event.key === 'ArrowDown'
+          ? elapsed - 5
+          : event.key === 'Home'
+            ? 0
+            : event.key === 'End'
+              ? duration
+              : null;
+    if (to === null) return;
+    event.preventDefault();
+    onSeek(Math.min(duration, Math.max(0, to)));
+  };
+
   const press = (event: ReactMouseEvent) => {
     if (event.button !== 0 || !canSeek) return;
     event.preventDefault();
@@ -84,15 +108,17 @@ export function VoicemailPlayer({
 
   return (
     <div
+      role="presentation"
       className="fixed inset-0 z-40 flex items-center justify-center bg-black/40 p-4"
-      onClick={onClose}
+      onClick={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
       data-voicemail-player-backdrop
     >
       <div
         role="dialog"
         aria-label="Player de correio de voz"
         className="relative w-full max-w-[360px] rounded-xl bg-surface p-6 shadow-pop"
-        onClick={(event) => event.stopPropagation()}
         data-voicemail-player
       >
         <IconButton className="absolute right-2 top-2" title="Fechar" aria-label="Fechar" onClick={onClose}>
@@ -115,9 +141,13 @@ export function VoicemailPlayer({
           <>
             <div
               ref={barRef}
-              className="group relative mt-6 h-4 cursor-pointer"
+              className="group relative mt-6 h-4 cursor-pointer rounded-full outline-none focus-visible:ring-2 focus-visible:ring-primary-400"
               onMouseDown={press}
+              onKeyDown={onBarKey}
               role="slider"
+              tabIndex={canSeek ? 0 : -1}
+              aria-disabled={!canSeek || undefined}
+              aria-valuetext={`${formatCallDuration(elapsed)} de ${formatCallDuration(duration)}`}
               aria-label="Progresso"
               aria-valuemin={0}
               aria-valuemax={Math.floor(duration)}

@@ -4,6 +4,7 @@ import { ArrowDown, ArrowUp, Check, GripVertical, Info, Play, Plus, X } from 'lu
 import { useMemo, useState } from 'react';
 import { Button, FOCUS_RING } from '../../core/ui/Button';
 import { DateInput } from '../../core/ui/DateInput';
+import { PeriodOrderHint } from './PeriodOrderHint';
 import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
 import { useIsCompact } from '../../core/ui/useIsCompact';
@@ -570,6 +571,7 @@ export function ReportEditor(props: ReportEditorProps) {
                   if (v) change((x) => void (x.period.to = v));
                 }}
               />
+              <PeriodOrderHint from={d.period.from ?? today} to={d.period.to ?? today} />
             </div>
           )}
           <ChoiceChips

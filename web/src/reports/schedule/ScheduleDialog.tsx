@@ -319,6 +319,7 @@ export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDi
 
   return (
     <div
+      role="presentation"
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/20 p-4 dark:bg-black/40"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onClose();

@@ -42,6 +42,7 @@ export function DuplicateReportDialog({ dup, onName, onCancel, onConfirm }: Dupl
 
   return (
     <div
+      role="presentation"
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/20 p-4 dark:bg-black/40"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onCancel();

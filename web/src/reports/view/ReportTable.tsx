@@ -3,6 +3,7 @@ import type { ReactNode } from 'react';
 import { Chip } from '../../core/ui/Chip';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { IconButton } from '../../core/ui/IconButton';
+import { ScrollPane } from '../../core/ui/ScrollPane';
 import { cn } from '../../core/ui/cn';
 import {
   BOT_OUTCOME_BADGES,
@@ -356,7 +357,10 @@ export function ReportTable({
 
   return (
     <div className="rounded-xl border border-line bg-surface shadow-sm" data-testid="report-table">
-      <div className="overflow-x-auto">
+      <ScrollPane
+        label="Resultado do relatório"
+        className="overflow-x-auto outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-primary-400"
+      >
         <table className="w-full border-collapse">
           <thead>
             {showBands ? (
@@ -497,7 +501,7 @@ export function ReportTable({
             </tfoot>
           )}
         </table>
-      </div>
+      </ScrollPane>
       <div
         className="flex flex-wrap items-center gap-3 border-t border-line px-5 py-2 text-[12px] text-fg-3"
         data-testid="report-footer"

@@ -762,7 +762,9 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
                               </span>
                             )}
                           </span>
-                          <span className="w-full truncate text-[11.5px] text-fg-3">{line}</span>
+                          <span className="w-full truncate text-[11.5px] text-fg-3" title={line}>
+                            {line}
+                          </span>
                         </button>
                       );
                     })}

@@ -92,7 +92,8 @@ describe('SoftphoneHome, wide', () => {
     expect(dialer()).not.toBeNull();
     expect(recents()).not.toBeNull();
     expect(panel()).toHaveTextContent('Nenhuma chamada selecionada');
-    fireEvent.click(screen.getByText('Paulo Mendes'));
+    // The row's main button selects the call; its action buttons stand beside it.
+    fireEvent.click(screen.getByRole('button', { name: 'Paulo Mendes' }));
     expect(panel()).toHaveTextContent('Paulo Mendes');
     // Always there in a wide window: no close action.
     expect(panel()!.querySelector('[aria-label="Fechar"]')).toBeNull();
@@ -111,7 +112,7 @@ describe('SoftphoneHome, wide', () => {
     viewport.setWidth(900);
     renderHome();
     expect(panel()).toBeNull();
-    fireEvent.click(screen.getByText('João Carvalho'));
+    fireEvent.click(screen.getByRole('button', { name: 'João Carvalho' }));
     expect(panel()).toHaveTextContent('João Carvalho');
     fireEvent.click(screen.getByRole('button', { name: 'Fechar' }));
     expect(panel()).toBeNull();
@@ -119,7 +120,7 @@ describe('SoftphoneHome, wide', () => {
 
   it('a selected call that leaves the history falls back to the empty panel', () => {
     renderHome();
-    fireEvent.click(screen.getByText('João Carvalho'));
+    fireEvent.click(screen.getByRole('button', { name: 'João Carvalho' }));
     act(() => useCallHistoryStore.setState({ entries: [CALLS[0]] }));
     expect(panel()).toHaveTextContent('Nenhuma chamada selecionada');
   });
@@ -153,7 +154,8 @@ describe('SoftphoneHome, wide', () => {
 
   it('offers chat only with the feature, and a failed conversation still opens the chat page', async () => {
     const { unmount } = renderHome();
-    fireEvent.click(screen.getByText('Paulo Mendes'));
+    // The row's main button selects the call; its action buttons stand beside it.
+    fireEvent.click(screen.getByRole('button', { name: 'Paulo Mendes' }));
     expect(screen.queryByRole('button', { name: 'Abrir chat' })).toBeNull();
     unmount();
 

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { MessageSquare, Phone, Search, X } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { portalApi } from '../../auth/portalApi';
@@ -30,6 +30,7 @@ function conversationIdOf(answer: unknown): string | null {
 
 /** The header's search over the directory the session already holds, with dialling and chat from it. */
 export function GlobalSearch({ sip, compact = false, onClose }: GlobalSearchProps) {
+  const listId = useId();
   const contacts = useSessionStore((s) => s.contacts);
   const presenceMap = useSessionStore((s) => s.presenceMap);
   const features = useSessionStore((s) => s.features);
@@ -148,6 +149,7 @@ export function GlobalSearch({ sip, compact = false, onClose }: GlobalSearchProp
           type="text"
           role="combobox"
           aria-expanded={listShown}
+          aria-controls={listId}
           aria-label="Buscar no Quilmo"
           placeholder="Buscar no Quilmo…"
           autoComplete="off"
@@ -169,7 +171,7 @@ export function GlobalSearch({ sip, compact = false, onClose }: GlobalSearchProp
         align="left"
         className={cn('w-full overflow-y-auto p-1.5', compact ? 'max-h-[70vh]' : 'max-h-[420px]')}
       >
-        <div role="listbox" aria-label="Resultados da busca" className="flex flex-col gap-0.5">
+        <div id={listId} role="listbox" aria-label="Resultados da busca" className="flex flex-col gap-0.5">
           {isNumber && (
             <button
               type="button"

@@ -232,8 +232,10 @@ export function SettingsPage() {
           placeholder="Localizar em Configurações"
           aria-label="Localizar em Configurações"
           data-clip-check
+          // The field draws its own clear button: the engine's, hidden while the field is empty, would still
+          // keep its room and cut the end of the placeholder.
           className={cn(
-            'h-9 w-full rounded-lg border border-line bg-surface pl-7 text-[13px] text-fg placeholder:text-fg-3 focus:border-primary-400 focus:outline-none',
+            'h-9 w-full rounded-lg border border-line bg-surface pl-7 text-[13px] text-fg placeholder:text-fg-3 focus:border-primary-400 focus:outline-none [&::-webkit-search-cancel-button]:hidden [&::-webkit-search-decoration]:hidden',
             search ? 'pr-8' : 'pr-2',
           )}
         />

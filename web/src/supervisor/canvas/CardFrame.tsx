@@ -1,3 +1,4 @@
+import { keyboardScrollProps, useKeyboardScroll } from '../../core/ui/ScrollPane';
 import { Columns2, Rows2, Settings2, Trash2, type LucideIcon } from 'lucide-react';
 import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { cn } from '../../core/ui/cn';
@@ -156,12 +157,22 @@ interface CardHeaderProps extends CardToolsProps {
 /** The card's header, drawn again only when its title, caption or tools change, not at each feed frame. */
 const CardHeader = memo(function CardHeader({ Icon, title, tooltip, caption, ...tools }: CardHeaderProps) {
   return (
-    <header className="flex h-9 shrink-0 items-center gap-1.5 border-b border-line px-2.5">
+    // One line while the title keeps a few words beside the tools; on a card too narrow for both the tools
+    // go under it, so a title never shrinks to its first letters.
+    <header className="flex min-h-9 shrink-0 flex-wrap items-center gap-x-1.5 gap-y-0.5 border-b border-line px-2.5 py-1">
       <Icon size={15} className="shrink-0 text-fg-3" aria-hidden="true" />
-      <h2 className="min-w-0 truncate text-[13px] font-semibold text-fg" title={tooltip}>
+      <h2
+        className="min-w-0 flex-1 basis-0 truncate text-[13px] font-semibold text-fg"
+        style={{ minWidth: 'min(7.5em, 70%)' }}
+        title={tooltip}
+      >
         {title}
       </h2>
-      {caption && <span className="min-w-0 truncate text-[12px] text-fg-3">· {caption}</span>}
+      {caption && (
+        <span className="min-w-0 truncate text-[12px] text-fg-3" title={caption}>
+          · {caption}
+        </span>
+      )}
       <CardTools {...tools} />
     </header>
   );
@@ -170,6 +181,7 @@ const CardHeader = memo(function CardHeader({ Icon, title, tooltip, caption, ...
 function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
   const data = useCanvasData();
   const { ref, size } = useBodySize();
+  const reach = useKeyboardScroll(ref);
   // The page's callbacks are new at each of its draws; the buttons keep one function that uses the latest.
   const latest = useRef({ ctx, leafId: leaf.id });
   latest.current = { ctx, leafId: leaf.id };
@@ -213,7 +225,11 @@ function CardFrameView({ leaf, ctx }: { leaf: LeafNode; ctx: CanvasContext }) {
         editing={tools && ctx.editing}
         act={act}
       />
-      <div ref={ref} className="relative min-h-0 flex-1 overflow-auto [contain:strict]">
+      <div
+        ref={ref}
+        className="relative min-h-0 flex-1 overflow-auto outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-primary-400 [contain:strict]"
+        {...keyboardScrollProps(reach, `Conteúdo de ${title}`)}
+      >
         {size.width > 0 &&
           (widget ? (
             <CardErrorBoundary>

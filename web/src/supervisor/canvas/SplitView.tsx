@@ -6,6 +6,13 @@ import { SPLITTER_PX, type CanvasContext } from './canvasTypes';
 import { NodeView } from './NodeView';
 import { dragShares, equalizePair, keyShares, roundShares, startDrag, type DragStart } from './splitMath';
 
+/** The first pane's part of the pair, in percent: what the arrow keys move, between 10 and 90. */
+export function pairPercent(shares: readonly number[], index: number): number {
+  const a = Math.max(0, Number(shares[index]) || 0);
+  const b = Math.max(0, Number(shares[index + 1]) || 0);
+  return a + b > 0 ? Math.round((100 * a) / (a + b)) : 50;
+}
+
 interface Live {
   index: number;
   shares: number[];
@@ -76,10 +83,16 @@ export const SplitView = memo(function SplitView({ node, ctx }: { node: SplitNod
       {node.children.map((child, i) => (
         <Fragment key={child.id}>
           {i > 0 && (
+            // A separator that takes the focus is a widget that moves the panes; the lint takes every
+            // separator for a static rule between contents.
+            // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions
             <div
               role="separator"
               aria-orientation={row ? 'vertical' : 'horizontal'}
               aria-label="Redimensionar cards"
+              aria-valuenow={pairPercent(shares, i - 1)}
+              aria-valuemin={10}
+              aria-valuemax={90}
               title={inert ? undefined : 'Arraste para redimensionar · duplo clique para igualar'}
               tabIndex={inert ? -1 : 0}
               data-dragging={live?.index === i - 1 ? 'true' : undefined}

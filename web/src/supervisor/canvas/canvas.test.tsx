@@ -113,6 +113,28 @@ describe('SplitView', () => {
     expect(ctx.setSizes).toHaveBeenLastCalledWith('s1', [50, 50]);
   });
 
+  it('tells assistive technology where each pair stands, also while a drag is under way', () => {
+    rect(1010, 400);
+    const ctx = ctxOf();
+    const { rerender } = renderCanvas(<SplitView node={split([30, 30, 40])} ctx={ctx} />);
+    const bars = screen.getAllByRole('separator');
+    expect(bars.map((b) => b.getAttribute('aria-valuenow'))).toEqual(['50', '43']);
+    for (const bar of bars) {
+      expect(bar).toHaveAttribute('aria-valuemin', '10');
+      expect(bar).toHaveAttribute('aria-valuemax', '90');
+    }
+    fireEvent.pointerDown(bars[0], { button: 0, clientX: 300 });
+    fireEvent.pointerMove(bars[0], { clientX: 400 });
+    expect(Number(bars[0].getAttribute('aria-valuenow'))).toBeGreaterThan(50);
+    fireEvent.pointerUp(bars[0], { clientX: 400 });
+    rerender(
+      <CanvasData data={dashboardFixture()}>
+        <SplitView node={split([54, 6, 40])} ctx={ctx} />
+      </CanvasData>,
+    );
+    expect(screen.getAllByRole('separator')[0]).toHaveAttribute('aria-valuenow', '90');
+  });
+
   it('is inert in presentation mode', () => {
     rect(1010, 400);
     const ctx = ctxOf({ presentation: true });

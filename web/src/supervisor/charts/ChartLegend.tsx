@@ -1,6 +1,6 @@
 import { memo } from 'react';
 import { sameProps } from './sameProps';
-import { LEGEND_FONT, legendLabelWidth } from './geometry';
+import { LEGEND_FONT, fitLabel, legendLabelWidth } from './geometry';
 import type { ChartSeries } from './types';
 
 // The charts under the live feed draw at every frame; the legend changes only with the series.
@@ -9,16 +9,24 @@ function ChartLegendView({
   series,
   x0,
   marker,
+  width = Infinity,
 }: {
   series: readonly ChartSeries[];
   x0: number;
   marker: 'dot' | 'square';
+  /** The chart's width: a legend longer than that starts further left, and then cuts its labels. */
+  width?: number;
 }) {
-  let x = x0;
+  const entry = (label: string) => 15 + legendLabelWidth(label) + 18;
+  const natural = series.reduce((sum, s) => sum + entry(s.label), -18);
+  const start = natural <= width - x0 ? x0 : Math.max(0, width - natural);
+  const room = natural <= width - start ? Infinity : (width - start) / Math.max(1, series.length) - 33;
+  let x = start;
   const entries = series.map((s) => {
     const at = x;
-    x += 15 + legendLabelWidth(s.label) + 18;
-    return { ...s, at };
+    const text = room === Infinity ? s.label : fitLabel(s.label, room, LEGEND_FONT);
+    x += entry(text);
+    return { ...s, at, text };
   });
   return (
     <g aria-hidden="true">
@@ -30,7 +38,8 @@ function ChartLegendView({
             <rect x={s.at} y={12} width={10} height={10} rx={2} fill={s.color} />
           )}
           <text x={s.at + 15} y={21} fontSize={LEGEND_FONT} className="fill-fg-2">
-            {s.label}
+            {s.text !== s.label && <title>{s.label}</title>}
+            {s.text}
           </text>
         </g>
       ))}

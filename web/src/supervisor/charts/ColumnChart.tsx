@@ -2,7 +2,7 @@ import { useState, type PointerEvent } from 'react';
 import { BarGradients, barFill } from './BarGradients';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
-import { labelEvery, roundedBarPath } from './geometry';
+import { labelEvery, roundedBarPath, axisLabelRoom, axisLabelX, SMALL_CHART } from './geometry';
 import { ChartGrid, countAxis } from './ChartGrid';
 import type { ChartCategory, ChartFormat, ChartSeries } from './types';
 import { useSvgId } from './useSvgId';
@@ -33,14 +33,22 @@ export function ColumnChart({
   const id = useSvgId();
   const { show, hide } = useChartTooltip();
   const [hover, setHover] = useState(-1);
-  const W = Math.max(260, width);
-  const H = Math.max(170, height);
+  // At the card's own size when the card is small: a chart drawn wider or taller than its box runs under
+  // the next card or the table below it.
+  const W = width >= 260 ? width : Math.max(SMALL_CHART, width);
+  const H = height >= 170 ? height : Math.max(SMALL_CHART, height);
   const right = W - 8;
   const base = H - 28;
   const totals = cats.map(total);
   const { top, ticks } = countAxis(Math.max(0, ...totals));
   const slot = (right - LEFT) / Math.max(1, cats.length);
-  const every = labelEvery(slot);
+  const every = labelEvery(
+    slot,
+    axisLabelRoom(
+      cats.map((c) => c.label),
+      11,
+    ),
+  );
   const columnWidth = Math.min(24, slot * 0.62);
   const yAt = (v: number) => base - (v / top) * (base - TOP);
   const colors = series.map((s) => s.color);
@@ -71,7 +79,7 @@ export function ColumnChart({
       onPointerLeave={leave}
     >
       <BarGradients id={id} colors={colors} dir="up" />
-      <ChartLegend series={series} x0={LEFT} marker="square" />
+      <ChartLegend series={series} x0={LEFT} marker="square" width={W} />
       <ChartGrid ticks={ticks} at={yAt} from={LEFT} to={right} labelAt={33} fmt={fmt} />
       {cats.map((c, i) => {
         const x = LEFT + slot * i + (slot - columnWidth) / 2;
@@ -106,7 +114,7 @@ export function ColumnChart({
             })}
             {i % every === 0 && (
               <text
-                x={LEFT + slot * (i + 0.5)}
+                x={axisLabelX(LEFT + slot * (i + 0.5), c.label, 11, W)}
                 y={H - 10}
                 textAnchor="middle"
                 fontSize={11}

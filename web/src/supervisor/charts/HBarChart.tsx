@@ -3,7 +3,7 @@ import { BarGradients, barFill } from './BarGradients';
 import { ChartGrid } from './ChartGrid';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
-import { clamp, fitLabel, roundedBarPath } from './geometry';
+import { clamp, fitLabel, roundedBarPath, SMALL_CHART } from './geometry';
 import { niceTicks } from './scale';
 import { sameProps } from './sameProps';
 import type { BarRow, ChartFormat, ChartSeries } from './types';
@@ -29,10 +29,14 @@ export function barLayout(
   topMargin: number,
   rightSpace: number,
 ) {
-  const W = Math.max(240, width);
-  const labelWidth = clamp(W * 0.26, 76, 150);
+  // Below 240 px the chart keeps to the width it is given: a narrower label column and figure space leave
+  // the bars their share instead of running past the card.
+  const small = width < 240;
+  const W = small ? Math.max(SMALL_CHART, width) : width;
+  const labelWidth = small ? Math.round(W * 0.32) : clamp(W * 0.26, 76, 150);
   const start = labelWidth + 10;
-  const area = Math.max(60, W - rightSpace - start);
+  const right = small ? Math.min(rightSpace, Math.max(34, Math.round(W * 0.2))) : rightSpace;
+  const area = Math.max(small ? 24 : 60, W - right - start);
   const rowH = clamp(Math.max(60, height - topMargin - 26) / Math.max(1, rowCount), 26, 46);
   const thickness = Math.min(20, Math.round(rowH * 0.52));
   return { W, labelWidth, start, area, rowH, thickness, H: topMargin + rowH * rowCount + 26 };
@@ -202,7 +206,7 @@ function HBarChartView({
       onPointerLeave={leave}
     >
       <BarGradients id={id} colors={colors} dir="right" />
-      {series.length > 1 && <ChartLegend series={series} x0={start} marker="square" />}
+      {series.length > 1 && <ChartLegend series={series} x0={start} marker="square" width={W} />}
       <ChartGrid
         vertical
         ticks={scale.ticks}

@@ -2,7 +2,7 @@ import { memo, useState, type PointerEvent } from 'react';
 import { AreaLine } from './AreaLine';
 import { ChartLegend } from './ChartLegend';
 import { useChartTooltip } from './chartTooltipStore';
-import { labelEvery } from './geometry';
+import { labelEvery, axisLabelRoom, axisLabelX, SMALL_CHART } from './geometry';
 import { ChartGrid, countAxis } from './ChartGrid';
 import type { ChartCategory, ChartFormat, ChartSeries } from './types';
 import { sameProps } from './sameProps';
@@ -26,15 +26,23 @@ function LineChartView({ cats, series, width, height, fmt }: LineChartProps) {
   const id = useSvgId();
   const { show, hide } = useChartTooltip();
   const [hover, setHover] = useState(-1);
-  const W = Math.max(260, Math.floor(width));
-  const H = Math.max(170, height);
+  // At the card's own size when the card is small: a chart drawn wider or taller than its box runs under
+  // the next card or the table below it.
+  const W = width >= 260 ? Math.floor(width) : Math.max(SMALL_CHART, Math.floor(width));
+  const H = height >= 170 ? height : Math.max(SMALL_CHART, height);
   const right = W - 12;
   const base = H - 22;
   let largest = 0;
   for (const c of cats) for (const v of c.values) if (Number.isFinite(v) && v > largest) largest = v;
   const { top, ticks } = countAxis(largest);
   const slot = (right - LEFT) / Math.max(1, cats.length);
-  const every = labelEvery(slot);
+  const every = labelEvery(
+    slot,
+    axisLabelRoom(
+      cats.map((c) => c.label),
+      11,
+    ),
+  );
   const xAt = (i: number) => LEFT + slot * (i + 0.5);
   const yAt = (v: number) => base - (v / top) * (base - TOP);
   const dots = cats.length <= 40;
@@ -67,11 +75,18 @@ function LineChartView({ cats, series, width, height, fmt }: LineChartProps) {
       className="block overflow-visible"
       onPointerLeave={leave}
     >
-      <ChartLegend series={series} x0={LEFT} marker="dot" />
+      <ChartLegend series={series} x0={LEFT} marker="dot" width={W} />
       <ChartGrid ticks={ticks} at={yAt} from={LEFT} to={right} labelAt={33} fmt={fmt} />
       {cats.map((c, i) =>
         i % every === 0 ? (
-          <text key={i} x={xAt(i)} y={H - 6} textAnchor="middle" fontSize={11} className="fill-fg-3">
+          <text
+            key={i}
+            x={axisLabelX(xAt(i), c.label, 11, W)}
+            y={H - 6}
+            textAnchor="middle"
+            fontSize={11}
+            className="fill-fg-3"
+          >
             {c.label}
           </text>
         ) : null,

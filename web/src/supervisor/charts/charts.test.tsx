@@ -447,3 +447,48 @@ describe('charts drawn again with rows built afresh', () => {
     });
   });
 });
+
+describe('charts in a small card', () => {
+  const rows = ['Suporte', 'Vendas', 'Retenção'].map((label, i) => ({ label, values: [i + 1, 1] }));
+  const cats = ['até 15s', '15s a 30s', '30s a 1min', '1min a 2min', 'mais de 2min'].map((l) => cat(l, 3, 1));
+  it.each([
+    ['bar chart', () => <HBarChart rows={rows} series={TWO} width={150} height={120} fmt={fmt} />],
+    ['column chart', () => <ColumnChart cats={cats} series={TWO} width={180} height={120} fmt={fmt} />],
+    ['line chart', () => <LineChart cats={cats} series={TWO} width={180} height={120} fmt={fmt} />],
+  ])('%s: never wider than its box, legend and labels inside it, bars with length', (_, chart) => {
+    const { container } = render(chart());
+    const svg = container.querySelector('svg')!;
+    const width = Number(svg.getAttribute('width'));
+    expect(width).toBeLessThanOrEqual(180);
+    expect(Number(svg.getAttribute('height'))).toBeGreaterThan(0);
+    // A line or column chart keeps to the height it is given (a pane over a table's header, for one); only
+    // the bar chart grows with its rows, and its pane scrolls.
+    if (!svg.querySelector('[data-row]')) expect(Number(svg.getAttribute('height'))).toBeLessThanOrEqual(120);
+    // Legend entries: a text at x with about 0.56 em a character must end inside the chart.
+    for (const t of svg.querySelectorAll('text')) {
+      const x = Number(t.getAttribute('x'));
+      const size = Number(t.getAttribute('font-size'));
+      const anchor = t.getAttribute('text-anchor');
+      const text = t.childNodes[t.childNodes.length - 1]?.textContent ?? '';
+      const length = text.length * 0.56 * size;
+      const right = anchor === 'middle' ? x + length / 2 : anchor === 'end' ? x : x + length;
+      if (anchor !== 'end') expect(right, text).toBeLessThanOrEqual(width + 1);
+    }
+    // A cut legend label keeps its whole text as a tooltip.
+    for (const title of svg.querySelectorAll('text > title'))
+      expect(['Atendidas', 'Perdidas']).toContain(title.textContent);
+    const bars = [...svg.querySelectorAll('[data-row] path, [data-slot] path')];
+    for (const bar of bars) expect(bar.getAttribute('d')).toMatch(/H/);
+  });
+
+  it('labels the wait bands far enough apart that none runs into the next', () => {
+    const { container } = render(<ColumnChart cats={cats} series={TWO} width={240} height={160} fmt={fmt} />);
+    const xs = Array.from(container.querySelectorAll('[data-slot] text'), (t) => ({
+      x: Number(t.getAttribute('x')),
+      half: ((t.textContent ?? '').length * 0.56 * 11) / 2,
+    }));
+    expect(xs.length).toBeGreaterThan(1);
+    for (let i = 1; i < xs.length; i++)
+      expect(xs[i].x - xs[i].half).toBeGreaterThan(xs[i - 1].x + xs[i - 1].half);
+  });
+});

@@ -44,9 +44,25 @@ export function legendLabelWidth(label: string): number {
   return label.length * LEGEND_FONT * 0.56;
 }
 
-/** Every k-th category gets an axis label, k the smallest that leaves each label 30 px. */
-export function labelEvery(slot: number): number {
-  return slot > 0 ? Math.max(1, Math.ceil(30 / slot - 1e-9)) : 1;
+/**
+ * Every k-th category gets an axis label, k the smallest that leaves each label 30 px, or `room` px where
+ * the labels are wider than that.
+ */
+export function labelEvery(slot: number, room = 30): number {
+  return slot > 0 ? Math.max(1, Math.ceil(Math.max(30, room) / slot - 1e-9)) : 1;
 }
+
+/** The room an axis label of the categories takes at `fontSize`, with a little space on either side. */
+export const axisLabelRoom = (labels: readonly string[], fontSize: number) =>
+  Math.max(0, ...labels.map((l) => l.length)) * 0.56 * fontSize + 6;
+
+/** Where a centred axis label of `fontSize` goes so that it ends inside a chart `width` wide. */
+export const axisLabelX = (x: number, label: string, fontSize: number, width: number) => {
+  const half = (label.length * 0.56 * fontSize) / 2;
+  return Math.max(Math.min(x, width - half), Math.min(half, width / 2));
+};
+
+/** Narrower than this, a chart draws at the width it is given instead of a wider one of its own. */
+export const SMALL_CHART = 100;
 
 export const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));

@@ -116,6 +116,7 @@ export function AgentActionsDialog({ agentNumber, data, onClose, onTranscript }:
 
   return (
     <div
+      role="presentation"
       className="fixed inset-0 z-[60] flex items-center justify-center bg-black/30 p-4"
       onMouseDown={(e) => e.target === e.currentTarget && onClose()}
     >

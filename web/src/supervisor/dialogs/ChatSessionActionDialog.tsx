@@ -117,6 +117,7 @@ export function ChatSessionActionDialog({
 
   return (
     <div
+      role="presentation"
       className="fixed inset-0 z-[60] flex items-center justify-center bg-black/30 p-4"
       onMouseDown={(e) => e.target === e.currentTarget && onClose()}
     >

@@ -33,7 +33,12 @@ export function DrawerFrame({ title, chip, subtitle, onClose, children }: Drawer
   }, []);
   return (
     <div className="fixed inset-0 z-[900] flex justify-end">
-      <div data-testid="drawer-backdrop" className="absolute inset-0 bg-black/40" onClick={onClose} />
+      <div
+        data-testid="drawer-backdrop"
+        role="presentation"
+        className="absolute inset-0 bg-black/40"
+        onClick={onClose}
+      />
       <div
         role="dialog"
         aria-modal="true"

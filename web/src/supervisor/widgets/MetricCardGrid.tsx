@@ -78,7 +78,9 @@ export function MetricCardGrid({ widget, values, keys, defs, fmt, width, height 
             </div>
             <div className="flex items-center gap-1 text-fg-3" style={{ fontSize: 11.5, color: ink }}>
               {Icon && <Icon size={13} aria-hidden="true" style={{ flexShrink: 0 }} />}
-              <span className="truncate">{c.foot}</span>
+              <span className="truncate" title={c.foot}>
+                {c.foot}
+              </span>
             </div>
           </div>
         );

@@ -470,7 +470,7 @@ export function QueueChart({
 }
 
 export function QueuesWidget(props: WidgetProps) {
-  const { widget, width, height } = props;
+  const { widget, data, width, height } = props;
   if (widget.format === 'cards') return <QueueCards widget={widget} data={props.data} />;
   if (widget.format === 'chart') {
     return (
@@ -488,11 +488,16 @@ export function QueuesWidget(props: WidgetProps) {
         height={height}
         chart={(w, h) => <QueueChart {...props} width={w} height={h} />}
         table={<QueueTable {...props} />}
+        tableWidth={QUEUE_NAME_COLUMN_PX + QUEUE_FIGURE_COLUMN_PX * queueTableColumns(widget, data).length}
       />
     );
   }
   return <QueueTable {...props} />;
 }
+
+// About what the queue table's columns take: a queue's name and number, and a figure under its head.
+const QUEUE_NAME_COLUMN_PX = 150;
+const QUEUE_FIGURE_COLUMN_PX = 84;
 
 export interface WaitingCallerRow {
   key: string;

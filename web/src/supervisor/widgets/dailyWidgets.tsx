@@ -4,6 +4,7 @@ import { ChartColumn, Timer } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { mixColors } from '../../core/theme/alertColors';
+import { useDocumentTheme } from '../../core/theme/useDocumentTheme';
 import { goalStatus } from '../alerts/alertStyle';
 import { ColumnChart } from '../charts/ColumnChart';
 import { LineChart } from '../charts/LineChart';
@@ -167,7 +168,13 @@ export function trackTint(statusColor: string): string {
   return mixed ?? 'rgb(var(--c-surface-3))';
 }
 
-export function ServiceLevelWidget({ widget, data }: WidgetProps) {
+/** Narrower than this, a queue's line keeps its figure and status icon and gives its status words to the tooltip. */
+const SERVICE_WORDS_MIN_WIDTH = 360;
+
+export function ServiceLevelWidget({ widget, data, width }: WidgetProps) {
+  // The tracks' tints are mixed from the theme's colours when drawn: a theme change must draw them again,
+  // also while no figure moves, once the document has the new theme's colours.
+  useDocumentTheme();
   if (data.todayUnavailable) return <ServerUpdateNotice />;
   if (!data.today) return <TodayLoading />;
   const set = widgetQueueNumbers(widget, data);
@@ -188,6 +195,7 @@ export function ServiceLevelWidget({ widget, data }: WidgetProps) {
         status: goalStatus(level, goal),
       };
     });
+  const words = width >= SERVICE_WORDS_MIN_WIDTH;
   if (widget.format === 'table') {
     return (
       <table className={TABLE_CLASS}>
@@ -225,7 +233,8 @@ export function ServiceLevelWidget({ widget, data }: WidgetProps) {
     <div className="flex flex-col gap-3 p-3">
       <div
         className="grid items-center gap-x-3 gap-y-3"
-        style={{ gridTemplateColumns: 'minmax(0, 140px) 1fr auto' }}
+        // The name keeps a few letters and the bar some length whatever the card's width.
+        style={{ gridTemplateColumns: 'minmax(min(4.5em, 30%), 140px) minmax(32px, 1fr) auto' }}
       >
         {rows.map((r) => {
           const rounded = Number.isFinite(r.level) ? Math.round(r.level) : 0;
@@ -258,10 +267,13 @@ export function ServiceLevelWidget({ widget, data }: WidgetProps) {
                   style={{ left: `${Math.min(100, goal)}%` }}
                 />
               </div>
-              <span className="flex items-center gap-1.5 whitespace-nowrap text-[12.5px]">
+              <span
+                className="flex items-center gap-1.5 whitespace-nowrap text-[12.5px]"
+                title={words ? undefined : r.status.label}
+              >
                 <b>{formatWidgetPercent(r.level)}</b>
                 <r.status.Icon size={13} aria-hidden="true" style={{ color: r.status.color }} />
-                {r.status.label}
+                {words ? r.status.label : <span className="sr-only">{r.status.label}</span>}
               </span>
             </div>
           );

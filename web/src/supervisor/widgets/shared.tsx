@@ -3,6 +3,7 @@ import { memo, type ReactNode } from 'react';
 import { LoaderCircle, ServerCog } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
+import { ScrollPane } from '../../core/ui/ScrollPane';
 import { useSessionStore } from '../../session/sessionStore';
 import { evaluateAlerts, type AlertHit } from '../alerts/alertRules';
 import { alertBlinkClass, alertInk, alertStyle, goalStatus, type GoalStatus } from '../alerts/alertStyle';
@@ -113,38 +114,63 @@ export function ChartBox({
   return <div className="px-3 pb-2 pt-2.5">{chart(Math.max(0, width - 24), Math.max(0, height - 18))}</div>;
 }
 
-export function chartTableSideBySide(width: number, height: number): boolean {
-  return width > 1.55 * height && width > 760;
+/** `tableWidth`: what the table needs across; side by side it must have that beside the chart. */
+export function chartTableSideBySide(width: number, height: number, tableWidth = 0): boolean {
+  return width > 1.55 * height && width > 760 && width - Math.floor(0.46 * width) >= tableWidth;
 }
+
+/** Room the stacked table keeps under its chart: its header row and one row of figures. */
+export const SPLIT_TABLE_ROOM = 68;
+
+/** The stacked chart pane's height: the table under it keeps its header and a row while the card allows. */
+export function stackedChartHeight(height: number): number {
+  const wanted = Math.max(170, Math.floor(0.46 * height));
+  return Math.min(wanted, Math.max(height - SPLIT_TABLE_ROOM, Math.floor(height / 2)));
+}
+
+// The chart pane scrolls on its own: a chart of many rows grows taller than its pane and must not run into
+// the table under or beside it.
+const CHART_PANE_CLASS = 'shrink-0 overflow-y-auto overflow-x-hidden px-3 pb-1.5 pt-2.5';
 
 export function ChartTableSplit({
   width,
   height,
   chart,
   table,
+  tableWidth = 0,
 }: {
   width: number;
   height: number;
   chart: (w: number, h: number) => ReactNode;
   table: ReactNode;
+  /** A wide table is stacked under its chart rather than cut beside it. */
+  tableWidth?: number;
 }) {
-  if (chartTableSideBySide(width, height)) {
+  if (chartTableSideBySide(width, height, tableWidth)) {
     const paneW = Math.floor(0.46 * width);
     return (
       <div className="flex h-full" data-split="row">
-        <div className="shrink-0 border-r border-line px-3 pb-1.5 pt-2.5" style={{ width: paneW, height }}>
+        <ScrollPane
+          label="Gráfico"
+          className={cn(CHART_PANE_CLASS, 'border-r border-line')}
+          style={{ width: paneW, height }}
+        >
           {chart(paneW - 24, height - 18)}
-        </div>
+        </ScrollPane>
         <div className="min-w-0 flex-1 overflow-auto">{table}</div>
       </div>
     );
   }
-  const paneH = Math.max(170, Math.floor(0.46 * height));
+  const paneH = stackedChartHeight(height);
   return (
     <div className="flex h-full flex-col" data-split="col">
-      <div className="shrink-0 border-b border-line px-3 pb-1.5 pt-2.5" style={{ height: paneH }}>
+      <ScrollPane
+        label="Gráfico"
+        className={cn(CHART_PANE_CLASS, 'border-b border-line')}
+        style={{ height: paneH }}
+      >
         {chart(width - 24, paneH - 18)}
-      </div>
+      </ScrollPane>
       <div className="min-h-0 flex-1 overflow-auto">{table}</div>
     </div>
   );
@@ -200,11 +226,54 @@ interface KpiTileProps {
   valueFont: number;
   /** Alerted tiles take their colours from the theme when drawn, so a theme change must draw them again. */
   theme: string;
+  /** A row too short for three lines: the title and the figure side by side, the foot line in the tooltip. */
+  compact: boolean;
 }
 
-function KpiTileView({ k, def, text, title, foot, hit, status, titleFont, valueFont }: KpiTileProps) {
+function KpiTileView({
+  k,
+  def,
+  text,
+  title,
+  foot,
+  hit,
+  status,
+  titleFont,
+  valueFont,
+  compact,
+}: KpiTileProps) {
   const FootIcon = hit ? hit.color.Icon : status ? status.Icon : null;
   const ink = hit ? alertInk(hit) : undefined;
+  const icon = FootIcon && (
+    <FootIcon size={13} aria-hidden="true" style={{ color: ink ?? status?.color, flexShrink: 0 }} />
+  );
+  const value = (className: string) => (
+    <div
+      className={cn('whitespace-nowrap font-semibold tabular-nums text-fg', className)}
+      data-font={def.kind === 'duration' ? 'duration' : 'other'}
+      data-clip-check
+      style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
+    >
+      {text}
+    </div>
+  );
+  if (compact) {
+    return (
+      <div
+        data-kpi={k}
+        data-compact
+        title={hit?.title ?? (foot ? `${def.long} · ${foot}` : def.long)}
+        className={cn(TILE_CLASSES[alertBlinkClass(hit) ? 1 : 0], 'flex-row items-center gap-2 py-1')}
+        style={hit ? alertStyle(hit) : undefined}
+      >
+        {icon}
+        <div className="min-w-0 flex-1 truncate font-medium text-fg-2" style={{ fontSize: titleFont }}>
+          {title}
+        </div>
+        {value('shrink-0')}
+      </div>
+    );
+  }
   return (
     <div
       data-kpi={k}
@@ -219,19 +288,12 @@ function KpiTileView({ k, def, text, title, foot, hit, status, titleFont, valueF
       >
         {title}
       </div>
-      <div
-        className="flex flex-1 items-center whitespace-nowrap font-semibold tabular-nums text-fg"
-        data-font={def.kind === 'duration' ? 'duration' : 'other'}
-        data-clip-check
-        style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
-      >
-        {text}
-      </div>
+      {value('flex flex-1 items-center')}
       <div className="flex items-center gap-1 text-fg-3" style={{ fontSize: 11.5, color: ink }}>
-        {FootIcon && (
-          <FootIcon size={13} aria-hidden="true" style={{ color: ink ?? status?.color, flexShrink: 0 }} />
-        )}
-        <span className="truncate">{foot}</span>
+        {icon}
+        <span className="truncate" title={foot}>
+          {foot}
+        </span>
       </div>
     </div>
   );
@@ -259,6 +321,7 @@ const KpiTile = memo(
     a.titleFont === b.titleFont &&
     a.valueFont === b.valueFont &&
     a.theme === b.theme &&
+    a.compact === b.compact &&
     sameHit(a.hit, b.hit) &&
     a.status?.Icon === b.status?.Icon &&
     a.status?.color === b.status?.color,
@@ -267,7 +330,12 @@ const KpiTile = memo(
 export function KpiTileGrid({ widget, values, keys, width, height, goal, reserveTop = 0 }: KpiTileGridProps) {
   const theme = useSessionStore((s) => s.theme);
   const layout = tileGridLayout(keys.length, width, height, reserveTop);
-  const { tileWidth: w, tileHeight: h } = layout;
+  // Rows that would not fit at their smallest height would leave the last row's figures under the card's
+  // edge: down to 40 px they are drawn as single lines instead, and all of them stay in sight.
+  const fitted = (height - 24 - reserveTop - 10 * (layout.rows - 1)) / layout.rows;
+  const compact = fitted < 76 && fitted >= 40;
+  const w = layout.tileWidth;
+  const h = compact ? fitted : layout.tileHeight;
   const record = values as unknown as Record<string, number>;
   const tiles = keys.map((key) => {
     const def = CALL_KPI_BY_KEY[key];
@@ -304,9 +372,16 @@ export function KpiTileGrid({ widget, values, keys, width, height, goal, reserve
   const durations = tiles.filter((x) => x.def.kind === 'duration');
   const others = tiles.filter((x) => x.def.kind !== 'duration');
   // Rounded down: a size rounded up would run the widest figure past its tile's edge.
-  const durationFont = Math.floor(groupFont(durations));
-  const otherFont = Math.floor(groupFont(others));
-  const titleFont = Math.round(t);
+  // A single line gives its figure up to half the tile's width and the height of the row.
+  const compactFont = (group: typeof tiles) =>
+    clamp(
+      Math.min(h - 14, (0.5 * (w - 24)) / Math.max(1.8, ...group.map((x) => textWidthEm(x.text)))),
+      13,
+      40,
+    );
+  const durationFont = Math.floor(compact ? compactFont(durations) : groupFont(durations));
+  const otherFont = Math.floor(compact ? compactFont(others) : groupFont(others));
+  const titleFont = compact ? Math.min(13, Math.round(t)) : Math.round(t);
   return (
     <div
       className="grid gap-[10px] p-3"
@@ -314,6 +389,7 @@ export function KpiTileGrid({ widget, values, keys, width, height, goal, reserve
         gridTemplateColumns: `repeat(${layout.columns}, minmax(0, 1fr))`,
         gridAutoRows: Math.floor(h),
       }}
+      data-compact={compact || undefined}
       data-columns={layout.columns}
       data-rows={layout.rows}
     >
@@ -330,6 +406,7 @@ export function KpiTileGrid({ widget, values, keys, width, height, goal, reserve
           titleFont={titleFont}
           valueFont={x.def.kind === 'duration' ? durationFont : otherFont}
           theme={theme}
+          compact={compact}
         />
       ))}
     </div>

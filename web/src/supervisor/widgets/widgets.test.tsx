@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from 'react';
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { inTimeZone } from '../../test/timeZone';
 import type { AgentLiveState } from '../../agent/session/liveState';
@@ -9,7 +9,7 @@ import { newWidget, type Widget, type WidgetType } from '../model/dashboardModel
 import { AgentStatsWidget, AgentsWidget } from './agentWidgets';
 import { CallersWidget, KpisWidget, QueuesWidget } from './callWidgets';
 import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidgets';
-import { KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared';
+import { ChartTableSplit, KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared';
 import type { WidgetProps } from './widgetProps';
 import { WIDGET_VIEWS, WidgetBody } from './WidgetBody';
 import { queueMetrics } from '../data/metrics';
@@ -99,7 +99,79 @@ describe('SortableHeader', () => {
   });
 });
 
+describe('ChartTableSplit', () => {
+  it.each([
+    // width, height, table width, split, chart pane along the split
+    [440, 325, 0, 'col', 170],
+    [440, 200, 0, 'col', 132],
+    [440, 120, 0, 'col', 60],
+    [1100, 410, 0, 'row', 506],
+    [1100, 410, 906, 'col', 188],
+  ])('%i x %i px, a table of %i px: %s, chart pane %i px', (width, height, tableWidth, dir, pane) => {
+    const chart = vi.fn((cw: number, ch: number) => (
+      <svg role="img" aria-label="Gráfico" width={cw} height={ch * 3} />
+    ));
+    const { container } = render(
+      <ChartTableSplit
+        width={width}
+        height={height}
+        chart={chart}
+        tableWidth={tableWidth}
+        table={<table />}
+      />,
+    );
+    const split = container.firstElementChild as HTMLElement;
+    expect(split.dataset.split).toBe(dir);
+    const chartPane = split.firstElementChild as HTMLElement;
+    expect(parseFloat(dir === 'row' ? chartPane.style.width : chartPane.style.height)).toBe(pane);
+    // The chart's own pane scrolls a chart taller than it, so it never runs into the table.
+    expect(chartPane).toHaveClass('overflow-y-auto', 'overflow-x-hidden');
+    expect(chart).toHaveBeenLastCalledWith(
+      dir === 'row' ? pane - 24 : width - 24,
+      dir === 'row' ? height - 18 : pane - 18,
+    );
+    // Stacked, the table keeps its header and a row under the chart while the card has room for them.
+    if (dir === 'col' && height >= 2 * 68) expect(height - pane).toBeGreaterThanOrEqual(68);
+  });
+});
+
 describe('KpiTileGrid', () => {
+  it.each([
+    // width, height, single lines: a low card keeps both rows of figures in sight as single lines
+    [890, 139, true],
+    [890, 300, false],
+    [890, 90, false],
+  ])(
+    'eight tiles in %i x %i px: single lines %s, every row inside the card when they fit',
+    (width, height, compact) => {
+      const data = dashboardFixture({
+        today: { queues: [{ queue_number: '300', answered: 184, avg_wait_sec: 19 }] },
+      });
+      const keys = ['total', 'answered', 'abandoned', 'waiting', 'available', 'tme', 'tma', 'sl'];
+      const { container } = render(
+        <KpiTileGrid
+          widget={w('kpis')}
+          values={queueMetrics(data, ['300'])}
+          keys={keys}
+          width={width}
+          height={height}
+          goal={80}
+        />,
+      );
+      const grid = container.firstElementChild as HTMLElement;
+      const rows = Number(grid.dataset.rows);
+      const rowHeight = parseFloat(grid.style.gridAutoRows);
+      expect(grid.hasAttribute('data-compact')).toBe(compact);
+      expect(container.querySelectorAll('[data-kpi][data-compact]')).toHaveLength(compact ? keys.length : 0);
+      if (compact || rowHeight > 76)
+        expect(24 + rows * rowHeight + 10 * (rows - 1)).toBeLessThanOrEqual(height);
+      else expect(rowHeight).toBe(76);
+      // A figure is never larger than its row.
+      for (const value of container.querySelectorAll<HTMLElement>('[data-font]'))
+        expect(parseFloat(value.style.fontSize)).toBeLessThanOrEqual(rowHeight);
+    },
+  );
+
   it('balances ten tiles in 1,000 px to two rows of five, and sizes durations apart from counts', () => {
     expect(tileGridLayout(10, 1000, 300)).toMatchObject({ columns: 5, rows: 2 });
     expect(tileGridLayout(3, 200, 100).tileHeight).toBe(76);
@@ -371,6 +443,34 @@ describe('daily widgets', () => {
     const vendas = screen.getByRole('meter', { name: 'Vendas: 103%' });
     expect((vendas.querySelector('[data-fill]') as HTMLElement).style.width).toBe('100%');
     expect(screen.getByText(/Meta de 80% · atendidas dentro do prazo de cada fila/)).toBeInTheDocument();
+  });
+});
+
+describe('service level tracks', () => {
+  afterEach(() => {
+    for (const name of ['--c-surface', '--viz-good']) document.documentElement.style.removeProperty(name);
+    document.documentElement.removeAttribute('data-theme');
+  });
+
+  it('take the new theme’s colours at a theme change, with no new figures', async () => {
+    const root = document.documentElement.style;
+    root.setProperty('--viz-good', '#00aa00');
+    root.setProperty('--c-surface', '#ffffff');
+    document.documentElement.setAttribute('data-theme', 'light');
+    const data = dashboardFixture({
+      today: {
+        queues: [
+          { queue_number: '300', queue_name: 'Suporte', sl_pct: 95, answered_in_sla: 19, answered: 20 },
+        ],
+      },
+    });
+    view(ServiceLevelWidget, w('service'), data);
+    const track = () => screen.getByRole('meter', { name: 'Suporte: 95%' }).style.background;
+    const light = track();
+    // The app puts the new theme on the document after the render that read the session's theme.
+    root.setProperty('--c-surface', '#000000');
+    document.documentElement.setAttribute('data-theme', 'dark');
+    await waitFor(() => expect(track()).not.toBe(light));
   });
 });
 

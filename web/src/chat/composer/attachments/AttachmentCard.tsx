@@ -77,13 +77,18 @@ export function AttachmentImage(props: {
     );
   return (
     <>
-      <img
-        src={url}
-        alt={props.alt}
+      <button
+        type="button"
         title="Abrir"
         onClick={() => setOpen(true)}
-        className="my-1 block max-h-[300px] max-w-[260px] cursor-zoom-in rounded-lg object-contain"
-      />
+        className="my-1 block cursor-zoom-in rounded-lg outline-none focus-visible:ring-2 focus-visible:ring-primary-400"
+      >
+        <img
+          src={url}
+          alt={props.alt}
+          className="block max-h-[300px] max-w-[260px] rounded-lg object-contain"
+        />
+      </button>
       {open && (
         <ImageLightbox
           src={url}
@@ -119,6 +124,8 @@ export function ImageLightbox(props: {
   const round =
     'flex h-10 w-10 items-center justify-center rounded-full bg-white/15 text-white hover:bg-white/25';
   return createPortal(
+    // The dark layer around the picture closes it at a click; Escape does from the keyboard.
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions, jsx-a11y/click-events-have-key-events
     <div
       role="dialog"
       aria-modal="true"

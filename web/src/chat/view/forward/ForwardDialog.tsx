@@ -227,11 +227,18 @@ export function ForwardDialog(props: ForwardDialogProps) {
                 aria-disabled={blocked !== null}
                 title={blocked ?? undefined}
                 data-target-key={t.key}
+                // Each option takes the focus, and Space or Enter picks it as a click does.
+                tabIndex={0}
                 onClick={() => {
                   if (!blocked) toggle(t.key);
                 }}
+                onKeyDown={(event) => {
+                  if (event.key !== ' ' && event.key !== 'Enter') return;
+                  event.preventDefault();
+                  if (!blocked) toggle(t.key);
+                }}
                 className={cn(
-                  'flex items-center gap-2.5 rounded-lg px-2 py-1.5',
+                  'flex items-center gap-2.5 rounded-lg px-2 py-1.5 outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
                   blocked ? 'cursor-not-allowed opacity-60' : 'cursor-pointer hover:bg-hover',
                 )}
               >
