@@ -1,7 +1,7 @@
 // What every end-to-end run of the real host needs: a throwaway home, the host started with the page hooks
 // and its DevTools endpoint, pages attached by path, and the pass/fail tally.
 import { execFile, spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -63,6 +63,17 @@ export const portOpen = (port) =>
   });
 
 const run = promisify(execFile);
+
+/**
+ * An X display number nobody holds at the moment of asking (no socket, no lock file), as ":N". Runs that
+ * share the machine pick from a wide range, so two of them rarely even try the same one.
+ */
+export function freeDisplay() {
+  for (;;) {
+    const n = 500 + Math.floor(Math.random() * 4000);
+    if (!existsSync(`/tmp/.X11-unix/X${n}`) && !existsSync(`/tmp/.X${n}-lock`)) return `:${n}`;
+  }
+}
 
 /**
  * A private X display with a window manager (openbox), once both answer; `env` carries DISPLAY and HOME;

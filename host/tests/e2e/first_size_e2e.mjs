@@ -10,6 +10,7 @@ import {
   checker,
   evaluateWithin,
   hostInstance,
+  freeDisplay,
   startDesktop,
   waitFor,
 } from '../../../scripts/lib/host_e2e.mjs';
@@ -20,7 +21,7 @@ const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
 const { check, finish } = checker();
 
 const SCREEN = { width: 1024, height: 700 };
-const display = `:${200 + Math.floor(Math.random() * 300)}`;
+const display = freeDisplay();
 const host = hostInstance({ binary, artifacts, name: 'first-size', env: { DISPLAY: display } });
 const xEnv = { ...process.env, DISPLAY: display, HOME: host.home };
 

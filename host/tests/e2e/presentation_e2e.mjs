@@ -7,6 +7,7 @@ import {
   anyPage,
   checker,
   hostInstance,
+  freeDisplay,
   startDesktop,
   launch,
   waitFor,
@@ -18,7 +19,7 @@ const artifacts = process.argv[3] ?? join(process.cwd(), "test-artifacts");
 const { check, finish } = checker();
 
 // A display of our own, so the window manager changes nothing for the other end-to-end runs.
-const display = `:${200 + Math.floor(Math.random() * 300)}`;
+const display = freeDisplay();
 const host = hostInstance({
   binary,
   artifacts,

@@ -5,7 +5,7 @@ import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { checker, exitCode, hostInstance, launch, sleep, startDesktop, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { checker, exitCode, freeDisplay, hostInstance, launch, sleep, startDesktop, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
@@ -381,7 +381,7 @@ const toastAtCorner = {
 // it, and it comes back; a tray that appears later is used, and when it goes away again, a window hidden to
 // it comes back minimised.
 {
-  const display = `:${200 + Math.floor(Math.random() * 300)}`;
+  const display = freeDisplay();
   const host = instance({ DISPLAY: display });
   const xEnv = { ...process.env, DISPLAY: display, HOME: host.home };
   const desktop = [];
