@@ -41,6 +41,12 @@ async function kept(request: APIRequestContext, command: string): Promise<Kept[]
   return (await res.json()).data;
 }
 
+/** The call state the companion last heard. */
+async function heardCallState(request: APIRequestContext): Promise<unknown> {
+  const call = (await kept(request, 'control.state')).map((s) => s.params.call_state).slice(-1)[0];
+  return call === 'calling' || call === 'connecting' ? 'outgoing' : call;
+}
+
 /** Sends a request once the desktop listens (its subscription may still be on its way) and waits for its result. */
 async function ask(request: APIRequestContext, data: Record<string, unknown>) {
   let sent: { request_id: string; delivered: number } | undefined;
@@ -111,12 +117,16 @@ test.describe('Teams control bridge', () => {
       ok: true,
     });
     await expect.poll(() => engineState(other)).toBe('ringing');
+    // The state goes to the companion as it stands 150 ms after a change: each step waits until it was heard,
+    // so that none is over before it was sent.
+    await expect.poll(() => heardCallState(request)).toBe('outgoing');
     expect(await ask(request, { action: 'call', destination: '1004' })).toMatchObject({
       ok: false,
       error: 'Já existe uma chamada em andamento',
     });
     await engineHangUp(other);
     await expect.poll(() => uiPhoneState(ui)).toMatchObject({ callState: 'idle' });
+    await expect.poll(() => heardCallState(request)).toBe('idle');
 
     expect(await ask(request, { action: 'answer' })).toMatchObject({
       ok: false,
@@ -124,6 +134,7 @@ test.describe('Teams control bridge', () => {
     });
     await engineCall(other, '1001');
     await expect.poll(() => uiPhoneState(ui)).toMatchObject({ callState: 'ringing' });
+    await expect.poll(() => heardCallState(request)).toBe('ringing');
     expect(await ask(request, { action: 'answer' })).toMatchObject({ ok: true });
     await expect.poll(() => engineState(other)).toBe('connected');
     await recordDtmf(other);
