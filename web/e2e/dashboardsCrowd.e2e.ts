@@ -100,9 +100,13 @@ test('200-agent tables scroll through every agent with steady columns, and Tab f
   await expect(card.locator('tr[data-agent]').first()).toHaveAttribute('aria-rowindex', '2');
   await card.locator('tr[data-agent]').first().getByRole('button').focus();
   const focused = page.locator('tr[data-agent]:focus-within');
-  for (let i = 1; i <= 40; i++) {
+  for (let i = 1; i <= 20; i++) {
     await page.keyboard.press('Tab');
     await expect(focused).toHaveAttribute('aria-rowindex', String(i + 2));
   }
+  await expect(focused).toBeInViewport();
+  // A held Tab: keys come faster than frames, and each still finds the next row drawn.
+  for (let i = 1; i <= 40; i++) await page.keyboard.press('Tab');
+  await expect(focused).toHaveAttribute('aria-rowindex', '62');
   await expect(focused).toBeInViewport();
 });

@@ -5,6 +5,7 @@
  * scroll position and tabbing from row to row behave as with the whole list.
  */
 import { useEffect, useState, type RefObject } from 'react';
+import { flushSync } from 'react-dom';
 
 /**
  * Rows drawn beyond each edge of what is seen, so a short scroll or a Tab finds them already there. A few rows
@@ -105,10 +106,34 @@ export function useRowWindow(
       };
       setSeen((prev) => (prev.from === next.from && prev.to === next.to ? prev : next));
     };
+    // Tab moves the focus, and scrolls, within one task, while the scroll is heard only at the next frame:
+    // keys pressed faster than frames come (a held Tab on a busy machine) would run past the rows drawn and
+    // leave the list. The rows around a focused one are drawn before the next key is read.
+    const followFocus = (event: FocusEvent) => {
+      if (!el || !box || !(event.target instanceof HTMLElement)) return;
+      const a = el.getBoundingClientRect();
+      const t = event.target.getBoundingClientRect();
+      const top = t.top - (edge === 'bottom' ? a.bottom : a.top + inset);
+      const around = {
+        from: Math.floor((top - OVERSCAN_PX) / STEP_PX) * STEP_PX,
+        to: Math.ceil((top + t.height + OVERSCAN_PX) / STEP_PX) * STEP_PX,
+      };
+      flushSync(() =>
+        setSeen((prev) =>
+          prev.from <= around.from && prev.to >= around.to
+            ? prev
+            : { from: Math.min(prev.from, around.from), to: Math.max(prev.to, around.to) },
+        ),
+      );
+    };
     measure();
     if (!box) return;
     box.addEventListener('scroll', measure, { passive: true });
-    return () => box.removeEventListener('scroll', measure);
+    box.addEventListener('focusin', followFocus);
+    return () => {
+      box.removeEventListener('scroll', measure);
+      box.removeEventListener('focusin', followFocus);
+    };
   }, [anchor, layoutKey, edge, inset]);
 
   return rowRange(tops, seen);
