@@ -7,6 +7,7 @@ import { HttpError, type RestError } from '../session/apiClient';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
 import { ownText } from '../core/format/serverText';
+import { isRecord } from '../core/guard/shape';
 import { selectTenantContext, serverLogout } from './authApi';
 import { SSO_TEXTS } from './sso/ssoTexts';
 import {
@@ -19,10 +20,6 @@ import {
 } from '../session/sessionStore';
 
 type Json = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : '';

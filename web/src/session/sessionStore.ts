@@ -18,7 +18,17 @@ import {
 } from '../core/host/credentials';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
-import { bool, checkStored, choice, label, list, optional, text, type Shape } from '../core/guard/shape';
+import {
+  bool,
+  checkStored,
+  choice,
+  isRecord,
+  label,
+  list,
+  optional,
+  text,
+  type Shape,
+} from '../core/guard/shape';
 import type { Contact } from './records/contact';
 
 export { APP_PRODUCT_NAME, CLIENT_TYPE };
@@ -263,10 +273,6 @@ export function defaultSessionFields(): SessionFields {
 }
 
 type Json = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function nonEmptyText(value: unknown): value is string {
   return typeof value === 'string' && value !== '';

@@ -14,6 +14,7 @@ import { mediaPreviewText } from '../model/previews';
 import { pendingOnly, trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
 import { ownText } from '../../core/format/serverText';
+import { isRecord } from '../../core/guard/shape';
 
 interface StarsVersionState {
   version: number;
@@ -27,10 +28,6 @@ export const useStarsVersionStore = create<StarsVersionState>()((set, get) => ({
 }));
 
 type Data = Record<string, unknown>;
-
-function record(value: unknown): Data | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Data) : null;
-}
 
 function idOf(value: unknown): number | null {
   if (typeof value === 'number' && Number.isFinite(value)) return value;
@@ -173,8 +170,8 @@ function onChatStatus(data: Data, conversationId: number): void {
   const messageId = idOf(data.message_id);
   const status = typeof data.status === 'string' ? data.status : null;
   if (messageId === null || !status) return;
-  const error = record(data.error);
-  const statusAt = record(data.status_at);
+  const error = isRecord(data.error) ? data.error : null;
+  const statusAt = isRecord(data.status_at) ? data.status_at : null;
   useSessionStore.getState().updateChatMessages(conversationId, (list) => {
     const index = list.findIndex((m) => m.id === messageId);
     if (index < 0) return list;
@@ -197,8 +194,8 @@ function reactionErrorText(error: Data): string {
 
 /** The hub's built-in chat handler. An event without its required fields changes nothing. */
 export function handleChatEvent(event: string, raw: unknown): void {
-  const data = record(raw);
-  if (!data) return;
+  if (!isRecord(raw)) return;
+  const data = raw;
   if (event === 'chat.message') {
     onChatMessage(data);
     return;
@@ -249,7 +246,7 @@ export function handleChatEvent(event: string, raw: unknown): void {
       if (messageId === null) return;
       const reactions = Array.isArray(data.reactions) ? (data.reactions as ChatReaction[]) : [];
       store.updateChatMessages(conversationId, (list) => applyReactions(list, messageId, reactions));
-      const error = record(data.error);
+      const error = isRecord(data.error) ? data.error : null;
       if (error && data.ext_number != null && String(data.ext_number) === store.sipExtension) {
         showFlash(reactionErrorText(error), 'error');
       }
