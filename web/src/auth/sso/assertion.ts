@@ -1,6 +1,7 @@
 import { verifyAsync as nobleVerify } from '@noble/ed25519';
 import { isRecord } from '../../core/guard/shape';
-import { base64Decode, base64UrlDecode, sha256Bytes } from './encoding';
+import { base64Decode, base64UrlDecode } from '../../core/encoding/base64';
+import { sha256Bytes } from './encoding';
 import { normalizeSsoServer } from './serverAddress';
 import { MAX_ASSERTION_LENGTH, SSO_ASSERTION_KEYS, SSO_HUB_URL } from './ssoSettings';
 
