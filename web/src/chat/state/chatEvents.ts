@@ -11,7 +11,7 @@ import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, showToastWindow } from '../../phone/toast/toastWindows';
 import { isOwnMessage } from '../model/channels';
 import { mediaPreviewText } from '../model/previews';
-import { pendingOnly, trimToLatest } from '../model/ordering';
+import { MESSAGES_PAGE_SIZE, pendingOnly, trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
 import { ownText } from '../../core/format/serverText';
 import { isRecord } from '../../core/guard/shape';
@@ -37,9 +37,6 @@ function idOf(value: unknown): number | null {
 }
 
 const ignore = () => undefined;
-
-/** The chat page's page size. */
-const NOT_OPEN_KEPT = 50;
 
 /**
  * GET the conversation list and put it in the store, the server's unread counts winning except where a
@@ -124,7 +121,7 @@ function onChatMessage(data: Data): void {
   before.addChatMessage(message);
   // Off screen a conversation keeps its newest page, as when the chat page leaves it: over a shift its hub
   // messages would otherwise pile up for good. Opening it loads that page again.
-  if (!open) before.updateChatMessages(conversationId, (list) => trimToLatest(list, NOT_OPEN_KEPT));
+  if (!open) before.updateChatMessages(conversationId, (list) => trimToLatest(list, MESSAGES_PAGE_SIZE));
   before.updateConversationLastMessage(conversationId, message);
   if (!known) {
     reloadConversationList(own ? undefined : atLeastOneUnread(conversationId)).catch(ignore);
