@@ -51,7 +51,8 @@ import {
   sessionTimeRange,
 } from '../model/sessions';
 import { secondsSince } from '../model/time';
-import { copyToClipboard, externalPhoneDigits, formatExternalPhone } from '../page/conversationQuery';
+import { copyToClipboard } from '../../core/ui/copyToClipboard';
+import { externalPhoneDigits, formatExternalPhone } from '../page/conversationQuery';
 import type { SessionNote } from '../page/useSessionActions';
 import {
   attachmentIcon,

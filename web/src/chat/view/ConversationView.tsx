@@ -55,7 +55,7 @@ import { senderLabel, toReplyPreview } from '../model/previews';
 import { myReaction, replaceMyReaction } from '../model/reactions';
 import { sessionAssigneeLabel, sessionStatusLabel, sessionTimeRange } from '../model/sessions';
 import { useChatCapabilitiesStore } from '../page/capabilitiesStore';
-import { copyToClipboard } from '../page/conversationQuery';
+import { copyToClipboard } from '../../core/ui/copyToClipboard';
 import {
   CloseSessionForm,
   TransferSessionForm,

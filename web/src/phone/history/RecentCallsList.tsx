@@ -15,7 +15,7 @@ import {
   Trash2,
   WifiOff,
 } from 'lucide-react';
-import { copyToClipboard } from '../../chat/page/conversationQuery';
+import { copyToClipboard } from '../../core/ui/copyToClipboard';
 import { formatDuration } from '../../core/format/duration';
 import { AnchoredMenu } from '../../core/ui/AnchoredMenu';
 import { Avatar } from '../../core/ui/Avatar';
