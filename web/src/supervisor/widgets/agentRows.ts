@@ -7,12 +7,12 @@ import type { DashboardData } from '../data/dashboardTypes';
 import {
   agentAdherence,
   agentLiveOf,
-  agentSurveyMetrics,
   elapsedSeconds,
   widgetAgents,
   type AgentKind,
   type AgentLiveSummary,
 } from '../data/metrics';
+import { agentSurveyMetrics } from '../data/surveyMetrics';
 import type { Widget } from '../model/dashboardModel';
 import type { ScopeAgent } from '../data/supervisorScopeStore';
 import type { AgentLiveState } from '../../agent/session/liveState';

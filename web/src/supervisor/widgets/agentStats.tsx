@@ -11,16 +11,9 @@ import { HBarChart } from '../charts/HBarChart';
 import { AGENT_STAT_BY_KEY, DEFAULT_AGENT_STAT_COLUMNS, type MetricDef } from '../catalogues/metrics';
 import { formatSigned } from '../data/formatters';
 import type { DashboardData } from '../data/dashboardTypes';
-import {
-  agentDayStats,
-  agentSurveyMetrics,
-  elapsedSeconds,
-  widgetQueueNumbers,
-  AGENT_DAY_CLOCKED,
-  dayStatsBase,
-  type AgentDayStats,
-  type AgentKind,
-} from '../data/metrics';
+import { agentDayStats, AGENT_DAY_CLOCKED, dayStatsBase, type AgentDayStats } from '../data/agentDayStats';
+import { elapsedSeconds, widgetQueueNumbers, type AgentKind } from '../data/metrics';
+import { agentSurveyMetrics } from '../data/surveyMetrics';
 import { agentChatStats } from '../data/omniMetrics';
 import type { Widget } from '../model/dashboardModel';
 import { AgentStatePill } from './AgentStatePill';

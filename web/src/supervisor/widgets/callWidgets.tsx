@@ -17,14 +17,8 @@ import {
 import { HBarChart } from '../charts/HBarChart';
 import type { BarRow, ChartSeries } from '../charts/types';
 import { CALL_KPI_BY_KEY, DEFAULT_KPI_METRICS } from '../catalogues/metrics';
-import {
-  elapsedSeconds,
-  queueMetrics,
-  slaGoal,
-  widgetQueueNumbers,
-  widgetQueuesTitle,
-  type QueueMetrics,
-} from '../data/metrics';
+import { elapsedSeconds, slaGoal, widgetQueueNumbers, widgetQueuesTitle } from '../data/metrics';
+import { queueMetrics, type QueueMetrics } from '../data/queueMetrics';
 import type { DashboardData } from '../data/dashboardTypes';
 import type { Widget } from '../model/dashboardModel';
 import {

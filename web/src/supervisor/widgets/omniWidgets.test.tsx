@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dashboardFixture } from '../data/dashboardFixture';
 import type { ActiveChatSession, DashboardData } from '../data/dashboardTypes';
-import { EMPTY_SURVEY_METRICS } from '../data/metrics';
+import { EMPTY_SURVEY_METRICS } from '../data/surveyMetrics';
 import type { BotMetrics } from '../data/omniMetrics';
 import { supervisorApi } from '../data/supervisorApi';
 import { ChatSessionActionDialog, targetAgents, targetQueues } from '../dialogs/ChatSessionActionDialog';

@@ -25,14 +25,8 @@ import type { ChartSeries } from '../charts/types';
 import type { DashboardData } from '../data/dashboardTypes';
 import { formatSigned } from '../data/formatters';
 import { QUESTION_KIND_LABELS, TRANSFERRED_CALLS_HINT, labelOf } from '../data/labels';
-import {
-  surveyBreakdown,
-  surveyHourly,
-  surveyTotals,
-  widgetBotIds,
-  widgetChatQueueIds,
-  type SurveyMetrics,
-} from '../data/metrics';
+import { widgetBotIds, widgetChatQueueIds } from '../data/metrics';
+import { surveyBreakdown, surveyHourly, surveyTotals, type SurveyMetrics } from '../data/surveyMetrics';
 import {
   botHourly,
   botMetrics,

@@ -13,7 +13,7 @@ import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidget
 import { ChartTableSplit, KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared';
 import type { WidgetProps } from './widgetProps';
 import { WIDGET_VIEWS, WidgetBody } from './WidgetBody';
-import { queueMetrics } from '../data/metrics';
+import { queueMetrics } from '../data/queueMetrics';
 import { useSessionStore } from '../../session/sessionStore';
 
 inTimeZone('America/Sao_Paulo');
