@@ -15,9 +15,9 @@ import {
   teamsAllowedAtSignIn,
   toFeatureList,
   updateChannelOf,
-  useSessionStore,
   type SsoProvider,
-} from '../session/sessionStore';
+} from '../session/sessionFields';
+import { useSessionStore } from '../session/sessionStore';
 
 type Json = Record<string, unknown>;
 

@@ -7,7 +7,8 @@
  * Only the main window refreshes: one refresh token is never spent by two windows.
  */
 import axios, { type AxiosResponse, isAxiosError } from 'axios';
-import { sipCredentialsOf, useSessionStore, whenSessionSecretsLoaded } from './sessionStore';
+import { sipCredentialsOf } from './sessionFields';
+import { useSessionStore, whenSessionSecretsLoaded } from './sessionStore';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
 import { isRecord } from '../core/guard/shape';
