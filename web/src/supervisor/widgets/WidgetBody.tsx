@@ -7,7 +7,9 @@ import { AgentsWidget } from './agentWidgets';
 import { CallersWidget, KpisWidget, QueuesWidget } from './callWidgets';
 import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidgets';
 import { HeroWidget } from './heroWidgets';
-import { BotsWidget, ChatSessionsWidget, ChatsWidget, SurveysWidget, TanduWidget } from './omniWidgets';
+import { BotsWidget } from './botWidgets';
+import { ChatSessionsWidget, ChatsWidget, TanduWidget } from './omniWidgets';
+import { SurveysWidget } from './surveyWidgets';
 import type { DashboardData } from '../data/dashboardTypes';
 import type { WidgetProps } from './widgetProps';
 

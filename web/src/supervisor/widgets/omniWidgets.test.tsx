@@ -9,7 +9,8 @@ import { ChatSessionActionDialog, targetAgents, targetQueues } from '../dialogs/
 import { newWidget, type Widget } from '../model/dashboardModel';
 import { ChatSessionsWidget, chatSessionRows, pendingSince } from './chatSessions';
 import { LatestAnswersTable } from './latestAnswers';
-import { botOtherExits, npsAnswersText, surveyCardKeys } from './omniWidgets';
+import { botOtherExits } from './botWidgets';
+import { npsAnswersText, surveyCardKeys } from './surveyWidgets';
 import type { WidgetProps } from './widgetProps';
 
 const NOW = Date.parse('2026-12-15T14:20:00Z');
