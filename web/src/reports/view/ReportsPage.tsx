@@ -23,25 +23,16 @@ import {
   cloneReport,
   newReport,
   serializeReport,
-  sortableColumns,
   type ReportDefinition,
   type SortCriterion,
 } from '../model/definition';
-import { type ResultRow } from '../model/types';
-import { buildReportFacts } from '../export/exportPieces';
+import type { ResultRow } from '../model/types';
 import { REPORT_NAME_INPUT_ID, ReportEditor } from '../editor/ReportEditor';
 import { checkDraft, editorExample } from '../editor/editRules';
 import { pauseReasonNames, useEditorOptionLists } from '../editor/optionLists';
-import {
-  PREVIEW_KEY,
-  resolvePeriod,
-  runErrorText,
-  saveErrorText,
-  type ReportResult,
-  type ReportRunData,
-} from '../run/run';
+import { PREVIEW_KEY, runErrorText, saveErrorText, type ReportResult, type ReportRunData } from '../run/run';
 import { ScheduleDialog } from '../schedule/ScheduleDialog';
-import { type ReportSchedule } from '../schedule/scheduleModel';
+import type { ReportSchedule } from '../schedule/scheduleModel';
 import { PauseDrillPanel } from './PauseDrillPanel';
 import { ReportFacts } from './ReportFacts';
 import { DuplicateReportDialog, type DuplicateRecord } from './DuplicateReportDialog';
@@ -58,6 +49,7 @@ import { ReportsLoading } from './ReportsLoading';
 import { SavedReportList } from './SavedReportList';
 import { PageFlash, usePageFlash } from './usePageFlash';
 import { useScopeNames } from './useScopeNames';
+import { useReportFacts } from './useReportFacts';
 
 type Mode = 'view' | 'edit' | 'preview';
 
@@ -420,31 +412,14 @@ export function ReportsPage({ scope }: { scope: SupervisorScopeView }) {
       showPageFlash(message);
     };
 
-  const facts = useMemo(() => {
-    if (!shownReport) return [];
-    const label = shownResult?.range.label ?? resolvePeriod(shownReport.period).label;
-    return buildReportFacts(
-      shownReport,
-      label,
-      queueNames,
-      agentNames,
-      Object.fromEntries(sortableColumns(catalog, shownReport)),
-      tanduOptions,
-      chatQueueNames,
-      botNames,
-      surveyOptions,
-    );
-  }, [
-    shownReport,
-    shownResult,
+  const facts = useReportFacts(shownReport, shownResult, catalog, {
     queueNames,
     agentNames,
-    catalog,
-    tanduOptions,
     chatQueueNames,
     botNames,
+    tanduOptions,
     surveyOptions,
-  ]);
+  });
 
   if (loading) return <ReportsLoading seeding={seeding} />;
   if (loadError) {
