@@ -1,7 +1,7 @@
 // The stand-in contact-centre server: REST under /api/v1, the hub on /ws, the control API on /__control.
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:https';
-import { installAgentDesk } from './agentDesk.mjs';
+import { installAgentDesk } from './agentDeskRoutes.mjs';
 import { installTranscripts } from './transcripts.mjs';
 import { installKnowledge } from './knowledge.mjs';
 import { installWfm } from './wfm.mjs';

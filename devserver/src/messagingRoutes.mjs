@@ -1,6 +1,6 @@
 // REST routes of messaging under /api/v1/portal/chat, and the control calls that play the other side.
 import { HttpError, ok } from './http.mjs';
-import { isExternal } from './messaging.mjs';
+import { isExternal } from './messagingRules.mjs';
 import { authenticate } from './rest.mjs';
 
 const MAX_PAGE = 200;

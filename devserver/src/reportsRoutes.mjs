@@ -2,7 +2,8 @@
 // e-mail schedules and the option lists), and the control calls that steer them.
 import { HttpError, ok } from './http.mjs';
 import { authenticate } from './rest.mjs';
-import { ReportError, ReportsState, surveyOptions, tanduOptions } from './reports.mjs';
+import { ReportError, ReportsState } from './reports.mjs';
+import { surveyOptions, tanduOptions } from './reportsOmni.mjs';
 
 const P = '/portal/supervisor';
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;

@@ -6,7 +6,7 @@
 // `post_service` and `alerts`.
 import { HttpError, ok } from './http.mjs';
 import { stamp } from './reportsSeed.mjs';
-import { surveyRunDetail } from './reports.mjs';
+import { surveyRunDetail } from './reportsOmni.mjs';
 import { makeVoicemailWav } from './voicemail.mjs';
 
 const FIRST_LIVE_RUN = 9001;

@@ -1,5 +1,5 @@
 import { createHash } from 'node:crypto';
-import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
+import { expect, test, type APIRequestContext, type Page, type Request } from '@playwright/test';
 
 // The boot, the root and its routes, and the session shell, in the built UI against the stand-in server.
 const DEVSERVER = `http://127.0.0.1:${process.env.QLM_DEVSERVER_PORT ?? 4010}`;
@@ -38,6 +38,8 @@ const EXPECTED_RESOURCE_FAILURES = [
 
 interface Watched {
   errors: string[];
+  /** The page's requests not yet answered or failed. */
+  pending: Set<Request>;
   violations(): Promise<string[]>;
 }
 
@@ -51,7 +53,13 @@ async function watch(page: Page): Promise<Watched> {
     errors.push(`${m.text()} (${url})`);
   });
   page.on('pageerror', (e) => errors.push(`uncaught: ${e.message}`));
+  const pending = new Set<Request>();
+  page.on('request', (r) => pending.add(r));
+  page.on('requestfinished', (r) => pending.delete(r));
+  page.on('requestfailed', (r) => pending.delete(r));
   await page.addInitScript(() => {
+    // The host seam's record of calls, where the hub's connection is logged.
+    (window as unknown as { __QLM_E2E__: boolean }).__QLM_E2E__ = true;
     const seen: string[] = [];
     (window as unknown as { __violations: string[] }).__violations = seen;
     document.addEventListener('securitypolicyviolation', (e) =>
@@ -67,6 +75,7 @@ async function watch(page: Page): Promise<Watched> {
   });
   return {
     errors,
+    pending,
     violations: () => page.evaluate(() => (window as unknown as { __violations: string[] }).__violations),
   };
 }
@@ -108,9 +117,26 @@ async function storeSession(page: Page, request: APIRequestContext, stored: Stor
   }, JSON.stringify(record));
 }
 
+function hubConnected(page: Page): Promise<boolean> {
+  return page.evaluate(() =>
+    (
+      window as unknown as { __qlmHost: { calls(): { name: string; args: { message?: string } }[] } }
+    ).__qlmHost
+      .calls()
+      .some(
+        (c) => c.name === 'plugin:log|log' && String(c.args.message).startsWith('coordination_connected'),
+      ),
+  );
+}
+
+/**
+ * No error and no policy violation once what a start does has been done: signed in, the hub connected
+ * (on its worker, after the shell's first loads began), then every request of the page answered.
+ */
 async function expectClean(page: Page, watched: Watched) {
-  // Long enough for the shell's first loads, the hub connection and the stand-ins' first answers.
-  await page.waitForTimeout(1_000);
+  if ((await page.getByTestId('session-shell').count()) > 0)
+    await expect.poll(() => hubConnected(page), { timeout: 20_000 }).toBe(true);
+  await expect.poll(() => [...watched.pending].map((r) => r.url()), { timeout: 20_000 }).toEqual([]);
   expect(watched.errors).toEqual([]);
   expect(await watched.violations()).toEqual([]);
 }

@@ -2,14 +2,13 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
 import {
-  READY_DASHBOARDS,
   WIDGET_FORMAT_LABELS,
   WIDGET_TYPES,
-  newLeaf,
-  newSplit,
   newWidget,
   type WidgetType,
 } from '../src/supervisor/model/dashboardModel';
+import { newLeaf, newSplit } from '../src/supervisor/model/layoutTree';
+import { READY_DASHBOARDS } from '../src/supervisor/model/readyDashboards';
 import { ROOT } from './phoneCalls';
 import { TOUR_PAGES, go, openAs, settled, type Role } from './tourSupport';
 import { control, signInSupervisor } from './supervisorSupport';

@@ -4,7 +4,7 @@ import { HttpError } from '../session/apiClient';
 import { appLog } from '../core/log/appLog';
 import { openFreshWindow } from '../test/freshWindow';
 import { mockNetwork } from '../test/mockNetwork';
-import { sipCredentialsOf } from '../session/sessionStore';
+import { sipCredentialsOf } from '../session/sessionFields';
 import { loginErrorMessage, passwordSignInErrorText } from './signIn';
 
 const BASE = 'https://pbx.test';

@@ -7,6 +7,7 @@ import { HttpError, type RestError } from '../session/apiClient';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
 import { ownText } from '../core/format/serverText';
+import { isRecord } from '../core/guard/shape';
 import { selectTenantContext, serverLogout } from './authApi';
 import { SSO_TEXTS } from './sso/ssoTexts';
 import {
@@ -14,15 +15,11 @@ import {
   teamsAllowedAtSignIn,
   toFeatureList,
   updateChannelOf,
-  useSessionStore,
   type SsoProvider,
-} from '../session/sessionStore';
+} from '../session/sessionFields';
+import { useSessionStore } from '../session/sessionStore';
 
 type Json = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : '';

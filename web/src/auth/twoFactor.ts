@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type Key
 import type { RestError } from '../session/apiClient';
 import { appLog } from '../core/log/appLog';
 import { httpStatusOf, resendTwoFactor, verifyTwoFactor } from './authApi';
-import type { SsoProvider } from '../session/sessionStore';
+import type { SsoProvider } from '../session/sessionFields';
 import { SSO_TEXTS } from './sso/ssoTexts';
 
 export const CODE_LENGTH = 6;

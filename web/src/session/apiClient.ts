@@ -7,10 +7,12 @@
  * Only the main window refreshes: one refresh token is never spent by two windows.
  */
 import axios, { type AxiosResponse, isAxiosError } from 'axios';
-import { sipCredentialsOf, useSessionStore, whenSessionSecretsLoaded } from './sessionStore';
+import { sipCredentialsOf } from './sessionFields';
+import { useSessionStore, whenSessionSecretsLoaded } from './sessionStore';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
 import { isRecord } from '../core/guard/shape';
+import { base64UrlDecode } from '../core/encoding/base64';
 
 export interface RestErrorDetail {
   field: string;
@@ -276,16 +278,9 @@ export function refreshAccessToken(): Promise<boolean> {
 }
 
 function base64UrlToText(part: string): string | null {
-  if (!/^[A-Za-z0-9_-]*={0,2}$/.test(part)) return null;
-  const plain = part.replace(/=+$/, '').replace(/-/g, '+').replace(/_/g, '/');
-  if (plain.length % 4 === 1) return null;
-  try {
-    const binary = atob(plain + '='.repeat((4 - (plain.length % 4)) % 4));
-    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-    return new TextDecoder().decode(bytes);
-  } catch {
-    return null;
-  }
+  // A token's parts may keep their padding, which the URL-safe form otherwise leaves out.
+  const bytes = base64UrlDecode(part.replace(/={1,2}$/, ''));
+  return bytes === null ? null : new TextDecoder().decode(bytes);
 }
 
 /** The `exp` claim of a JSON Web Token in ms since the epoch; null when it cannot be read. */

@@ -33,10 +33,12 @@ async function openWindow({ record, label = 'main', vault = {}, failing = [] }: 
     });
   }
   const mod = await import('./sessionStore');
+  const fields = await import('./sessionFields');
   await mod.whenSessionSecretsLoaded();
   const settle = () => new Promise((r) => setTimeout(r, 0));
   return {
     ...mod,
+    ...fields,
     store: mod.useSessionStore,
     log: stub,
     secrets,
@@ -431,19 +433,19 @@ describe('feature rules', () => {
     [undefined, null],
     ['wfm', null],
   ])('toFeatureList(%j) → %j', async (input, expected) => {
-    const { toFeatureList } = await import('./sessionStore');
+    const { toFeatureList } = await import('./sessionFields');
     expect(toFeatureList(input)).toEqual(expected);
   });
 
   it('a tenant feature is allowed when none were delivered or the list names it', async () => {
-    const { tenantFeatureAllowed, toFeatureList } = await import('./sessionStore');
+    const { tenantFeatureAllowed, toFeatureList } = await import('./sessionFields');
     expect(tenantFeatureAllowed(null, 'wfm')).toBe(true);
     expect(tenantFeatureAllowed(['wfm'], 'wfm')).toBe(true);
     expect(tenantFeatureAllowed(toFeatureList({ wfm: false }), 'wfm')).toBe(false);
   });
 
   it('the Teams permission needs the softphone, the Teams app and the tenant switch', async () => {
-    const { teamsAllowedAtSignIn, updateChannelOf } = await import('./sessionStore');
+    const { teamsAllowedAtSignIn, updateChannelOf } = await import('./sessionFields');
     const ctx = { quilmo_apps: ['teams'], tenant_features: { teams: true } };
     expect(teamsAllowedAtSignIn(['softphone'], ctx)).toBe(true);
     expect(teamsAllowedAtSignIn(['chat'], ctx)).toBe(false);

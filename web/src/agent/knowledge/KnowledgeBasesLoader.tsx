@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
-import { tenantFeatureAllowed, useSessionStore } from '../../session/sessionStore';
+import { tenantFeatureAllowed } from '../../session/sessionFields';
+import { useSessionStore } from '../../session/sessionStore';
 import { HttpError } from '../../session/apiClient';
 import { appLog } from '../../core/log/appLog';
 import { useKnowledgeStore } from './knowledgeStore';

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { agentApi } from './agentApi';
-import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
+import { defaultSessionFields } from '../../session/sessionFields';
+import { useSessionStore } from '../../session/sessionStore';
 import { installHostStub } from '../../test/hostStub';
 import { logoutAgentFromQueues } from './agentQueueLogout';
 

@@ -3,6 +3,7 @@
  * never changed in place, and an event that changes nothing gives back the very record it was given:
  * callers compare references to tell.
  */
+import { isRecord } from '../../core/guard/shape';
 
 export type Speaker = 'agent' | 'customer';
 
@@ -69,10 +70,6 @@ export function toNumber(value: unknown): number {
   if (typeof value === 'number' && Number.isFinite(value)) return value;
   const n = Number(value);
   return Number.isFinite(n) ? n : 0;
-}
-
-function isRecord(value: unknown): value is Data {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 export function newTranscriptSession(linkedId: string): TranscriptSession {

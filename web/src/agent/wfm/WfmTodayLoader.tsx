@@ -3,7 +3,8 @@
  * server's clock, and a reload shortly after each schedule event of the hub, which also raises a reminder.
  */
 import { useEffect } from 'react';
-import { tenantFeatureAllowed, useSessionStore } from '../../session/sessionStore';
+import { tenantFeatureAllowed } from '../../session/sessionFields';
+import { useSessionStore } from '../../session/sessionStore';
 import { HttpError } from '../../session/apiClient';
 import { useCoordination } from '../../realtime/CoordinationProvider';
 import type { HubEventPayload } from '../../realtime/coordinationClient';

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { keyIdOf, verifySsoAssertion, type AssertionCheck } from './assertion';
-import { base64Decode, base64UrlDecode, base64UrlEncode } from './encoding';
+import { base64Decode, base64UrlDecode, base64UrlEncode } from '../../core/encoding/base64';
 import hubKeys from './testdata/hubTestKeys.json';
 import { signAssertion, TEST_HUB, TEST_KEYS, type AssertionParts } from './testdata/signAssertion';
 

@@ -1,5 +1,7 @@
 import { verifyAsync as nobleVerify } from '@noble/ed25519';
-import { base64Decode, base64UrlDecode, sha256Bytes } from './encoding';
+import { isRecord } from '../../core/guard/shape';
+import { base64Decode, base64UrlDecode } from '../../core/encoding/base64';
+import { sha256Bytes } from './encoding';
 import { normalizeSsoServer } from './serverAddress';
 import { MAX_ASSERTION_LENGTH, SSO_ASSERTION_KEYS, SSO_HUB_URL } from './ssoSettings';
 
@@ -29,9 +31,7 @@ function decodeJsonObject(part: string): JsonObject | null {
   if (!bytes) return null;
   try {
     const value: unknown = JSON.parse(strictUtf8.decode(bytes));
-    return typeof value === 'object' && value !== null && !Array.isArray(value)
-      ? (value as JsonObject)
-      : null;
+    return isRecord(value) ? value : null;
   } catch {
     return null;
   }

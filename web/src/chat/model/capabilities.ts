@@ -1,3 +1,5 @@
+import { isRecord } from '../../core/guard/shape';
+
 /** The chat switches the server grants. */
 export interface ChatCaps {
   reactions: boolean;
@@ -24,20 +26,14 @@ export const NO_CHAT_CAPS: ChatCaps = Object.freeze({
   deleteScopes: false,
 });
 
-function asRecord(value: unknown): Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
-    ? (value as Record<string, unknown>)
-    : {};
-}
-
 function positive(value: unknown, fallback: number): number {
   return typeof value === 'number' && value > 0 ? value : fallback;
 }
 
 /** Only the value true switches a feature on, and only positive numbers replace a default limit. */
 export function parseChatCapabilities(data: unknown): ChatCapabilities {
-  const raw = asRecord(data);
-  const limits = asRecord(raw.limits);
+  const raw: Record<string, unknown> = isRecord(data) ? data : {};
+  const limits: Record<string, unknown> = isRecord(raw.limits) ? raw.limits : {};
   return {
     caps: {
       reactions: raw.reactions === true,

@@ -76,6 +76,12 @@ export function mergeOlderPage<M extends Identified>(cached: M[], page: readonly
 }
 
 /** Keeps the newest server messages (in list order) and every pending one; the same list when within the limit. */
+/**
+ * A conversation's newest page: what it opens on, and all an off-screen conversation keeps of its
+ * messages, so that over a shift its hub messages do not pile up for good.
+ */
+export const MESSAGES_PAGE_SIZE = 50;
+
 export function trimToLatest<M extends Identified>(list: M[], keep: number): M[] {
   const server = list.filter(isServer);
   if (server.length <= keep) return list;

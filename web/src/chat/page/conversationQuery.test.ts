@@ -1,7 +1,6 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { ChatConversation } from '../../session/records/chat';
 import {
-  copyToClipboard,
   formatExternalPhone,
   lastMessagePreview,
   matchesConversationQuery,
@@ -93,15 +92,4 @@ describe('lastMessagePreview', () => {
   ])('%s', (_n, c, cached, text) => {
     expect(lastMessagePreview(c, cached, '1001', 'Ana Souza')).toBe(text);
   });
-});
-
-it('copyToClipboard falls back to the copy command without the clipboard interface', async () => {
-  const original = navigator.clipboard;
-  Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true });
-  const exec = vi.fn(() => true);
-  Object.defineProperty(document, 'execCommand', { value: exec, configurable: true });
-  expect(await copyToClipboard('+5511912345678')).toBe(true);
-  expect(exec).toHaveBeenCalledWith('copy');
-  expect(document.querySelector('textarea')).toBeNull();
-  Object.defineProperty(navigator, 'clipboard', { value: original, configurable: true });
 });

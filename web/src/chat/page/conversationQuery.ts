@@ -1,5 +1,5 @@
 // How the conversation list filters and labels its rows: folded text, Brazilian phone numbers with and
-// without the ninth digit, the preview line; and the clipboard helper shared with the view and details.
+// without the ninth digit, the preview line.
 import type { ChatConversation, ChatMessage } from '../../session/records/chat';
 import { mediaPreviewText } from '../model/previews';
 
@@ -75,30 +75,4 @@ export function lastMessagePreview(
   const text = mediaPreviewText(type, last.content ?? '', copy?.attachments?.[0]?.mime_type) || 'Anexo';
   if (own) return `Você: ${text}`;
   return last.sender_name ? `${last.sender_name}: ${text}` : text;
-}
-
-/** Writes a text to the clipboard, falling back to the document's copy command; answers whether it worked. */
-export async function copyToClipboard(text: string): Promise<boolean> {
-  try {
-    if (typeof navigator !== 'undefined' && navigator.clipboard?.writeText) {
-      await navigator.clipboard.writeText(text);
-      return true;
-    }
-  } catch {
-    // Falls back below.
-  }
-  const area = document.createElement('textarea');
-  area.value = text;
-  area.readOnly = true;
-  area.style.position = 'fixed';
-  area.style.opacity = '0';
-  document.body.appendChild(area);
-  try {
-    area.select();
-    return document.execCommand('copy');
-  } catch {
-    return false;
-  } finally {
-    area.remove();
-  }
 }

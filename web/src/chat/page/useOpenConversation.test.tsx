@@ -23,7 +23,8 @@ vi.mock('../../phone/toast/toastWindows', () => ({
   isAppWindowActive: () => true,
 }));
 
-const { useOpenConversation, MESSAGES_PAGE_SIZE, OLDER_PAGE_SIZE } = await import('./useOpenConversation');
+const { useOpenConversation, OLDER_PAGE_SIZE } = await import('./useOpenConversation');
+const { MESSAGES_PAGE_SIZE } = await import('../model/ordering');
 const { useChatCapabilitiesStore } = await import('./capabilitiesStore');
 
 const msg = (id: number, conversationId = 1): ChatMessage => ({

@@ -9,11 +9,16 @@ import { readChatMessage, readChatMessages } from '../../session/records/chatSha
 import { useSessionStore } from '../../session/sessionStore';
 import { isExternalConversation, isOwnMessage } from '../model/channels';
 import { apiErrorInfo } from '../model/errors';
-import { mergeLatestPage, mergeOlderPage, oldestServerId, trimToLatest } from '../model/ordering';
+import {
+  MESSAGES_PAGE_SIZE,
+  mergeLatestPage,
+  mergeOlderPage,
+  oldestServerId,
+  trimToLatest,
+} from '../model/ordering';
 import { isThreadStart, messagesOfSession, sessionOfMessage } from '../model/sessions';
 import { reconcileSentMessage } from '../state/chatEvents';
 
-export const MESSAGES_PAGE_SIZE = 50;
 export const OLDER_PAGE_SIZE = 100;
 export const MAX_JUMP_PAGES = 5;
 

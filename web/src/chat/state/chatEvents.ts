@@ -11,9 +11,10 @@ import { chatListMark, useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, showToastWindow } from '../../phone/toast/toastWindows';
 import { isOwnMessage } from '../model/channels';
 import { mediaPreviewText } from '../model/previews';
-import { pendingOnly, trimToLatest } from '../model/ordering';
+import { MESSAGES_PAGE_SIZE, pendingOnly, trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
 import { ownText } from '../../core/format/serverText';
+import { isRecord } from '../../core/guard/shape';
 
 interface StarsVersionState {
   version: number;
@@ -28,10 +29,6 @@ export const useStarsVersionStore = create<StarsVersionState>()((set, get) => ({
 
 type Data = Record<string, unknown>;
 
-function record(value: unknown): Data | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Data) : null;
-}
-
 function idOf(value: unknown): number | null {
   if (typeof value === 'number' && Number.isFinite(value)) return value;
   if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value)))
@@ -40,9 +37,6 @@ function idOf(value: unknown): number | null {
 }
 
 const ignore = () => undefined;
-
-/** The chat page's page size. */
-const NOT_OPEN_KEPT = 50;
 
 /**
  * GET the conversation list and put it in the store, the server's unread counts winning except where a
@@ -127,7 +121,7 @@ function onChatMessage(data: Data): void {
   before.addChatMessage(message);
   // Off screen a conversation keeps its newest page, as when the chat page leaves it: over a shift its hub
   // messages would otherwise pile up for good. Opening it loads that page again.
-  if (!open) before.updateChatMessages(conversationId, (list) => trimToLatest(list, NOT_OPEN_KEPT));
+  if (!open) before.updateChatMessages(conversationId, (list) => trimToLatest(list, MESSAGES_PAGE_SIZE));
   before.updateConversationLastMessage(conversationId, message);
   if (!known) {
     reloadConversationList(own ? undefined : atLeastOneUnread(conversationId)).catch(ignore);
@@ -173,8 +167,8 @@ function onChatStatus(data: Data, conversationId: number): void {
   const messageId = idOf(data.message_id);
   const status = typeof data.status === 'string' ? data.status : null;
   if (messageId === null || !status) return;
-  const error = record(data.error);
-  const statusAt = record(data.status_at);
+  const error = isRecord(data.error) ? data.error : null;
+  const statusAt = isRecord(data.status_at) ? data.status_at : null;
   useSessionStore.getState().updateChatMessages(conversationId, (list) => {
     const index = list.findIndex((m) => m.id === messageId);
     if (index < 0) return list;
@@ -197,8 +191,8 @@ function reactionErrorText(error: Data): string {
 
 /** The hub's built-in chat handler. An event without its required fields changes nothing. */
 export function handleChatEvent(event: string, raw: unknown): void {
-  const data = record(raw);
-  if (!data) return;
+  if (!isRecord(raw)) return;
+  const data = raw;
   if (event === 'chat.message') {
     onChatMessage(data);
     return;
@@ -249,7 +243,7 @@ export function handleChatEvent(event: string, raw: unknown): void {
       if (messageId === null) return;
       const reactions = Array.isArray(data.reactions) ? (data.reactions as ChatReaction[]) : [];
       store.updateChatMessages(conversationId, (list) => applyReactions(list, messageId, reactions));
-      const error = record(data.error);
+      const error = isRecord(data.error) ? data.error : null;
       if (error && data.ext_number != null && String(data.ext_number) === store.sipExtension) {
         showFlash(reactionErrorText(error), 'error');
       }

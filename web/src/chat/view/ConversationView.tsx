@@ -1,49 +1,20 @@
-import {
-  memo,
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type MutableRefObject,
-  type ReactNode,
-} from 'react';
-import {
-  ArrowDown,
-  ArrowLeftRight,
-  ChevronLeft,
-  EllipsisVertical,
-  History,
-  LoaderCircle,
-  MessageSquare,
-  PanelRight,
-  Phone,
-  Pin,
-  RotateCcw,
-  Search,
-  Trash2,
-  Users,
-  X,
-} from 'lucide-react';
-import { portalApi } from '../../auth/portalApi';
+/**
+ * The open conversation as one view: its header and bars, the pinned messages, the thread (drawn only near
+ * what is seen, kept in place as older pages come in) and the composer, with the message menu and its
+ * dialogs. It owns what the user is doing there (the reply target, the open menu, the open panel); the
+ * messages, their paging and the jumps are the page's.
+ */
+import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
+import { ArrowDown, LoaderCircle, MessageSquare } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
 import { EmptyState } from '../../core/ui/EmptyState';
-import { IconButton } from '../../core/ui/IconButton';
-import { MenuDivider } from '../../core/ui/MenuDivider';
-import { MenuItem } from '../../core/ui/MenuItem';
-import { Popover } from '../../core/ui/Popover';
 import { showFlash } from '../../core/ui/flash';
-import { PRESENCE_LABELS, PRESENCE_TEXT_CLASSES, type PresenceState } from '../../core/ui/presence';
+import type { PresenceState } from '../../core/ui/presence';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import type { MenuAnchor } from '../../core/ui/placeMenu';
 import type { Contact } from '../../session/records/contact';
 import type { ChatConversation, ChatMessage, ChatSession, ReplyPreview } from '../../session/records/chat';
-import { useSessionStore } from '../../session/sessionStore';
 import { conversationChannel, isExternalConversation, isOwnMessage } from '../model/channels';
-import { ChannelBadge } from '../model/ChannelBadge';
-import { ConversationAvatar } from '../model/ConversationAvatar';
-import { formatRelativeAgo } from '../model/dates';
-import { apiErrorInfo, chatActionErrorText } from '../model/errors';
 import { canManageSession, conversationLock, isConversationWindowExpired } from '../model/locks';
 import {
   canPinInConversation,
@@ -52,10 +23,9 @@ import {
   type MessageAction,
 } from '../model/messageRules';
 import { senderLabel, toReplyPreview } from '../model/previews';
-import { myReaction, replaceMyReaction } from '../model/reactions';
-import { sessionAssigneeLabel, sessionStatusLabel, sessionTimeRange } from '../model/sessions';
+import { myReaction } from '../model/reactions';
 import { useChatCapabilitiesStore } from '../page/capabilitiesStore';
-import { copyToClipboard } from '../page/conversationQuery';
+import { copyToClipboard } from '../../core/ui/copyToClipboard';
 import {
   CloseSessionForm,
   TransferSessionForm,
@@ -71,20 +41,22 @@ import {
   applyOutboundResult,
   type OutboundResult,
 } from '../composer/templates/TemplateFooter';
-import { applyMessageDeleted, useStarsVersionStore } from '../state/chatEvents';
-import { applyReactions, applyStarred } from '../state/listOps';
+import { applyMessageDeleted } from '../state/chatEvents';
 import { DaySeparator, SystemLine } from './bubbleParts';
 import { MessageActionMenu, type MessageMenuTarget } from './MessageActionMenu';
-import { MessageBubble, type MenuOptions, type MessageBubbleHandlers } from './MessageBubble';
+import type { MenuOptions, MessageBubbleHandlers } from './MessageBubble';
 import { PinnedBar } from './PinnedBar';
 import { useMessageScroller } from './useMessageScroller';
 import { useThreadWindow } from './threadWindow';
 import { threadRows } from './threadRows';
-import { usePinnedMessages, type ChatPins } from './usePinnedMessages';
+import { usePinnedMessages } from './usePinnedMessages';
+import { ConversationHeader, type ConversationPanel } from './ConversationHeader';
+import { Bubble } from './ThreadBubble';
+import { DeleteConversationBar, PastSessionBar, PinReplaceBar } from './conversationBars';
+import { useMessageActions } from './useMessageActions';
+import { useRevealMessage } from './useRevealMessage';
 
 export const MAX_AUTO_OLDER_LOADS = 5;
-const HIGHLIGHT_MS = 1600;
-const JUMP_GIVE_UP_MS = 3000;
 
 export interface ConversationViewProps {
   conversation: ChatConversation;
@@ -139,49 +111,6 @@ export interface ConversationViewProps {
   onReloadLatest?: () => void;
 }
 
-function subtitleOf(props: ConversationViewProps, external: boolean): ReactNode {
-  const { conversation: c, session, contact, presence, viewingSession, myAgentNumber } = props;
-  if (c.type === 'group') {
-    const n = props.participantCount;
-    return n == null ? 'Grupo' : `Grupo · ${n} ${n === 1 ? 'participante' : 'participantes'}`;
-  }
-  if (!external) {
-    const ext = c.participant_ext_number || contact?.extension_number;
-    const parts = [ext ? `Ramal ${ext}` : '', contact?.department_name ?? ''].filter(Boolean).join(' · ');
-    return (
-      <>
-        {parts}
-        {presence && (
-          <span className={PRESENCE_TEXT_CLASSES[presence]}>
-            {parts ? ' · ' : ''}
-            {PRESENCE_LABELS[presence]}
-          </span>
-        )}
-      </>
-    );
-  }
-  const parts: string[] = [];
-  const channel = conversationChannel(c);
-  if (channel === 'whatsapp') {
-    const last = c.metadata?.last_customer_message_at;
-    if (last) parts.push(`última mensagem do cliente ${formatRelativeAgo(last)}`);
-  } else parts.push(channel === 'webchat' ? 'Visitante' : 'SMS');
-  if (!c.is_closed && !viewingSession) {
-    const status = session?.status ?? c.session?.status;
-    const agent = session?.agent_number ?? c.session?.agent_number ?? '';
-    const queue = session?.queue_name ?? c.session?.queue_name ?? '';
-    if (status === 'bot') parts.push('com o assistente');
-    else if (status === 'hubspot') parts.push('na caixa de entrada do HubSpot');
-    else if (status === 'waiting' || status === 'offered') parts.push(queue ? `na fila ${queue}` : 'na fila');
-    else if (status === 'assigned') {
-      if (queue) parts.push(`fila ${queue}`);
-      if (agent && myAgentNumber && agent === myAgentNumber) parts.push('com você');
-      else parts.push(agent ? `agente ${agent}` : 'em atendimento');
-    }
-  }
-  return parts.join(' · ');
-}
-
 /** The open conversation: header, banners, pinned bar, the thread and the composer. */
 export function ConversationView(props: ConversationViewProps) {
   const { conversation, messages, sipExtension } = props;
@@ -226,8 +155,7 @@ export function ConversationView(props: ConversationViewProps) {
     Boolean(props.onReopenConversation);
   const viewKey = `${conversation.id}:${viewing?.id ?? 'current'}`;
 
-  const [menuOpen, setMenuOpen] = useState(false);
-  const [panel, setPanel] = useState<'none' | 'delete' | 'close' | 'transfer'>('none');
+  const [panel, setPanel] = useState<ConversationPanel>('none');
   const canManage = !viewing && canManageSession(conversation, props.session, props.myAgentNumber);
   const askCloseReason = Boolean(props.askCloseReason);
   const onCloseReasonShown = props.onCloseReasonShown;
@@ -237,10 +165,7 @@ export function ConversationView(props: ConversationViewProps) {
     onCloseReasonShown?.();
   }, [askCloseReason, onCloseReasonShown]);
   const [replyTo, setReplyTo] = useState<ReplyPreview | null>(null);
-  const [highlighted, setHighlighted] = useState<number | null>(null);
   const [messageMenu, setMessageMenu] = useState<MessageMenuTarget | null>(null);
-  const [pinCandidate, setPinCandidate] = useState<number | null>(null);
-  const [pinning, setPinning] = useState(false);
   const [forwardingId, setForwardingId] = useState<number | null>(null);
   const [deletingId, setDeletingId] = useState<number | null>(null);
   const autoLoads = useRef(0);
@@ -299,49 +224,11 @@ export function ConversationView(props: ConversationViewProps) {
     };
   }, [props.beforePrependRef, scroller.snapshotBeforePrepend]);
 
-  // Showing a message: centred, instant when far, highlighted for a moment.
-  const highlight = useCallback((id: number) => {
-    setHighlighted(id);
-    setTimeout(() => setHighlighted((h) => (h === id ? null : h)), HIGHLIGHT_MS);
-  }, []);
-  const { centre: centreRow, indexOf: rowIndex } = win;
-  const reveal = useCallback(
-    (id: number): boolean => {
-      const scrollEl = scrollRef.current;
-      if (!scrollEl) return false;
-      const el = scrollEl.querySelector<HTMLElement>(`[data-msg-id="${id}"]`);
-      if (el) {
-        const far = Math.abs(el.offsetTop - scrollEl.scrollTop) > 3 * scrollEl.clientHeight;
-        el.scrollIntoView({ block: 'center', behavior: far ? 'auto' : 'smooth' });
-      } else {
-        // In the thread but not drawn: far from what is seen, so the jump is instant.
-        const index = rowIndex.get(`m-${id}`);
-        if (index === undefined || !centreRow(index)) return false;
-      }
-      highlight(id);
-      return true;
-    },
-    [highlight, rowIndex, centreRow],
-  );
-  const onJumpTo = props.onJumpTo;
-  const showQuoted = useCallback(
-    (id: number) => {
-      if (!reveal(id)) onJumpTo?.(id);
-    },
-    [reveal, onJumpTo],
-  );
-
-  const jump = props.jump;
-  const onJumpDone = props.onJumpDone;
-  useEffect(() => {
-    if (!jump) return;
-    if (reveal(jump.id)) onJumpDone?.();
-  }, [jump, messages, reveal, onJumpDone]);
-  useEffect(() => {
-    if (!jump) return undefined;
-    const timer = setTimeout(() => onJumpDone?.(), JUMP_GIVE_UP_MS);
-    return () => clearTimeout(timer);
-  }, [jump, onJumpDone]);
+  const { highlighted, showQuoted } = useRevealMessage(scrollRef, win, messages, {
+    jump: props.jump,
+    onJumpTo: props.onJumpTo,
+    onJumpDone: props.onJumpDone,
+  });
 
   // Reply target upkeep: in internal chat it goes when the quoted message goes.
   useEffect(() => {
@@ -350,86 +237,14 @@ export function ConversationView(props: ConversationViewProps) {
     if (!m || m.deleted) setReplyTo(null);
   }, [messages, replyTo, external]);
 
-  const update = useSessionStore((s) => s.updateChatMessages);
-  const react = useCallback(
-    async (message: ChatMessage, emoji: string) => {
-      const mine = myReaction(message.reactions, sipExtension, whatsapp);
-      const next = mine === emoji ? null : emoji;
-      const kept = message.reactions ?? [];
-      const optimistic = replaceMyReaction(kept, sipExtension, next, whatsapp, (e) => ({
-        emoji: e,
-        actor_kind: whatsapp ? 'business' : 'extension',
-        ext_number: sipExtension,
-        name: 'Você',
-        reacted_at: new Date().toISOString(),
-      }));
-      update(conversation.id, (list) => applyReactions(list, message.id, optimistic));
-      try {
-        const answer = next
-          ? await portalApi.chatSetReaction(message.id, next)
-          : await portalApi.chatRemoveReaction(message.id);
-        const reactions = (answer?.data as { reactions?: ChatMessage['reactions'] } | undefined)?.reactions;
-        if (Array.isArray(reactions))
-          update(conversation.id, (list) => applyReactions(list, message.id, reactions));
-      } catch (error) {
-        update(conversation.id, (list) => applyReactions(list, message.id, kept));
-        const info = apiErrorInfo(error);
-        showFlash(chatActionErrorText(next ? 'react' : 'unreact', info.code, info.message), 'error');
-      }
-    },
-    [conversation.id, sipExtension, whatsapp, update],
-  );
-
-  const star = useCallback(
-    async (message: ChatMessage, starred: boolean) => {
-      update(conversation.id, (list) => applyStarred(list, message.id, starred));
-      try {
-        if (starred) await portalApi.chatStarMessage(message.id);
-        else await portalApi.chatUnstarMessage(message.id);
-        useStarsVersionStore.getState().changed();
-      } catch (error) {
-        update(conversation.id, (list) => applyStarred(list, message.id, !starred));
-        showFlash(chatActionErrorText(starred ? 'star' : 'unstar', apiErrorInfo(error).code), 'error');
-      }
-    },
-    [conversation.id, update],
-  );
-
-  const pin = useCallback(
-    async (id: number, replace: boolean) => {
-      if (!replace && pins.length >= pinsLimit) {
-        setPinCandidate(id);
-        return;
-      }
-      setPinning(true);
-      try {
-        const answer = await portalApi.chatPinMessage(id, replace);
-        if (answer?.data) applyPins(answer.data as ChatPins);
-        setPinCandidate(null);
-      } catch (error) {
-        const code = apiErrorInfo(error).code;
-        if (code === 'PIN_LIMIT_REACHED' && !replace) setPinCandidate(id);
-        else {
-          setPinCandidate(null);
-          showFlash(chatActionErrorText('pin', code), 'error');
-        }
-      } finally {
-        setPinning(false);
-      }
-    },
-    [pins.length, pinsLimit, applyPins],
-  );
-  const unpin = useCallback(
-    async (id: number) => {
-      try {
-        const answer = await portalApi.chatUnpinMessage(id);
-        if (answer?.data) applyPins(answer.data as ChatPins);
-      } catch (error) {
-        showFlash(chatActionErrorText('unpin', apiErrorInfo(error).code), 'error');
-      }
-    },
-    [applyPins],
-  );
+  const { react, star, pin, unpin, pinCandidate, setPinCandidate, pinning } = useMessageActions({
+    conversationId: conversation.id,
+    sipExtension,
+    whatsapp,
+    pinCount: pins.length,
+    pinsLimit,
+    applyPins,
+  });
 
   // One handler object per view: bubbles stay memoised, and read the latest lock and actions here.
   const latest = useRef({ lock, react, showQuoted });
@@ -510,157 +325,24 @@ export function ConversationView(props: ConversationViewProps) {
     if (await props.onDeleteConversation()) setPanel('none');
   };
 
-  const menuEntry = (fn?: () => void) => () => {
-    setMenuOpen(false);
-    fn?.();
-  };
-
   return (
     <section aria-label={conversation.name} className="relative flex h-full min-w-0 flex-1 flex-col bg-app">
-      <header className="flex h-[56px] shrink-0 items-center gap-2 border-b border-line bg-surface px-3">
-        {props.onBack && (
-          <IconButton title="Voltar às conversas" aria-label="Voltar às conversas" onClick={props.onBack}>
-            <ChevronLeft size={18} aria-hidden="true" />
-          </IconButton>
-        )}
-        <ConversationAvatar conversation={conversation} size={36} presence={props.presence ?? undefined} />
-        <div className="min-w-0 flex-1">
-          <div className="flex items-center gap-2">
-            <h2
-              className="truncate text-[14.5px] font-semibold text-fg"
-              data-clip-check
-              title={conversation.name}
-            >
-              {conversation.name}
-            </h2>
-            {external && <ChannelBadge channel={channel} />}
-          </div>
-          <div className="truncate text-[11.5px] text-fg-3" data-testid="conversation-subtitle">
-            {subtitleOf(props, external)}
-          </div>
-        </div>
-        {canReopen && (
-          <Button
-            variant="primary"
-            size="sm"
-            loading={props.reopening}
-            icon={<RotateCcw size={14} aria-hidden="true" />}
-            title={
-              whatsapp
-                ? 'Ainda dentro da janela de 24h · inicia um novo atendimento com você'
-                : 'Inicia um novo atendimento com você'
-            }
-            onClick={props.onReopenConversation}
-          >
-            {!compact && 'Reabrir conversa'}
-          </Button>
-        )}
-        {props.showCall && (
-          <IconButton
-            title={props.callEnabled ? 'Ligar' : 'Telefonia desconectada'}
-            aria-label={props.callEnabled ? 'Ligar' : 'Telefonia desconectada'}
-            disabled={!props.callEnabled}
-            onClick={props.onCall}
-          >
-            <Phone size={16} aria-hidden="true" />
-          </IconButton>
-        )}
-        {!compact && (
-          <IconButton
-            title="Buscar em todas as conversas"
-            aria-label="Buscar em todas as conversas"
-            onClick={props.onSearch}
-          >
-            <Search size={16} aria-hidden="true" />
-          </IconButton>
-        )}
-        <IconButton
-          title={props.detailsOpen ? 'Ocultar detalhes' : 'Mostrar detalhes'}
-          aria-label={props.detailsOpen ? 'Ocultar detalhes' : 'Mostrar detalhes'}
-          active={props.detailsOpen}
-          aria-pressed={props.detailsOpen}
-          onClick={props.onToggleDetails}
-        >
-          <PanelRight size={16} aria-hidden="true" />
-        </IconButton>
-        <div className="relative">
-          <IconButton
-            title="Mais opções"
-            aria-label="Mais opções"
-            active={menuOpen}
-            onClick={() => setMenuOpen((v) => !v)}
-          >
-            <EllipsisVertical size={16} aria-hidden="true" />
-          </IconButton>
-          <Popover open={menuOpen} onClose={() => setMenuOpen(false)} align="right" className="w-[230px] p-1">
-            <div role="menu" aria-label="Opções da conversa">
-              {conversation.type === 'group' && (
-                <MenuItem
-                  icon={<Users size={15} aria-hidden="true" />}
-                  onClick={menuEntry(props.onShowParticipants)}
-                >
-                  Participantes
-                </MenuItem>
-              )}
-              <MenuItem icon={<Search size={15} aria-hidden="true" />} onClick={menuEntry(props.onSearch)}>
-                Buscar em todas as conversas
-              </MenuItem>
-              <MenuDivider />
-              {canManage && props.onTransfer && (
-                <MenuItem
-                  icon={<ArrowLeftRight size={15} aria-hidden="true" />}
-                  onClick={menuEntry(() => setPanel('transfer'))}
-                >
-                  Transferir…
-                </MenuItem>
-              )}
-              {external && !conversation.is_closed ? (
-                canManage && props.onCloseSession ? (
-                  <MenuItem
-                    icon={<X size={15} className="text-warn" aria-hidden="true" />}
-                    disabled={props.closing}
-                    onClick={menuEntry(() => setPanel('close'))}
-                  >
-                    Encerrar atendimento…
-                  </MenuItem>
-                ) : (
-                  <MenuItem
-                    icon={<X size={15} className="text-warn" aria-hidden="true" />}
-                    disabled={props.closing}
-                    onClick={menuEntry(props.onCloseConversation)}
-                  >
-                    Encerrar conversa
-                  </MenuItem>
-                )
-              ) : (
-                <MenuItem
-                  danger
-                  icon={<Trash2 size={15} aria-hidden="true" />}
-                  onClick={menuEntry(() => setPanel('delete'))}
-                >
-                  Excluir conversa
-                </MenuItem>
-              )}
-            </div>
-          </Popover>
-        </div>
-      </header>
+      <ConversationHeader
+        {...props}
+        channel={channel}
+        external={external}
+        compact={compact}
+        canReopen={canReopen}
+        canManage={canManage}
+        onPanel={setPanel}
+      />
 
       {panel === 'delete' && (
-        <div className="flex shrink-0 items-center gap-2 border-b border-line bg-danger-soft px-3 py-2 text-[12.5px] text-danger">
-          <span className="flex-1">Excluir esta conversa? Todas as mensagens serão perdidas.</span>
-          <Button
-            size="sm"
-            variant="danger"
-            loading={props.deleting}
-            onClick={() => void deleteConversation()}
-          >
-            Excluir
-          </Button>
-          <Button size="sm" variant="ghost" onClick={() => setPanel('none')}>
-            Cancelar
-          </Button>
-        </div>
+        <DeleteConversationBar
+          deleting={props.deleting}
+          onDelete={() => void deleteConversation()}
+          onCancel={() => setPanel('none')}
+        />
       )}
 
       {panel === 'close' && props.onCloseSession && (
@@ -691,20 +373,7 @@ export function ConversationView(props: ConversationViewProps) {
         />
       )}
 
-      {viewing && (
-        <div className="flex shrink-0 items-center gap-2 border-b border-line bg-warn-soft px-3 py-1.5 text-[12px] text-warn">
-          <History size={14} aria-hidden="true" />
-          <span className="min-w-0 flex-1 truncate">
-            Atendimento anterior · {sessionTimeRange(viewing)} · {sessionAssigneeLabel(viewing)} ·{' '}
-            {sessionStatusLabel(viewing)}
-          </span>
-          {props.onBackToCurrent && (
-            <Button size="sm" variant="secondary" onClick={props.onBackToCurrent}>
-              Voltar ao atual
-            </Button>
-          )}
-        </div>
-      )}
+      {viewing && <PastSessionBar session={viewing} onBackToCurrent={props.onBackToCurrent} />}
 
       <PinnedBar
         pins={pins}
@@ -717,18 +386,12 @@ export function ConversationView(props: ConversationViewProps) {
       />
 
       {pinCandidate !== null && (
-        <div className="flex shrink-0 items-center gap-2 border-b border-line bg-warn-soft px-3 py-1.5 text-[12.5px] text-warn">
-          <Pin size={14} aria-hidden="true" />
-          <span className="min-w-0 flex-1">
-            A conversa já tem {pinsLimit} mensagens fixadas. Fixar esta no lugar da mais antiga?
-          </span>
-          <Button size="sm" variant="primary" loading={pinning} onClick={() => void pin(pinCandidate, true)}>
-            Substituir
-          </Button>
-          <Button size="sm" variant="ghost" disabled={pinning} onClick={() => setPinCandidate(null)}>
-            Cancelar
-          </Button>
-        </div>
+        <PinReplaceBar
+          limit={pinsLimit}
+          pinning={pinning}
+          onReplace={() => void pin(pinCandidate, true)}
+          onCancel={() => setPinCandidate(null)}
+        />
       )}
 
       <div className="relative min-h-0 flex-1">
@@ -922,43 +585,3 @@ export function ConversationView(props: ConversationViewProps) {
     </section>
   );
 }
-
-/** Works out one bubble's inputs; memoised, so a render of the view touches only rows whose inputs changed. */
-const Bubble = memo(function Bubble({
-  message,
-  context,
-  conversation,
-  sipExtension,
-  highlighted,
-  menuOpen,
-  compact,
-  handlers,
-}: {
-  message: ChatMessage;
-  context: Parameters<typeof messageActions>[1];
-  conversation: ChatConversation;
-  sipExtension: string;
-  highlighted: boolean;
-  menuOpen: boolean;
-  compact: boolean;
-  handlers: MessageBubbleHandlers;
-}) {
-  const actions = messageActions(message, context);
-  return (
-    <MessageBubble
-      msg={message}
-      channel={context.channel}
-      isGroup={conversation.type === 'group'}
-      conversationName={conversation.name}
-      mine={isOwnMessage(message, sipExtension)}
-      sipExtension={sipExtension}
-      highlighted={highlighted}
-      canReply={context.lock === null && message.id > 0 && !message.deleted}
-      hasMenu={actions.length > 0}
-      reactable={actions.includes('react')}
-      menuOpen={menuOpen}
-      compact={compact}
-      on={handlers}
-    />
-  );
-});

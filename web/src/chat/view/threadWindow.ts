@@ -5,6 +5,7 @@
  * back over thousands of messages would otherwise keep every bubble, its layout and its paint in memory.
  */
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { rowsMeeting } from '../../core/ui/rowsMeeting';
 
 /** Drawn beyond each edge of what is seen, so a short scroll, a Tab or an arrow key finds rows there. */
 export const OVERSCAN_PX = 900;
@@ -37,32 +38,6 @@ export function rowTops(rows: readonly ThreadRow[], heights: ReadonlyMap<string,
   }
   tops[rows.length] = y;
   return tops;
-}
-
-/** The rows [start, end) that meet the band [from, to) of the rows' coordinates. */
-export function rowsMeeting(
-  tops: readonly number[],
-  from: number,
-  to: number,
-): { start: number; end: number } {
-  const count = tops.length - 1;
-  // First row whose bottom is below `from`.
-  let lo = 0;
-  let hi = count;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (tops[mid + 1] > from) hi = mid;
-    else lo = mid + 1;
-  }
-  const start = lo;
-  // First row whose top is at or below `to`.
-  hi = count;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (tops[mid] >= to) hi = mid;
-    else lo = mid + 1;
-  }
-  return { start, end: Math.max(start, lo) };
 }
 
 /**

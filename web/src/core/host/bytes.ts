@@ -3,39 +3,9 @@
  * and a long parse on both sides. Bytes travel instead as {"$bytes": Base64}, which the host decodes once;
  * the host's answers carry bytes the same way. Callers only ever see Uint8Array.
  */
+import { base64ToBytes, bytesToBase64 } from '../encoding/base64';
+
 const BYTES_KEY = '$bytes';
-
-// Characters given to one call of String.fromCharCode: longer runs take the engine many times as long.
-const RUN = 8192;
-const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-
-/**
- * Chromium 102 has no Uint8Array.toBase64, and its btoa is no way around that: every text btoa answers is
- * one the engine's DOM side made and keeps a weak handle on, and freeing a file's worth of those after a
- * major collection holds the page for hundreds of milliseconds in one go. The digits are made here
- * instead, into bytes that become texts of the script engine's alone.
- */
-export function bytesToBase64(bytes: Uint8Array): string {
-  const n = bytes.length;
-  const out = new Uint8Array(((n + 2) / 3) << 2);
-  for (let i = 0, j = 0; i < n; i += 3) {
-    // Past the end a read gives undefined, which the shifts take as 0; the padding overwrites those digits.
-    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    for (let shift = 18; shift >= 0; shift -= 6) out[j++] = DIGITS.charCodeAt((v >> shift) & 63);
-  }
-  if (n % 3) out.fill(61, out.length - 3 + (n % 3));
-  let text = '';
-  for (let k = 0; k < out.length; k += RUN)
-    text += String.fromCharCode.apply(null, out.subarray(k, k + RUN) as unknown as number[]);
-  return text;
-}
-
-export function base64ToBytes(text: string): Uint8Array {
-  const binary = atob(text);
-  const out = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
-  return out;
-}
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
   if (value === null || typeof value !== 'object') return false;

@@ -4,6 +4,10 @@
  * usePhoneStore; this object shows nothing itself.
  *
  * One object serves one connection: after disconnect it stays disposed and the owner creates a new one.
+ *
+ * Kept one class past the usual length: registration, the two calls, transfers and the conference are one
+ * state machine over the same user agent and sessions. What needs none of that state is apart: the call
+ * tones (callTones), the call's audio element and tracks (callAudio) and the conference's mix (conferenceMix).
  */
 import * as JsSIP from 'jssip';
 import type { RTCSession } from 'jssip/lib/RTCSession';
@@ -20,7 +24,6 @@ import {
   type ToastRequest,
 } from '../toast/toastWindows';
 import {
-  applySinkId,
   AUTO_ANSWER_MIC_TIMEOUT_MS,
   errorMessage,
   micConstraints,
@@ -37,6 +40,17 @@ import { forgetQueueLabel, lookupQueueLabel } from './queueLabelCache';
 import { sendOnHostCandidates } from './iceReady';
 import { fixSdpAnyAddress } from './sdp';
 import { useTeamsPresenceStore } from './teamsPresenceStore';
+import {
+  attachRemoteAudio,
+  audioSender,
+  audioSenderTrack,
+  ensureRemoteAudio,
+  liveAudioReceiver,
+  remoteAudioElement,
+  stopSentTracks,
+} from './callAudio';
+import { playRingback, playRingtone, stopRingback, stopRingtone } from './callTones';
+import { mixConference, unmixConference } from './conferenceMix';
 
 export interface SipPhoneConfig {
   server: string;
@@ -77,8 +91,6 @@ export const CALL_TOAST = 'toast-call';
 export const REGISTER_EXPIRES_S = 300;
 export const REGISTRATION_RETRY_MS = 5000;
 export const WS_DOWN_RETRY_MS = 15000;
-const RINGBACK_FREQUENCY_HZ = 425;
-const RINGBACK_PERIOD_MS = 5000;
 
 const defaultUserAgent: UserAgentFactory = (server, options) =>
   new JsSIP.UA({ ...options, sockets: [new JsSIP.WebSocketInterface(server)] });
@@ -103,12 +115,6 @@ function endFields(e: EndInfo) {
     reason: e?.message?.reason_phrase,
   };
 }
-
-function hasLiveAudio(stream: MediaStream | null): boolean {
-  return !!stream && stream.getAudioTracks().some((t) => t.readyState === 'live');
-}
-
-type AudioContextCtor = typeof AudioContext;
 
 const REOFFER_WAIT_MS = 5000;
 
@@ -774,40 +780,14 @@ export class SipPhone {
     }
 
     try {
-      const Ctor = (globalThis as { AudioContext?: AudioContextCtor }).AudioContext;
-      if (!Ctor) throw new Error('Web Audio unavailable');
-      const context = new Ctor();
-      this.confContext = context;
-      const output = usePhoneStore.getState().audioOutputDevice;
-      const sinkable = context as AudioContext & { setSinkId?: (id: string) => Promise<void> };
-      if (output && output !== 'default' && typeof sinkable.setSinkId === 'function') {
-        sinkable.setSinkId(output).catch((e: unknown) => {
-          appLog.warn('sip_conf_set_sink_failed', { message: errorMessage(e) });
-        });
-      }
-      this.confMicSource = context.createMediaStreamSource(new MediaStream([this.confOriginalPrimaryTrack]));
-      this.confASource = context.createMediaStreamSource(new MediaStream([receiverA.track]));
-      this.confBSource = context.createMediaStreamSource(new MediaStream([receiverB.track]));
-      this.confMicGain = context.createGain();
-      this.confMicGain.gain.value = usePhoneStore.getState().muted ? 0 : 1;
-      this.confMicSource.connect(this.confMicGain);
-      this.confDestA = context.createMediaStreamDestination();
-      this.confDestB = context.createMediaStreamDestination();
-      this.confMicGain.connect(this.confDestA);
-      this.confMicGain.connect(this.confDestB);
-      this.confASource.connect(this.confDestB);
-      this.confBSource.connect(this.confDestA);
-      const mixedA = this.confDestA.stream.getAudioTracks()[0];
-      const mixedB = this.confDestB.stream.getAudioTracks()[0];
-      if (!mixedA || !mixedB) throw new Error('Mixed destination produced no audio track');
-      await senderA.replaceTrack(mixedA);
-      await senderB.replaceTrack(mixedB);
-      this.confASource.connect(context.destination);
-      this.confBSource.connect(context.destination);
-      const audio = remoteAudioElement();
-      if (audio) audio.muted = true;
-      // A context started without a user gesture may wait suspended; the mix must play at once.
-      void Promise.resolve(context.resume?.()).catch(() => undefined);
+      await mixConference(
+        this,
+        this.confOriginalPrimaryTrack,
+        receiverA.track,
+        receiverB.track,
+        senderA,
+        senderB,
+      );
       usePhoneStore.setState({ conferenceActive: true, transferMode: 'none', held: false });
       appLog.info('sip_conference_start', { ua_id: this.id });
     } catch (e) {
@@ -815,6 +795,14 @@ export class SipPhone {
       await this.tearDownConferenceGraph();
       throw e;
     }
+  }
+
+  /**
+   * Undoes the mixing: each call still up sends its own microphone track again, the graph closes, and the
+   * call audio element plays again. Every end of a conference comes through here.
+   */
+  async tearDownConferenceGraph(): Promise<void> {
+    await unmixConference(this);
   }
 
   /** Unmixes, hangs up the second party and stays in the call with the first. */
@@ -830,54 +818,6 @@ export class SipPhone {
         appLog.warn('sip_conf_end_consult_terminate_failed', { message: errorMessage(e) });
       }
     }
-  }
-
-  /**
-   * Undoes the mixing: each call still up sends its own microphone track again, the graph closes, and the
-   * call audio element plays again. Every end of a conference comes through here.
-   */
-  async tearDownConferenceGraph(): Promise<void> {
-    const context = this.confContext;
-    if (!context) return;
-    const primaryTrack = this.confOriginalPrimaryTrack;
-    const consultTrack = this.confOriginalConsultTrack;
-    // Read now: the clean-up that started this forgets the sessions right after.
-    const primarySender = openAudioSender(this.primarySession);
-    const consultSender = openAudioSender(this.consultSession);
-    const nodes = [this.confMicSource, this.confMicGain, this.confASource, this.confBSource];
-    this.confContext = null;
-    this.confMicSource = null;
-    this.confMicGain = null;
-    this.confASource = null;
-    this.confBSource = null;
-    this.confDestA = null;
-    this.confDestB = null;
-    this.confOriginalPrimaryTrack = null;
-    this.confOriginalConsultTrack = null;
-    const audio = remoteAudioElement();
-    if (audio) audio.muted = false;
-    if (primarySender && primaryTrack) {
-      try {
-        await primarySender.replaceTrack(primaryTrack);
-      } catch (e) {
-        appLog.warn('sip_conf_restore_primary_track_failed', { message: errorMessage(e) });
-      }
-    }
-    if (consultSender && consultTrack) {
-      try {
-        await consultSender.replaceTrack(consultTrack);
-      } catch (e) {
-        appLog.warn('sip_conf_restore_consult_track_failed', { message: errorMessage(e) });
-      }
-    }
-    for (const node of nodes) {
-      try {
-        node?.disconnect();
-      } catch {
-        // Never connected.
-      }
-    }
-    await context.close().catch(() => undefined);
   }
 
   // ---------------------------------------------------------------- hold, mute, DTMF
@@ -1098,153 +1038,30 @@ export class SipPhone {
   // ---------------------------------------------------------------- remote audio
 
   attachRemoteAudio(stream: MediaStream): void {
-    const audio = remoteAudioElement();
-    if (!audio) {
-      appLog.error('sip_remote_audio_element_missing');
-      return;
-    }
-    void applySinkId(audio, usePhoneStore.getState().audioOutputDevice);
-    if (audio.srcObject === stream) {
-      if (audio.paused) playAudio(audio);
-      return;
-    }
-    audio.srcObject = stream;
-    playAudio(audio);
+    attachRemoteAudio(stream);
   }
 
   ensureRemoteAudio(session: RTCSession): void {
-    const audio = remoteAudioElement();
-    if (!audio || this.activeSession !== session) return;
-    const current = audio.srcObject instanceof MediaStream ? audio.srcObject : null;
-    if (current && !hasLiveAudio(current)) audio.srcObject = null;
-    const pc = session.connection;
-    if (!pc) return;
-    const receiver = pc
-      .getReceivers()
-      .find((r) => r.track && r.track.kind === 'audio' && r.track.readyState === 'live');
-    if (!receiver) return;
-    if (current && hasLiveAudio(current) && current.getAudioTracks().includes(receiver.track)) {
-      if (audio.paused) playAudio(audio);
-      return;
-    }
-    this.attachRemoteAudio(new MediaStream([receiver.track]));
+    ensureRemoteAudio(session, this.activeSession === session);
   }
 
   // ---------------------------------------------------------------- call tones
 
   playRingtone(): void {
-    const el = document.getElementById('ringtone') as HTMLAudioElement | null;
-    if (!el) return;
-    void applySinkId(el, usePhoneStore.getState().audioOutputDevice);
-    el.loop = true;
-    try {
-      const started = el.play();
-      if (started && typeof started.catch === 'function') {
-        started.catch((e: unknown) => appLog.warn('sip_ringtone_play_failed', { message: errorMessage(e) }));
-      }
-    } catch (e) {
-      appLog.warn('sip_ringtone_play_failed', { message: errorMessage(e) });
-    }
+    playRingtone();
   }
 
   stopRingtone(): void {
-    const el = document.getElementById('ringtone') as HTMLAudioElement | null;
-    if (!el) return;
-    el.pause();
-    el.currentTime = 0;
+    stopRingtone();
   }
 
-  /** 425 Hz, one second on and four off, with 20 ms ramps so the tone does not click. */
   playRingback(): void {
-    this.stopRingback();
-    try {
-      const Ctor = (globalThis as { AudioContext?: AudioContextCtor }).AudioContext;
-      if (!Ctor) throw new Error('Web Audio unavailable');
-      const context = new Ctor();
-      const gain = context.createGain();
-      gain.gain.value = 0;
-      gain.connect(context.destination);
-      const osc = context.createOscillator();
-      osc.type = 'sine';
-      osc.frequency.value = RINGBACK_FREQUENCY_HZ;
-      osc.connect(gain);
-      osc.start();
-      this.ringbackContext = context;
-      this.ringbackGain = gain;
-      this.ringbackOsc = osc;
-      const burst = () => {
-        const ctx = this.ringbackContext;
-        const g = this.ringbackGain;
-        if (!ctx || !g) return;
-        const t = ctx.currentTime;
-        g.gain.cancelScheduledValues(t);
-        g.gain.setValueAtTime(g.gain.value, t);
-        g.gain.linearRampToValueAtTime(0.2, t + 0.02);
-        g.gain.setValueAtTime(0.2, t + 1);
-        g.gain.linearRampToValueAtTime(0, t + 1.02);
-      };
-      burst();
-      this.ringbackInterval = setInterval(burst, RINGBACK_PERIOD_MS);
-    } catch (e) {
-      appLog.warn('sip_ringback_play_failed', { message: errorMessage(e) });
-      this.stopRingback();
-    }
+    playRingback(this);
   }
 
   stopRingback(): void {
-    if (this.ringbackInterval !== null) clearInterval(this.ringbackInterval);
-    this.ringbackInterval = null;
-    try {
-      this.ringbackOsc?.stop();
-    } catch {
-      // Never started or already stopped.
-    }
-    const context = this.ringbackContext;
-    if (context) {
-      try {
-        void context.close().catch(() => undefined);
-      } catch {
-        // Already closed.
-      }
-    }
-    this.ringbackContext = null;
-    this.ringbackOsc = null;
-    this.ringbackGain = null;
+    stopRingback(this);
   }
-}
-
-function remoteAudioElement(): HTMLAudioElement | null {
-  return document.getElementById('remoteAudio') as HTMLAudioElement | null;
-}
-
-function playAudio(audio: HTMLMediaElement): void {
-  try {
-    const started = audio.play();
-    if (started && typeof started.catch === 'function') {
-      started.catch((e: unknown) => {
-        // A newer source replacing this one aborts the earlier start; that is not a failure.
-        if (e instanceof DOMException && e.name === 'AbortError') return;
-        appLog.warn('sip_audio_play_failed', { message: errorMessage(e) });
-      });
-    }
-  } catch (e) {
-    appLog.warn('sip_audio_play_failed', { message: errorMessage(e) });
-  }
-}
-
-function liveAudioReceiver(pc: RTCPeerConnection): RTCRtpReceiver | undefined {
-  return pc.getReceivers().find((r) => r.track?.kind === 'audio' && r.track.readyState === 'live');
-}
-
-function audioSender(pc: RTCPeerConnection): RTCRtpSender | undefined {
-  return pc.getSenders().find((s) => s.track?.kind === 'audio');
-}
-
-/** The audio sender of a call whose connection is still open; a closed one cannot take a track back. */
-function openAudioSender(session: RTCSession | null): RTCRtpSender | undefined {
-  const pc = session?.connection;
-  if (!pc || pc.signalingState === 'closed') return undefined;
-  return audioSender(pc);
 }
 
 /** The failure event of a REFER as one line: the NOTIFY's status line, or the answer's status, or the cause. */
@@ -1259,18 +1076,4 @@ function referFailureText(event: unknown): string | null {
   if (status?.status_code) parts.push(`${status.status_code} ${status.reason_phrase ?? ''}`.trim());
   if (e.cause) parts.push(e.cause);
   return parts.length ? parts.join(' · ') : null;
-}
-
-export function audioSenderTrack(session: RTCSession): MediaStreamTrack | null {
-  const pc = session.connection;
-  if (!pc) return null;
-  return pc.getSenders().find((s) => s.track?.kind === 'audio')?.track ?? null;
-}
-
-function stopSentTracks(session: RTCSession): void {
-  try {
-    session.connection?.getSenders().forEach((s) => s.track?.stop());
-  } catch {
-    // A closed connection has nothing left to stop.
-  }
 }

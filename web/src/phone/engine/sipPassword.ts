@@ -3,6 +3,8 @@
  * Base64 of a 12-byte IV, the ciphertext and the 16-byte tag. A password wrapped for another token does
  * not unwrap (the tag check fails with the platform's "OperationError").
  */
+import { base64ToBytes } from '../../core/encoding/base64';
+
 const IV_BYTES = 12;
 const TAG_BYTES = 16;
 
@@ -10,9 +12,7 @@ export async function decryptSipPassword(encrypted: string, accessToken: string)
   const subtle = globalThis.crypto.subtle;
   const digest = await subtle.digest('SHA-256', new TextEncoder().encode(accessToken));
   const key = await subtle.importKey('raw', digest, { name: 'AES-GCM' }, false, ['decrypt']);
-  const binary = atob(encrypted);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  const bytes = base64ToBytes(encrypted);
   if (bytes.length < IV_BYTES + TAG_BYTES) throw new Error('encrypted payload too short');
   const plain = await subtle.decrypt(
     { name: 'AES-GCM', iv: bytes.slice(0, IV_BYTES), tagLength: TAG_BYTES * 8 },

@@ -1,6 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
+import { defaultSessionFields } from '../../session/sessionFields';
+import { useSessionStore } from '../../session/sessionStore';
 import { installHostStub } from '../../test/hostStub';
 import { usePhoneStore } from './phoneStore';
 import { decryptSipPassword } from './sipPassword';

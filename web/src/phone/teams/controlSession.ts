@@ -3,6 +3,7 @@
  * (the first change of a burst within 150 ms), every 30 s and on request; the companion's requests run
  * against the phone and answered; its presence mirrored. Ends with everything it started.
  */
+import { isRecord } from '../../core/guard/shape';
 import { appLog } from '../../core/log/appLog';
 import type { CommandResponse, HubListener } from '../../realtime/coordinationClient';
 import { usePhoneStore } from '../engine/phoneStore';
@@ -30,12 +31,6 @@ export interface ControlSessionDeps {
   focus(): void;
 }
 
-function record(value: unknown): Record<string, unknown> {
-  return value && typeof value === 'object' && !Array.isArray(value)
-    ? (value as Record<string, unknown>)
-    : {};
-}
-
 export function startControlSession(deps: ControlSessionDeps): () => void {
   let active = true;
   let last: ControlState | null = null;
@@ -61,7 +56,8 @@ export function startControlSession(deps: ControlSessionDeps): () => void {
 
   const onRequest: HubListener = (payload) => {
     if (!active) return;
-    const request = record(payload?.data) as ControlRequest;
+    const data = payload?.data;
+    const request = (isRecord(data) ? data : {}) as ControlRequest;
     const id = request.request_id;
     const action = request.action;
     if (id == null || id === '' || action == null || action === '') return;
@@ -92,7 +88,8 @@ export function startControlSession(deps: ControlSessionDeps): () => void {
 
   const onPresence: HubListener = (payload) => {
     if (!active) return;
-    const online = record(payload?.data).teams_online;
+    const data = payload?.data;
+    const online = isRecord(data) ? data.teams_online : undefined;
     if (typeof online === 'boolean') useTeamsPresenceStore.getState().setTeamsOnline(online);
   };
 

@@ -1,44 +1,25 @@
 // The form in which a supervisor builds or changes a report. The page owns the draft: every edit here is
 // one step handed to `change`, which the page applies to a copy, and the form never calls the server.
-import { ArrowDown, ArrowUp, Check, GripVertical, Info, Play, Plus, X } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { Check, Play } from 'lucide-react';
 import { Button, FOCUS_RING } from '../../core/ui/Button';
-import { DateInput } from '../../core/ui/DateInput';
-import { PeriodOrderHint } from './PeriodOrderHint';
-import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
 import { useIsCompact } from '../../core/ui/useIsCompact';
-import { WEEKDAY_ABBR, WEEK_ORDER, addDays, isoDateOf, pad2 } from '../../supervisor/data/formatters';
-import type { OptionList } from '../../supervisor/data/labels';
 import type {
   ScopeAgent,
   ScopeBot,
   ScopeChatQueue,
   ScopeQueue,
 } from '../../supervisor/data/supervisorScopeStore';
-import type { FieldFormula, ReportCatalog } from '../model/catalog';
-import { formulaExample } from '../model/catalog';
-import {
-  SORT_DIRECTION_LABELS,
-  chartableFields,
-  defaultSortDir,
-  isPerDayRows,
-  sortKindOf,
-  type PeriodKind,
-  type ReportDefinition,
-} from '../model/definition';
-import { PERIOD_LABELS, PERIOD_OPTIONS } from '../model/labels';
+import type { ReportCatalog } from '../model/catalog';
+import { chartableFields, isPerDayRows, type ReportDefinition } from '../model/definition';
+import { PERIOD_LABELS } from '../model/labels';
 import {
   REPORT_TYPES,
   ROWS_BY_OPTIONS,
   availableReportTypes,
   hasMetricChart,
-  isDetailRows,
   isWfmReportType,
-  rowKeyColumns,
-  type ReportType,
 } from '../model/types';
-import { sortedRows } from '../run/cells';
 import type { ReportResult } from '../run/run';
 import {
   CheckMark,
@@ -48,36 +29,22 @@ import {
   EditorSection,
   FIELD_INPUT,
   FilterChips,
-  SelectBox,
 } from './controls';
 import {
-  addFieldsBefore,
   availableFields,
   changeReportType,
   changeRowsBy,
   chartKindOptions,
-  fieldLabel,
-  joinLabels,
   metricButtons,
-  missingInputs,
-  moveItem,
-  nextSortOption,
   pickMetric,
-  removeField,
   setChartKind,
-  setHourFrom,
-  setHourTo,
-  setSortKey,
-  sortOptionsFor,
-  toggleField,
-  weekdaysFromChips,
-  DEFAULT_HOURS,
   type EditStep,
 } from './editRules';
 import { filterGroups, type SurveyOptionLists, type TanduOptionLists } from './filterGroups';
-import { HeaderPreview } from './HeaderPreview';
-import { useDragReorder } from './useDragReorder';
 import { TYPE_ICONS } from '../view/ReportFacts';
+import { ColumnsSection } from './ColumnsSection';
+import { PeriodSection } from './PeriodSection';
+import { SortSection } from './SortSection';
 
 export interface ReportEditorProps {
   draft: ReportDefinition;
@@ -109,22 +76,6 @@ export interface ReportEditorProps {
 export const REPORT_NAME_INPUT_ID = 'rep-name';
 export const REPORT_NAME_MAX = 80;
 
-const HOUR_FROM_OPTIONS: OptionList = Array.from({ length: 24 }, (_, h) => [String(h), `${pad2(h)}:00`]);
-const HOUR_TO_OPTIONS: OptionList = Array.from({ length: 24 }, (_, i) => [
-  String(i + 1),
-  `${pad2(i + 1)}:00`,
-]);
-const WEEKDAY_OPTIONS: OptionList = WEEK_ORDER.map((d) => [String(d), WEEKDAY_ABBR[d]]);
-const HOURS_OPTIONS: OptionList = [
-  ['all', 'Dia todo'],
-  ['part', 'Só um horário'],
-];
-
-function formulaOf(cat: ReportCatalog, type: ReportType, key: string): FieldFormula | undefined {
-  const map = cat.formulas[type];
-  return map && Object.prototype.hasOwnProperty.call(map, key) ? map[key] : undefined;
-}
-
 function summaryText(d: ReportDefinition): string {
   const n = d.fields.length;
   return `${REPORT_TYPES[d.type].label} · ${n} ${n === 1 ? 'coluna' : 'colunas'} · ${PERIOD_LABELS[d.period.kind] ?? ''}`;
@@ -133,18 +84,6 @@ function summaryText(d: ReportDefinition): string {
 export function ReportEditor(props: ReportEditorProps) {
   const { draft: d, change, cat, error, isNew, saving } = props;
   const compact = useIsCompact();
-  const [openHelp, setOpenHelp] = useState<string | null>(null);
-
-  const columnsDrag = useDragReorder<HTMLDivElement>((from, to) =>
-    change((x) => {
-      x.fields = moveItem(x.fields, from, to);
-    }),
-  );
-  const sortDrag = useDragReorder<HTMLDivElement>((from, to) =>
-    change((x) => {
-      x.sort = moveItem(x.sort, from, to);
-    }),
-  );
 
   const types = availableReportTypes(
     props.tanduEnabled || d.type === 'tandu',
@@ -154,47 +93,7 @@ export function ReportEditor(props: ReportEditorProps) {
     !!props.surveysEnabled || d.type === 'surveys',
   );
   const available = availableFields(cat, d, !!props.surveysEnabled);
-  const example = props.example;
-  const exampleRows = useMemo(() => (example ? sortedRows(example, null) : []), [example]);
-  const keyColumns = rowKeyColumns(d.type, d.rowsBy);
-  const detail = isDetailRows(d.type, d.rowsBy);
   const rowsOptions = ROWS_BY_OPTIONS[d.type];
-  const today = isoDateOf(new Date());
-
-  const helpBox = (key: string) => {
-    const field = available.find((f) => f.key === key);
-    if (!field) return null;
-    const formula = detail ? undefined : formulaOf(cat, d.type, key);
-    const text = formula ? formulaExample(cat, d.type, key, exampleRows, keyColumns) : '';
-    const missing = formula ? missingInputs(formula.deps, d, available) : [];
-    return (
-      <div
-        className="mb-1 ml-7 mt-0.5 flex flex-col gap-1.5 rounded-lg bg-surface-2 px-3 py-2 text-[12.5px] text-fg-2"
-        data-testid="field-help"
-      >
-        <p>{field.desc}</p>
-        {formula &&
-          (text ? (
-            <p className="font-medium text-fg">{text}</p>
-          ) : (
-            <p className="text-fg-3">Execute o relatório para ver um exemplo com os seus números.</p>
-          ))}
-        {missing.length > 0 && (
-          <button
-            type="button"
-            className={cn(
-              'inline-flex items-center gap-1 self-start text-primary-600 hover:underline',
-              FOCUS_RING,
-            )}
-            onClick={() => change((x) => addFieldsBefore(x, missing, key))}
-          >
-            <Plus size={14} aria-hidden="true" />
-            {`Mostrar também ${joinLabels(missing.map((k) => fieldLabel(cat, d, k)))}`}
-          </button>
-        )}
-      </div>
-    );
-  };
 
   const chartOptions = chartKindOptions(d);
   const metricChart = hasMetricChart(d.type);
@@ -261,228 +160,16 @@ export function ReportEditor(props: ReportEditorProps) {
           </EditorSection>
         )}
 
-        <EditorSection title="Colunas">
-          <div className={cn('grid gap-3', compact ? 'grid-cols-1' : 'grid-cols-2')}>
-            <EditorPane title="Disponíveis">
-              <div className="max-h-[420px] overflow-y-auto pr-1" data-testid="available-fields">
-                {available.map((f, i) => {
-                  const on = d.fields.includes(f.key);
-                  const open = openHelp === f.key;
-                  return (
-                    <div key={f.key}>
-                      {(i === 0 || available[i - 1].cat !== f.cat) && (
-                        <div className="px-1 pb-1 pt-2 text-[10.5px] font-semibold uppercase tracking-wide text-fg-3">
-                          {f.cat}
-                        </div>
-                      )}
-                      <div className="flex items-center gap-1">
-                        <button
-                          type="button"
-                          role="checkbox"
-                          aria-checked={on}
-                          className={cn(
-                            'flex min-h-8 min-w-0 flex-1 items-center gap-2 rounded-md px-1.5 text-left text-[13px] text-fg hover:bg-hover',
-                            FOCUS_RING,
-                          )}
-                          onClick={() => change((x) => toggleField(x, f.key))}
-                        >
-                          <CheckMark on={on} />
-                          <span className="truncate">{f.short}</span>
-                        </button>
-                        <IconButton
-                          size={28}
-                          title={`O que é ${f.label}`}
-                          aria-label={`O que é ${f.label}`}
-                          aria-pressed={open}
-                          active={open}
-                          onClick={() => setOpenHelp(open ? null : f.key)}
-                        >
-                          <Info size={15} aria-hidden="true" />
-                        </IconButton>
-                      </div>
-                      {open && helpBox(f.key)}
-                    </div>
-                  );
-                })}
-              </div>
-            </EditorPane>
-            <EditorPane title="Ordem das colunas">
-              {d.fields.length === 0 ? (
-                <EditorHint>Nenhuma coluna escolhida</EditorHint>
-              ) : (
-                <div ref={columnsDrag.listRef} className="flex flex-col gap-1" data-testid="chosen-fields">
-                  {d.fields.map((key, i) => {
-                    const label = fieldLabel(cat, d, key);
-                    const last = i === d.fields.length - 1;
-                    return (
-                      <div
-                        key={key}
-                        data-sort-row=""
-                        style={columnsDrag.styleFor(i)}
-                        className={cn(
-                          'flex items-center gap-2 rounded-md border border-line bg-surface px-1.5 py-1',
-                          columnsDrag.dragging === i && 'shadow-pop',
-                        )}
-                      >
-                        <span
-                          title="Arraste para mudar a ordem"
-                          className="flex h-7 w-5 shrink-0 cursor-grab items-center justify-center text-fg-3"
-                          style={{ touchAction: 'none' }}
-                          onPointerDown={columnsDrag.start(i)}
-                          data-testid="column-grip"
-                        >
-                          <GripVertical size={15} aria-hidden="true" />
-                        </span>
-                        <span className="w-5 shrink-0 text-right text-[12px] tabular-nums text-fg-3">
-                          {columnsDrag.posOf(i) + 1}
-                        </span>
-                        <span className="min-w-0 flex-1 truncate text-[13px] text-fg">{label}</span>
-                        <IconButton
-                          size={26}
-                          title={`Mover ${label} para cima`}
-                          aria-label={`Mover ${label} para cima`}
-                          disabled={i === 0}
-                          onClick={() =>
-                            change((x) => {
-                              x.fields = moveItem(x.fields, i, i - 1);
-                            })
-                          }
-                        >
-                          <ArrowUp size={14} aria-hidden="true" />
-                        </IconButton>
-                        <IconButton
-                          size={26}
-                          title={`Mover ${label} para baixo`}
-                          aria-label={`Mover ${label} para baixo`}
-                          disabled={last}
-                          onClick={() =>
-                            change((x) => {
-                              x.fields = moveItem(x.fields, i, i + 1);
-                            })
-                          }
-                        >
-                          <ArrowDown size={14} aria-hidden="true" />
-                        </IconButton>
-                        <IconButton
-                          size={26}
-                          tone="danger"
-                          title={`Tirar ${label}`}
-                          aria-label={`Tirar ${label}`}
-                          onClick={() => change((x) => removeField(x, key))}
-                        >
-                          <X size={14} aria-hidden="true" />
-                        </IconButton>
-                      </div>
-                    );
-                  })}
-                </div>
-              )}
-            </EditorPane>
-          </div>
-          <HeaderPreview cat={cat} d={d} />
-        </EditorSection>
+        <ColumnsSection
+          d={d}
+          change={change}
+          cat={cat}
+          compact={compact}
+          available={available}
+          example={props.example ?? null}
+        />
 
-        <EditorSection title="Ordenação">
-          {d.sort.length === 0 ? (
-            <div className="flex flex-wrap items-center gap-2">
-              <span className="w-5 shrink-0" />
-              <label htmlFor="rep-sort-0" className="w-20 text-[13px] text-fg-2">
-                Ordenar por
-              </label>
-              <SelectBox
-                id="rep-sort-0"
-                width={240}
-                value=""
-                options={sortOptionsFor(cat, d, 0)}
-                onChange={(v) => change((x) => setSortKey(cat, x, 0, v))}
-              />
-            </div>
-          ) : (
-            <div ref={sortDrag.listRef} className="flex flex-col gap-2" data-testid="sort-criteria">
-              {d.sort.map((c, i) => {
-                const many = d.sort.length >= 2;
-                const labels = SORT_DIRECTION_LABELS[sortKindOf(cat, d.type, c.key)];
-                return (
-                  <div
-                    key={c.key}
-                    data-sort-row=""
-                    style={sortDrag.styleFor(i)}
-                    className={cn(
-                      'flex flex-wrap items-center gap-2 rounded-md bg-surface',
-                      sortDrag.dragging === i && 'shadow-pop',
-                    )}
-                  >
-                    <span
-                      title={many ? 'Arraste para mudar a prioridade' : undefined}
-                      className={cn(
-                        'flex h-9 w-5 shrink-0 items-center justify-center text-fg-3',
-                        many ? 'cursor-grab' : 'opacity-30',
-                      )}
-                      style={{ touchAction: 'none' }}
-                      onPointerDown={many ? sortDrag.start(i) : undefined}
-                      data-testid="sort-grip"
-                    >
-                      <GripVertical size={15} aria-hidden="true" />
-                    </span>
-                    <label htmlFor={`rep-sort-${i}`} className="w-20 text-[13px] text-fg-2">
-                      {sortDrag.posOf(i) === 0 ? 'Ordenar por' : 'depois por'}
-                    </label>
-                    <SelectBox
-                      id={`rep-sort-${i}`}
-                      width={240}
-                      value={c.key}
-                      options={sortOptionsFor(cat, d, i)}
-                      onChange={(v) => change((x) => setSortKey(cat, x, i, v))}
-                    />
-                    <SelectBox
-                      width={190}
-                      title="Direção"
-                      value={String(c.dir)}
-                      options={[
-                        ['1', labels[0]],
-                        ['-1', labels[1]],
-                      ]}
-                      onChange={(v) =>
-                        change((x) => {
-                          x.sort[i].dir = v === '-1' ? -1 : 1;
-                        })
-                      }
-                    />
-                    <IconButton
-                      size={30}
-                      tone="danger"
-                      title="Tirar este critério"
-                      aria-label="Tirar este critério"
-                      onClick={() =>
-                        change((x) => {
-                          x.sort = x.sort.filter((_, k) => k !== i);
-                        })
-                      }
-                    >
-                      <X size={15} aria-hidden="true" />
-                    </IconButton>
-                  </div>
-                );
-              })}
-            </div>
-          )}
-          {nextSortOption(cat, d) !== null && (
-            <Button
-              variant="ghost"
-              size="sm"
-              className="self-start"
-              icon={<Plus size={15} aria-hidden="true" />}
-              onClick={() =>
-                change((x) => {
-                  const key = nextSortOption(cat, x);
-                  if (key !== null) x.sort = [...x.sort, { key, dir: defaultSortDir(cat, x.type, key) }];
-                })
-              }
-            >
-              Adicionar critério
-            </Button>
-          )}
-        </EditorSection>
+        <SortSection d={d} change={change} cat={cat} />
 
         <EditorSection title="Gráfico">
           <ChoiceChips
@@ -536,87 +223,7 @@ export function ReportEditor(props: ReportEditorProps) {
             ))}
         </EditorSection>
 
-        <EditorSection title="Período">
-          <ChoiceChips
-            label="Período"
-            options={PERIOD_OPTIONS}
-            value={d.period.kind}
-            onPick={(v) =>
-              change((x) => {
-                x.period =
-                  v === 'custom'
-                    ? { kind: 'custom', from: isoDateOf(addDays(new Date(), -6)), to: isoDateOf(new Date()) }
-                    : { kind: v as PeriodKind };
-              })
-            }
-          />
-          {d.period.kind === 'custom' && (
-            <div className="flex flex-wrap items-center gap-2 text-[13px] text-fg-2">
-              <label htmlFor="rep-from">De</label>
-              <DateInput
-                id="rep-from"
-                value={d.period.from ?? today}
-                max={today}
-                onChange={(v) => {
-                  if (v) change((x) => void (x.period.from = v));
-                }}
-              />
-              <label htmlFor="rep-to">até</label>
-              <DateInput
-                id="rep-to"
-                value={d.period.to ?? today}
-                min={d.period.from}
-                max={today}
-                onChange={(v) => {
-                  if (v) change((x) => void (x.period.to = v));
-                }}
-              />
-              <PeriodOrderHint from={d.period.from ?? today} to={d.period.to ?? today} />
-            </div>
-          )}
-          <ChoiceChips
-            label="Horário"
-            options={HOURS_OPTIONS}
-            value={d.hours ? 'part' : 'all'}
-            onPick={(v) =>
-              change((x) => {
-                x.hours = v === 'part' ? (x.hours ?? { ...DEFAULT_HOURS }) : null;
-              })
-            }
-          />
-          {d.hours && (
-            <div className="flex flex-wrap items-center gap-2 text-[13px] text-fg-2">
-              <label htmlFor="rep-hfrom">Das</label>
-              <SelectBox
-                id="rep-hfrom"
-                width={100}
-                value={String(d.hours.from)}
-                options={HOUR_FROM_OPTIONS}
-                onChange={(v) => change((x) => setHourFrom(x, Number(v)))}
-              />
-              <label htmlFor="rep-hto">às</label>
-              <SelectBox
-                id="rep-hto"
-                width={100}
-                value={String(d.hours.to)}
-                options={HOUR_TO_OPTIONS}
-                onChange={(v) => change((x) => setHourTo(x, Number(v)))}
-              />
-            </div>
-          )}
-          <FilterChips
-            label="Dias da semana"
-            all="Todos os dias"
-            options={WEEKDAY_OPTIONS}
-            selected={d.weekdays.map(String)}
-            onChange={(v) =>
-              change((x) => {
-                x.weekdays = weekdaysFromChips(v);
-              })
-            }
-          />
-        </EditorSection>
-
+        <PeriodSection d={d} change={change} />
         <EditorSection title="Filtros">
           {filterGroups(
             {

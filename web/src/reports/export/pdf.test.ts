@@ -2,18 +2,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChartImage, ChartSvg } from './chartImage';
 import type { ExportDocument, ExportTable } from './exportPieces';
 import {
-  PdfPage,
   fitText,
   hexToRgb,
-  layoutPdfReport,
   measureText,
   pdfColor,
   pdfInfoString,
   pdfNumber,
   pdfString,
   resetPdfMeasuring,
-  writePdf,
-} from './pdfWriter';
+} from './pdfText';
+import { PdfPage, layoutPdfReport, writePdf } from './pdfWriter';
 
 // Without a drawing context every width is characters × size × 0.52, which the layout cases rely on.
 beforeEach(() => {

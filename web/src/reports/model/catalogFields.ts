@@ -1,5 +1,6 @@
 // Every column each report type can show, in the order the editor offers them. The queue list is built per
 // company because its service-level and wait-band texts come from the company's settings; the rest is fixed.
+// Kept whole past the usual length: it is data, one table of fields, read in its order.
 import { describeSlaFormula, formatSecondsShort, type SlaSettings } from '../../supervisor/data/formatters';
 import { surveyReasonLabel } from '../../supervisor/data/labels';
 import { reportField, type ReportField, type ReportFieldFlags } from './types';

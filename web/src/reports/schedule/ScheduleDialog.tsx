@@ -5,10 +5,9 @@
  * One action runs at a time; an answer for a dialog already closed (or opened for another report) is
  * dropped, except a save or removal, which still reaches `onSaved`.
  */
-import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent, type ReactNode } from 'react';
-import { CalendarClock, CalendarDays, Check, LoaderCircle, Mail, Send, Trash2, X } from 'lucide-react';
+import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { CalendarClock, CalendarDays, LoaderCircle, Mail, Send, Trash2, X } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
-import { Chip } from '../../core/ui/Chip';
 import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
 import { useSessionStore } from '../../session/sessionStore';
@@ -17,18 +16,11 @@ import type { ReportDefinition } from '../model/definition';
 import { PERIOD_LABELS } from '../model/labels';
 import {
   DEFAULT_TIMEZONE,
-  HOUR_OPTIONS,
   MAX_RECIPIENTS,
   SCHEDULE_FAILED_TEXT,
-  SCHEDULE_FREQUENCIES,
   SCHEDULE_PERIOD_TEXTS,
-  WEEKDAY_OPTIONS,
   addRecipients,
-  chooseFrequency,
   defaultSchedule,
-  deliveryBadge,
-  formatScheduleStamp,
-  minuteOptions,
   periodAdvice,
   recipientsText,
   scheduleBody,
@@ -39,6 +31,8 @@ import {
   type ScheduleBody,
   type ScheduleDelivery,
 } from './scheduleModel';
+import { CheckboxRow, ScheduleNotice, ScheduleSection } from './scheduleParts';
+import { ScheduleDeliveries, ScheduleState, ScheduleWhen } from './ScheduleSections';
 
 export interface ScheduleDialogProps {
   report: ReportDefinition;
@@ -48,72 +42,6 @@ export interface ScheduleDialogProps {
 }
 
 type Action = 'none' | 'save' | 'send' | 'delete';
-
-export function ScheduleSection({ title, children }: { title: ReactNode; children: ReactNode }) {
-  return (
-    <section className="flex flex-col gap-2">
-      <h3 className="text-[11px] font-semibold uppercase tracking-wide text-fg-3">{title}</h3>
-      {children}
-    </section>
-  );
-}
-
-const NOTICE_TONES = {
-  ok: 'bg-ok-soft text-ok',
-  warn: 'bg-warn-soft text-warn',
-  danger: 'bg-danger-soft text-danger',
-};
-
-export function ScheduleNotice({ tone, children }: { tone: 'ok' | 'warn' | 'danger'; children: ReactNode }) {
-  return (
-    <div
-      role={tone === 'danger' ? 'alert' : 'status'}
-      className={cn('rounded-lg px-3 py-2 text-[12.5px]', NOTICE_TONES[tone])}
-    >
-      {children}
-    </div>
-  );
-}
-
-export function CheckboxRow({
-  on,
-  label,
-  hint,
-  disabled,
-  onToggle,
-}: {
-  on: boolean;
-  label: string;
-  hint?: string;
-  disabled?: boolean;
-  onToggle: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      role="checkbox"
-      aria-checked={on}
-      disabled={disabled}
-      onClick={onToggle}
-      className="flex items-center gap-2 text-left text-[13px] disabled:opacity-50"
-    >
-      <span
-        className={cn(
-          'flex h-4 w-4 shrink-0 items-center justify-center rounded border',
-          on ? 'border-primary-500 bg-primary-500' : 'border-line-strong bg-surface',
-        )}
-        aria-hidden="true"
-      >
-        {on && <Check size={12} strokeWidth={3} className="text-white" />}
-      </span>
-      <span className="font-semibold text-fg">{label}</span>
-      {hint && <span className="text-fg-3">· {hint}</span>}
-    </button>
-  );
-}
-
-const SELECT =
-  'h-8 rounded-md border border-line bg-surface px-2 text-[13px] text-fg disabled:opacity-50 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400';
 
 export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDialogProps) {
   const [edited, setEdited] = useState<ScheduleBody>(() =>
@@ -311,7 +239,6 @@ export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDi
     }
   };
 
-  const [hh, mm] = edited.send_time.split(':');
   const advice = periodAdvice(edited.frequency, period, edited.send_time);
   const shown = !loading && !loadError;
   const enabledOn = edited.enabled !== false;
@@ -366,99 +293,7 @@ export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDi
 
           {shown && (
             <>
-              <ScheduleSection title="Quando">
-                <div role="radiogroup" aria-label="Frequência" className="grid grid-cols-4 gap-2">
-                  {SCHEDULE_FREQUENCIES.map(([code, label]) => {
-                    const on = edited.frequency === code;
-                    return (
-                      <button
-                        key={code}
-                        type="button"
-                        role="radio"
-                        aria-checked={on}
-                        disabled={locked}
-                        onClick={() => change(chooseFrequency(edited, code))}
-                        className={cn(
-                          'h-8 rounded-md border text-[12.5px] disabled:opacity-50',
-                          on
-                            ? 'border-primary-500 bg-primary-500 font-semibold text-white'
-                            : 'border-line bg-surface text-fg hover:bg-hover',
-                        )}
-                      >
-                        {label}
-                      </button>
-                    );
-                  })}
-                </div>
-                <div className="flex flex-wrap items-center gap-2 text-[13px] text-fg-2">
-                  {edited.frequency === 'weekly' && (
-                    <>
-                      <span>na</span>
-                      <select
-                        aria-label="Dia da semana"
-                        className={SELECT}
-                        disabled={locked}
-                        value={edited.weekday ?? 1}
-                        onChange={(e) => change({ ...edited, weekday: Number(e.target.value) })}
-                      >
-                        {WEEKDAY_OPTIONS.map(([n, label]) => (
-                          <option key={n} value={n}>
-                            {label}
-                          </option>
-                        ))}
-                      </select>
-                    </>
-                  )}
-                  {edited.frequency === 'monthly' && (
-                    <>
-                      <span>no</span>
-                      <select
-                        aria-label="Dia do mês"
-                        className={SELECT}
-                        disabled={locked}
-                        value={edited.month_day ?? 1}
-                        onChange={(e) => change({ ...edited, month_day: Number(e.target.value) })}
-                      >
-                        {Array.from({ length: 28 }, (_, i) => i + 1).map((d) => (
-                          <option key={d} value={d}>
-                            dia {d}
-                          </option>
-                        ))}
-                        <option value={0}>último dia</option>
-                      </select>
-                    </>
-                  )}
-                  <span>às</span>
-                  <select
-                    aria-label="Hora"
-                    className={SELECT}
-                    disabled={locked}
-                    value={hh}
-                    onChange={(e) => change({ ...edited, send_time: `${e.target.value}:${mm}` })}
-                  >
-                    {HOUR_OPTIONS.map((h) => (
-                      <option key={h} value={h}>
-                        {h}
-                      </option>
-                    ))}
-                  </select>
-                  <span>:</span>
-                  <select
-                    aria-label="Minutos"
-                    className={SELECT}
-                    disabled={locked}
-                    value={mm}
-                    onChange={(e) => change({ ...edited, send_time: `${hh}:${e.target.value}` })}
-                  >
-                    {minuteOptions(mm).map((m) => (
-                      <option key={m} value={m}>
-                        {m}
-                      </option>
-                    ))}
-                  </select>
-                  <span>no horário da empresa</span>
-                </div>
-              </ScheduleSection>
+              <ScheduleWhen edited={edited} locked={locked} change={change} />
 
               <ScheduleSection title="Dados enviados">
                 <p className="text-[13px] text-fg-2">
@@ -541,60 +376,17 @@ export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDi
               </ScheduleSection>
 
               {saved && (
-                <ScheduleSection title="Situação">
-                  <CheckboxRow
-                    on={enabledOn}
-                    label="Envio ativo"
-                    hint={enabledOn ? undefined : 'pausado: nada é enviado até você ativar de novo'}
-                    disabled={locked}
-                    onToggle={() => change({ ...edited, enabled: edited.enabled === false })}
-                  />
-                  <div className="text-[13px] text-fg-2">
-                    Próximo envio:{' '}
-                    <strong className="text-fg">
-                      {saved.enabled && !saved.paused_by_admin
-                        ? formatScheduleStamp(saved.next_run_at, timeZone)
-                        : '—'}
-                    </strong>
-                  </div>
-                  <div className="flex flex-wrap items-center gap-1.5 text-[13px] text-fg-2">
-                    Último envio:
-                    {saved.last_status ? (
-                      <>
-                        <strong className="text-fg">
-                          {formatScheduleStamp(saved.last_run_at, timeZone)}
-                        </strong>
-                        <Chip tone={deliveryBadge(saved.last_status).tone}>
-                          {deliveryBadge(saved.last_status).label}
-                        </Chip>
-                      </>
-                    ) : (
-                      <strong className="text-fg">ainda não houve</strong>
-                    )}
-                  </div>
-                  {saved.last_error && <div className="text-[12.5px] text-danger">{saved.last_error}</div>}
-                </ScheduleSection>
+                <ScheduleState
+                  edited={edited}
+                  saved={saved}
+                  timeZone={timeZone}
+                  locked={locked}
+                  enabledOn={enabledOn}
+                  change={change}
+                />
               )}
 
-              {deliveries.length > 0 && (
-                <ScheduleSection title="Últimos envios">
-                  <ul className="flex flex-col gap-1.5" data-testid="schedule-deliveries">
-                    {deliveries.slice(0, 5).map((d) => (
-                      <li key={String(d.id ?? d.started_at)} className="text-[12.5px]">
-                        <div className="flex items-center gap-2">
-                          <span className="tabular-nums text-fg">
-                            {formatScheduleStamp(d.started_at, timeZone)}
-                          </span>
-                          <Chip tone={deliveryBadge(d.status).tone}>{deliveryBadge(d.status).label}</Chip>
-                          {d.manual && <span className="text-fg-3">enviado agora</span>}
-                          <span className="ml-auto truncate text-fg-3">{d.period_label}</span>
-                        </div>
-                        {d.error && <div className="text-danger">{d.error}</div>}
-                      </li>
-                    ))}
-                  </ul>
-                </ScheduleSection>
-              )}
+              {deliveries.length > 0 && <ScheduleDeliveries deliveries={deliveries} timeZone={timeZone} />}
 
               {period !== 'custom' && edited.recipients.length > 0 && (
                 <div className="flex items-start gap-2 rounded-lg bg-surface-2 px-3 py-2 text-[13px] text-fg-2">

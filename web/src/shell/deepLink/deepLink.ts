@@ -1,4 +1,4 @@
-import type { PendingDial } from '../../session/sessionStore';
+import type { PendingDial } from '../../session/sessionFields';
 import { useSessionStore } from '../../session/sessionStore';
 import type { SsoReturnLink } from '../../auth/sso/attempt';
 import { useSsoAttemptStore } from '../../auth/sso/attemptStore';

@@ -4,7 +4,8 @@ import { useState } from 'react';
 import { Link, MemoryRouter, Outlet, useLocation } from 'react-router';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useKnowledgeStore } from '../../agent/knowledge/knowledgeStore';
-import { defaultSessionFields, useSessionStore } from '../../session/sessionStore';
+import { defaultSessionFields } from '../../session/sessionFields';
+import { useSessionStore } from '../../session/sessionStore';
 import {
   SUPERVISOR_SCOPE_DEFAULTS,
   useSupervisorScopeStore,

@@ -1,5 +1,5 @@
 import { Check, type LucideIcon } from 'lucide-react';
-import type { Theme } from '../../session/sessionStore';
+import type { Theme } from '../../session/sessionFields';
 import { FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 

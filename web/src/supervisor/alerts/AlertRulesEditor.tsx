@@ -2,7 +2,8 @@ import { Check, Plus, Trash2 } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { IconButton } from '../../core/ui/IconButton';
-import { newNodeId, type Widget } from '../model/dashboardModel';
+import { type Widget } from '../model/dashboardModel';
+import { newNodeId } from '../model/layoutTree';
 import { groupByCategory, SelectField } from '../widgets/SelectField';
 import {
   ALERT_COLOR_BY_KEY,

@@ -1,7 +1,8 @@
 import { LayoutDashboard } from 'lucide-react';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { useIsCompact } from '../../core/ui/useIsCompact';
-import { collectLeaves, type LayoutNode } from '../model/dashboardModel';
+import { type LayoutNode } from '../model/dashboardModel';
+import { collectLeaves } from '../model/layoutTree';
 import type { DashboardData } from '../data/dashboardTypes';
 import { CanvasData } from './CanvasData';
 import type { CanvasContext } from './canvasTypes';

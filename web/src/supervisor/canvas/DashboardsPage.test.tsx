@@ -4,7 +4,8 @@ import { useSessionStore } from '../../session/sessionStore';
 import { installViewport } from '../../test/viewport';
 import { dashboardFixture } from '../data/dashboardFixture';
 import { SUPERVISOR_SCOPE_DEFAULTS } from '../data/supervisorScopeStore';
-import { defaultDashboardsModel, type DashboardsModel } from '../model/dashboardModel';
+import { type DashboardsModel } from '../model/dashboardModel';
+import { defaultDashboardsModel } from '../model/readyDashboards';
 import { dashboardsUserKey, useDashboardsStore } from '../model/dashboardsStore';
 import { DashboardsPage } from './DashboardsPage';
 

@@ -10,21 +10,23 @@ import { noteRenderStart, useBenchCommit } from '../../core/bench/feedTiming';
 import { AgentActionsDialog } from '../dialogs/AgentActionsDialog';
 import { LiveTranscriptPanel } from '../dialogs/LiveTranscriptPanel';
 import {
-  LAYOUT_PRESETS,
   activeDashboard,
-  applyLayoutPreset,
-  defaultDashboardsModel,
-  findNode,
   isValidDashboardsModel,
-  newLeaf,
-  newNodeId,
-  removeLeaf,
-  splitLeaf,
   treeNeedsSurveys,
   type DashboardsModel,
   type LayoutNode,
   type Widget,
 } from '../model/dashboardModel';
+import {
+  LAYOUT_PRESETS,
+  applyLayoutPreset,
+  findNode,
+  newLeaf,
+  newNodeId,
+  removeLeaf,
+  splitLeaf,
+} from '../model/layoutTree';
+import { defaultDashboardsModel } from '../model/readyDashboards';
 import { useDashboardsStore, useDashboardsUserKey } from '../model/dashboardsStore';
 import { useDashboardsSync } from '../model/useDashboardsSync';
 import type { CanvasContext } from './canvasTypes';

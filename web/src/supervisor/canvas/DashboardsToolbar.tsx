@@ -7,12 +7,8 @@ import { MenuDivider } from '../../core/ui/MenuDivider';
 import { MenuItem } from '../../core/ui/MenuItem';
 import { MenuSectionLabel } from '../../core/ui/MenuSectionLabel';
 import { Popover } from '../../core/ui/Popover';
-import {
-  READY_DASHBOARDS,
-  type DashboardsModel,
-  type LayoutNode,
-  type ReadyDashboard,
-} from '../model/dashboardModel';
+import { type DashboardsModel, type LayoutNode } from '../model/dashboardModel';
+import { READY_DASHBOARDS, type ReadyDashboard } from '../model/readyDashboards';
 import { LayoutThumb } from './LayoutThumb';
 import { TabNameInput } from './TabNameInput';
 

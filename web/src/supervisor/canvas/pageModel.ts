@@ -1,5 +1,6 @@
 /** The dashboards page's pure steps over the document. */
-import { newNodeId, type DashboardsModel, type LayoutNode, type Widget } from '../model/dashboardModel';
+import { type DashboardsModel, type LayoutNode, type Widget } from '../model/dashboardModel';
+import { newNodeId } from '../model/layoutTree';
 
 export const PRESENTATION_BAR_HIDE_MS = 2_500;
 export const UNDO_TOAST_MS = 6_000;

@@ -2,6 +2,8 @@
  * The vocabulary of the dashboards: every figure a widget can show, with its texts and value kind. Row
  * order is display order: the card editor lists rows in it, heads a group whenever the category changes,
  * and stores a selection in it.
+ *
+ * Kept whole past the usual length: it is data, the one table of figures, read in its order.
  */
 
 export type MetricKind = 'count' | 'duration' | 'percent' | 'score' | 'score10' | 'nps' | 'stamp' | 'state';

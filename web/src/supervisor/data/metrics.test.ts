@@ -3,25 +3,19 @@ import { inTimeZone } from '../../test/timeZone';
 import type { AgentLiveState } from '../../agent/session/liveState';
 import { dashboardFixture, queueStatsFixture } from './dashboardFixture';
 import type { DashboardData } from './dashboardTypes';
+import { agentDayStats } from './agentDayStats';
 import {
   agentAdherence,
   agentsOfQueues,
   countAgentStates,
-  agentDayStats,
   agentLiveOf,
-  agentSurveyMetrics,
   elapsedSeconds,
-  historySeries,
-  hourlyCalls,
-  mergeSurveyMetrics,
-  queueMetrics,
-  reportQueueExtras,
-  surveyBreakdown,
-  waitBandCounts,
   widgetAgents,
   widgetQueueNumbers,
   widgetQueuesTitle,
 } from './metrics';
+import { historySeries, hourlyCalls, queueMetrics, reportQueueExtras, waitBandCounts } from './queueMetrics';
+import { agentSurveyMetrics, mergeSurveyMetrics, surveyBreakdown } from './surveyMetrics';
 
 inTimeZone('America/Sao_Paulo');
 

@@ -3,14 +3,8 @@
  * the live feed queue by queue when it has an entry, else from the polled row; day totals from the poll.
  */
 import type { DashboardData } from './dashboardTypes';
-import {
-  finiteOrNaN,
-  mergeSurveyMetrics,
-  orZero,
-  percentOf,
-  surveyQueueRowsOf,
-  trimToActive,
-} from './metrics';
+import { finiteOrNaN, orZero, percentOf } from './metrics';
+import { mergeSurveyMetrics, surveyQueueRowsOf, trimToActive } from './surveyMetrics';
 
 type Row = Record<string, unknown>;
 

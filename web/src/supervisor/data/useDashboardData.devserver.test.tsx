@@ -12,7 +12,7 @@ import { installHostStub } from '../../test/hostStub';
 import { createScopeLoader } from './SupervisorScopeLoader';
 import { useSupervisorScopeStore } from './supervisorScopeStore';
 import { useDashboardData } from './useDashboardData';
-import { queueMetrics } from './metrics';
+import { queueMetrics } from './queueMetrics';
 import type { DashboardData } from './dashboardTypes';
 
 const CARLOS = 'carlos.pereira@demo.quilmo.test';

@@ -12,7 +12,7 @@ import { wfmApi } from '../../agent/wfm/wfmApi';
 import { supervisorApi } from './supervisorApi';
 import type { SupervisorScope } from './supervisorScopeStore';
 import { useSupervisorRealtime } from './supervisorRealtime';
-import { historySample } from './metrics';
+import { historySample } from './queueMetrics';
 import { startPoll, type Poll } from './poll';
 import type {
   ActiveChatSession,

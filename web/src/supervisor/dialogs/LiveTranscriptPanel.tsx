@@ -15,14 +15,11 @@ import { IconButton } from '../../core/ui/IconButton';
 import { useCoordination } from '../../realtime/CoordinationProvider';
 import type { HubEventPayload } from '../../realtime/coordinationClient';
 import { hubEventShape } from '../../realtime/hubEventShapes';
-import { checkShape } from '../../core/guard/shape';
+import { checkShape, isRecord } from '../../core/guard/shape';
 import { ownText } from '../../core/format/serverText';
 import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export const WATCH_FAILED = 'Não foi possível abrir a transcrição';
-
-const isRecord = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
 
 export interface WatchState {
   session: TranscriptSession | null;

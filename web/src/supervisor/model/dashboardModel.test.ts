@@ -1,20 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import {
-  applyLayoutPreset,
-  collectLeaves,
-  defaultDashboardsModel,
-  findNode,
   isValidDashboardsModel,
   isValidNode,
-  newLeaf,
-  newNodeId,
-  newSplit,
   newWidget,
-  removeLeaf,
-  splitLeaf,
   treeNeedsSurveys,
   type SplitNode,
 } from './dashboardModel';
+import {
+  applyLayoutPreset,
+  collectLeaves,
+  findNode,
+  newLeaf,
+  newNodeId,
+  newSplit,
+  removeLeaf,
+  splitLeaf,
+} from './layoutTree';
+import { defaultDashboardsModel } from './readyDashboards';
 
 const w = (type: Parameters<typeof newWidget>[0]) => newWidget(type);
 const thirds = () =>

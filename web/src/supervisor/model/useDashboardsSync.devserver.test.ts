@@ -6,7 +6,8 @@ import { useSessionStore } from '../../session/sessionStore';
 import { appLog } from '../../core/log/appLog';
 import { signInDemo, startDevserver, type Devserver } from '../../test/devserver';
 import { installHostStub } from '../../test/hostStub';
-import { defaultDashboardsModel, type DashboardsModel } from './dashboardModel';
+import type { DashboardsModel } from './dashboardModel';
+import { defaultDashboardsModel } from './readyDashboards';
 import { dashboardsUserKey, useDashboardsStore } from './dashboardsStore';
 import { startDashboardsSync } from './useDashboardsSync';
 

@@ -2,11 +2,15 @@ import { Sparkles } from 'lucide-react';
 import { memo, useCallback, useRef, type ComponentType } from 'react';
 import { EmptyState } from '../../core/ui/EmptyState';
 import { useBenchCommit } from '../../core/bench/feedTiming';
-import { AgentStatsWidget, AgentsWidget } from './agentWidgets';
-import { CallersWidget, KpisWidget, QueuesWidget } from './callWidgets';
+import { AgentStatsWidget } from './agentStats';
+import { AgentsWidget } from './agentWidgets';
+import { KpisWidget, QueuesWidget } from './callWidgets';
+import { CallersWidget } from './callersWidget';
 import { HourlyWidget, ServiceLevelWidget, WaitBandsWidget } from './dailyWidgets';
 import { HeroWidget } from './heroWidgets';
-import { BotsWidget, ChatSessionsWidget, ChatsWidget, SurveysWidget, TanduWidget } from './omniWidgets';
+import { BotsWidget } from './botWidgets';
+import { ChatSessionsWidget, ChatsWidget, TanduWidget } from './omniWidgets';
+import { SurveysWidget } from './surveyWidgets';
 import type { DashboardData } from '../data/dashboardTypes';
 import type { WidgetProps } from './widgetProps';
 

@@ -5,7 +5,8 @@ import { useSessionStore } from '../../session/sessionStore';
 import { dashboardFixture, queueStatsFixture } from '../data/dashboardFixture';
 import type { DashboardData } from '../data/dashboardTypes';
 import { newWidget, type Widget } from '../model/dashboardModel';
-import { CallersWidget, QueuesWidget } from './callWidgets';
+import { QueuesWidget } from './callWidgets';
+import { CallersWidget } from './callersWidget';
 
 const live = queueStatsFixture;
 const available: AgentLiveState = {

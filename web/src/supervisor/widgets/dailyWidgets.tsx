@@ -10,7 +10,8 @@ import { ColumnChart } from '../charts/ColumnChart';
 import { LineChart } from '../charts/LineChart';
 import { describeSlaFormula, pad2, slaBaseLabel } from '../data/formatters';
 import { waitBandLabels } from '../data/labels';
-import { finiteOrNaN, hourlyCalls, slaGoal, waitBandCounts, widgetQueueNumbers } from '../data/metrics';
+import { finiteOrNaN, slaGoal, widgetQueueNumbers } from '../data/metrics';
+import { hourlyCalls, waitBandCounts } from '../data/queueMetrics';
 import {
   ANSWERED_COLOR,
   LOST_COLOR,

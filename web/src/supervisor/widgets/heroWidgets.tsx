@@ -5,14 +5,8 @@ import { goalStatus } from '../alerts/alertStyle';
 import { HERO_METRICS, HERO_METRIC_BY_KEY } from '../catalogues/metrics';
 import { Sparkline } from '../charts/Sparkline';
 import type { DashboardData } from '../data/dashboardTypes';
-import {
-  historySeries,
-  queueMetrics,
-  slaGoal,
-  widgetBotIds,
-  widgetChatQueueIds,
-  widgetQueueNumbers,
-} from '../data/metrics';
+import { slaGoal, widgetBotIds, widgetChatQueueIds, widgetQueueNumbers } from '../data/metrics';
+import { historySeries, queueMetrics } from '../data/queueMetrics';
 import type { Widget } from '../model/dashboardModel';
 import {
   ANSWERED_COLOR,

@@ -7,7 +7,7 @@ import {
 } from '../catalogues/metrics';
 import type { DashboardData } from '../data/dashboardTypes';
 import { formatSigned } from '../data/formatters';
-import { surveyTotals } from '../data/metrics';
+import { surveyTotals } from '../data/surveyMetrics';
 import { botMetrics, chatMetrics, tanduTotals } from '../data/omniMetrics';
 import { formatWidgetCount, formatWidgetDuration, formatWidgetPercent } from './formats';
 import type { HeroValue } from './HeroLayout';

@@ -2,14 +2,15 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dashboardFixture } from '../data/dashboardFixture';
 import type { ActiveChatSession, DashboardData } from '../data/dashboardTypes';
-import { EMPTY_SURVEY_METRICS } from '../data/metrics';
+import { EMPTY_SURVEY_METRICS } from '../data/surveyMetrics';
 import type { BotMetrics } from '../data/omniMetrics';
 import { supervisorApi } from '../data/supervisorApi';
 import { ChatSessionActionDialog, targetAgents, targetQueues } from '../dialogs/ChatSessionActionDialog';
 import { newWidget, type Widget } from '../model/dashboardModel';
 import { ChatSessionsWidget, chatSessionRows, pendingSince } from './chatSessions';
 import { LatestAnswersTable } from './latestAnswers';
-import { botOtherExits, npsAnswersText, surveyCardKeys } from './omniWidgets';
+import { botOtherExits } from './botWidgets';
+import { npsAnswersText, surveyCardKeys } from './surveyWidgets';
 import type { WidgetProps } from './widgetProps';
 
 const NOW = Date.parse('2026-12-15T14:20:00Z');

@@ -6,6 +6,7 @@
  */
 import { useEffect, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
+import { rowsMeeting } from '../../core/ui/rowsMeeting';
 
 /**
  * Rows drawn beyond each edge of what is seen, so a short scroll or a Tab finds them already there. A few rows
@@ -40,35 +41,10 @@ function scrollingParent(el: HTMLElement): HTMLElement | null {
   return null;
 }
 
-/** Index of the first row whose bottom is below `y` (rows' tops in `tops`, one more entry: the end). */
-function firstEndingAfter(tops: readonly number[], y: number): number {
-  let lo = 0;
-  let hi = tops.length - 1;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (tops[mid + 1] > y) hi = mid;
-    else lo = mid + 1;
-  }
-  return lo;
-}
-
-/** Index of the first row whose top is at or below `y`. */
-function firstStartingAt(tops: readonly number[], y: number): number {
-  let lo = 0;
-  let hi = tops.length - 1;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (tops[mid] >= y) hi = mid;
-    else lo = mid + 1;
-  }
-  return lo;
-}
-
 export function rowRange(tops: readonly number[], seen: SeenRange): RowWindow {
   const count = tops.length - 1;
   if (seen.from === -Infinity || count <= 0) return { start: 0, end: Math.max(0, count), windowed: false };
-  const start = Math.min(firstEndingAfter(tops, seen.from), count);
-  const end = Math.max(start, firstStartingAt(tops, seen.to));
+  const { start, end } = rowsMeeting(tops, seen.from, seen.to);
   return { start, end, windowed: start > 0 || end < count };
 }
 

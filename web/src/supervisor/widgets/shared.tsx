@@ -9,7 +9,7 @@ import { evaluateAlerts, type AlertHit } from '../alerts/alertRules';
 import { alertBlinkClass, alertInk, alertStyle, goalStatus, type GoalStatus } from '../alerts/alertStyle';
 import { CALL_KPI_BY_KEY, DEFAULT_QUEUE_COLUMNS, type MetricDef } from '../catalogues/metrics';
 import type { DashboardData } from '../data/dashboardTypes';
-import type { QueueMetrics } from '../data/metrics';
+import type { QueueMetrics } from '../data/queueMetrics';
 import type { Widget } from '../model/dashboardModel';
 import { TABLE_HEAD_CLASS, estimateLines, formatCallMetric, metricAllowed, textWidthEm } from './formats';
 

@@ -1,5 +1,5 @@
 import { signAsync } from '@noble/ed25519';
-import { base64Decode, base64UrlEncode } from '../encoding';
+import { base64Decode, base64UrlEncode } from '../../../core/encoding/base64';
 import hubKeys from './hubTestKeys.json';
 
 export const TEST_HUB = hubKeys.hub;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { base64ToBytes, bytesToBase64 } from './bytes';
+import { base64ToBytes, base64UrlDecode, base64UrlEncode, bytesToBase64 } from './base64';
 
 describe('Base64 for the bridge', () => {
   afterEach(() => vi.restoreAllMocks());
@@ -18,5 +18,27 @@ describe('Base64 for the bridge', () => {
       expect(Buffer.from(base64ToBytes(text)).equals(Buffer.from(bytes)), `${n} bytes back`).toBe(true);
     }
     expect(btoa).not.toHaveBeenCalled();
+  });
+});
+
+describe('base64url', () => {
+  it('encodes without padding and with the URL alphabet', () => {
+    expect(base64UrlEncode(new Uint8Array([0xfb, 0xff, 0xbf]))).toBe('-_-_');
+    expect(base64UrlEncode(new Uint8Array([1]))).toBe('AQ');
+    expect(base64UrlEncode(new Uint8Array([]))).toBe('');
+  });
+
+  it.each([
+    ['-_-_', [0xfb, 0xff, 0xbf]],
+    ['AQ', [1]],
+    ['AQI', [1, 2]],
+    ['', []],
+    ['AQ==', null],
+    ['+/+/', null],
+    ['AQ I', null],
+    ['AAAAA', null],
+  ])('decodes %j', (text, expected) => {
+    const decoded = base64UrlDecode(text);
+    expect(decoded === null ? null : Array.from(decoded)).toEqual(expected);
   });
 });

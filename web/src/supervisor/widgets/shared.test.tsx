@@ -1,0 +1,182 @@
+import { render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { inTimeZone } from '../../test/timeZone';
+import { dashboardFixture } from '../data/dashboardFixture';
+import type { Widget } from '../model/dashboardModel';
+import { ChartTableSplit, KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared';
+import { queueMetrics } from '../data/queueMetrics';
+import { w } from './widgetTestKit';
+
+inTimeZone('America/Sao_Paulo');
+
+afterEach(() => vi.useRealTimers());
+
+describe('SortableHeader', () => {
+  it.each([
+    [null, -1, { key: 'total', dir: -1 }],
+    [{ key: 'total', dir: -1 }, -1, { key: 'total', dir: 1 }],
+    [{ key: 'total', dir: 1 }, -1, null],
+    [{ key: 'name', dir: 1 }, 1, { key: 'name', dir: -1 }],
+    [{ key: 'other', dir: 1 }, 1, { key: 'name', dir: 1 }],
+  ] as const)('from %j with first direction %d goes to %j', (sort, dir, next) => {
+    const key = next?.key ?? (sort?.key as string);
+    expect(nextSort(w('queues', { sort: sort as Widget['sort'] }), key, dir)).toEqual(next);
+  });
+
+  it('marks only the active column', () => {
+    const onChange = vi.fn();
+    render(
+      <table>
+        <thead>
+          <tr>
+            <SortableHeader
+              label="Recebidas"
+              colKey="total"
+              widget={w('queues', { sort: { key: 'total', dir: 1 } })}
+              onChange={onChange}
+            />
+            <SortableHeader
+              label="TME"
+              colKey="tme"
+              widget={w('queues', { sort: { key: 'total', dir: 1 } })}
+              onChange={onChange}
+            />
+          </tr>
+        </thead>
+      </table>,
+    );
+    expect(screen.getByRole('columnheader', { name: /Recebidas/ })).toHaveTextContent('Recebidas▲');
+    expect(screen.getByRole('columnheader', { name: /Recebidas/ })).toHaveAttribute('aria-sort', 'ascending');
+    expect(screen.getByRole('columnheader', { name: 'TME' })).not.toHaveAttribute('aria-sort');
+  });
+});
+
+describe('ChartTableSplit', () => {
+  it.each([
+    // width, height, table width, split, chart pane along the split
+    [440, 325, 0, 'col', 170],
+    [440, 200, 0, 'col', 132],
+    [440, 120, 0, 'col', 60],
+    [1100, 410, 0, 'row', 506],
+    [1100, 410, 906, 'col', 188],
+  ])('%i x %i px, a table of %i px: %s, chart pane %i px', (width, height, tableWidth, dir, pane) => {
+    const chart = vi.fn((cw: number, ch: number) => (
+      <svg role="img" aria-label="Gráfico" width={cw} height={ch * 3} />
+    ));
+    const { container } = render(
+      <ChartTableSplit
+        width={width}
+        height={height}
+        chart={chart}
+        tableWidth={tableWidth}
+        table={<table />}
+      />,
+    );
+    const split = container.firstElementChild as HTMLElement;
+    expect(split.dataset.split).toBe(dir);
+    const chartPane = split.firstElementChild as HTMLElement;
+    expect(parseFloat(dir === 'row' ? chartPane.style.width : chartPane.style.height)).toBe(pane);
+    // The chart's own pane scrolls a chart taller than it, so it never runs into the table.
+    expect(chartPane).toHaveClass('overflow-y-auto', 'overflow-x-hidden');
+    expect(chart).toHaveBeenLastCalledWith(
+      dir === 'row' ? pane - 24 : width - 24,
+      dir === 'row' ? height - 18 : pane - 18,
+    );
+    // Stacked, the table keeps its header and a row under the chart while the card has room for them.
+    if (dir === 'col' && height >= 2 * 68) expect(height - pane).toBeGreaterThanOrEqual(68);
+  });
+});
+
+describe('KpiTileGrid', () => {
+  it.each([
+    // width, height, single lines: a low card keeps both rows of figures in sight as single lines
+    [890, 139, true],
+    [890, 300, false],
+    [890, 90, false],
+  ])(
+    'eight tiles in %i x %i px: single lines %s, every row inside the card when they fit',
+    (width, height, compact) => {
+      const data = dashboardFixture({
+        today: { queues: [{ queue_number: '300', answered: 184, avg_wait_sec: 19 }] },
+      });
+      const keys = ['total', 'answered', 'abandoned', 'waiting', 'available', 'tme', 'tma', 'sl'];
+      const { container } = render(
+        <KpiTileGrid
+          widget={w('kpis')}
+          values={queueMetrics(data, ['300'])}
+          keys={keys}
+          width={width}
+          height={height}
+          goal={80}
+        />,
+      );
+      const grid = container.firstElementChild as HTMLElement;
+      const rows = Number(grid.dataset.rows);
+      const rowHeight = parseFloat(grid.style.gridAutoRows);
+      expect(grid.hasAttribute('data-compact')).toBe(compact);
+      expect(container.querySelectorAll('[data-kpi][data-compact]')).toHaveLength(compact ? keys.length : 0);
+      if (compact || rowHeight > 76)
+        expect(24 + rows * rowHeight + 10 * (rows - 1)).toBeLessThanOrEqual(height);
+      else expect(rowHeight).toBe(76);
+      // A figure is never larger than its row.
+      for (const value of container.querySelectorAll<HTMLElement>('[data-font]'))
+        expect(parseFloat(value.style.fontSize)).toBeLessThanOrEqual(rowHeight);
+    },
+  );
+
+  it('balances ten tiles in 1,000 px to two rows of five, and sizes durations apart from counts', () => {
+    expect(tileGridLayout(10, 1000, 300)).toMatchObject({ columns: 5, rows: 2 });
+    expect(tileGridLayout(3, 200, 100).tileHeight).toBe(76);
+    const data = dashboardFixture({
+      today: { queues: [{ queue_number: '300', answered: 1234, avg_wait_sec: 12, avg_talk_sec: 3600 }] },
+    });
+    const keys = [
+      'total',
+      'answered',
+      'abandoned',
+      'waiting',
+      'inService',
+      'available',
+      'paused',
+      'tme',
+      'tma',
+      'sl',
+    ];
+    const { container } = render(
+      <KpiTileGrid
+        widget={w('kpis')}
+        values={queueMetrics(data, ['300'])}
+        keys={keys}
+        width={1000}
+        height={300}
+        goal={80}
+      />,
+    );
+    const grid = container.firstElementChild as HTMLElement;
+    expect(grid.dataset).toMatchObject({ columns: '5', rows: '2' });
+    const sizes = (group: string) =>
+      new Set(
+        [...container.querySelectorAll<HTMLElement>(`[data-font="${group}"]`)].map((e) => e.style.fontSize),
+      );
+    expect(sizes('duration').size).toBe(1);
+    expect(sizes('other').size).toBe(1);
+    expect([...sizes('duration')][0]).not.toBe([...sizes('other')][0]);
+  });
+
+  it('reads the goal status on the service level tile without rules', () => {
+    const data = dashboardFixture({
+      today: { queues: [{ queue_number: '300', answered: 10, answered_in_sla: 7 }] },
+    });
+    render(
+      <KpiTileGrid
+        widget={w('kpis')}
+        values={queueMetrics(data, ['300'])}
+        keys={['sl']}
+        width={300}
+        height={200}
+        goal={80}
+      />,
+    );
+    expect(screen.getByText('Atenção · meta de 80%')).toBeInTheDocument();
+  });
+});
