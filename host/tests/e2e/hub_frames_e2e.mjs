@@ -110,7 +110,8 @@ try {
       main.evaluate(() => {
         const row = [...document.querySelectorAll('[data-conversation-id]')].find((r) => r.textContent.includes('Carlos Pereira'));
         if (!row) return null;
-        row.click();
+        // The row's main button opens it (its options button stands beside it).
+        row.querySelector('button').click();
         return Number(row.getAttribute('data-conversation-id'));
       }),
     30000,

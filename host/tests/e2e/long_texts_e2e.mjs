@@ -65,7 +65,8 @@ const openConversation = (page, name) =>
   page.evaluate((n) => {
     const row = [...document.querySelectorAll('[data-conversation-id]')].find((r) => r.textContent.includes(n));
     if (!row) return null;
-    row.click();
+    // The row's main button opens it (its options button stands beside it).
+    row.querySelector('button').click();
     return Number(row.getAttribute('data-conversation-id'));
   }, name);
 
