@@ -168,7 +168,12 @@ export function hostInstance({ binary, artifacts, name = 'host', env: extra = {}
    * function, the first whose URL it accepts. With `until`, also waits for that to be true in the page.
    */
   async function attach(label, path = '/', { until } = {}) {
-    const wanted = typeof path === 'function' ? path : (url) => url.pathname + url.search === path;
+    // A window other than the main one carries its label in its address: a path names the page without it.
+    const ownPart = (url) => {
+      const query = url.search.slice(1).split('&').filter((kv) => kv && !kv.startsWith('qlmWindow='));
+      return url.pathname + (query.length ? `?${query.join('&')}` : '');
+    };
+    const wanted = typeof path === 'function' ? path : (url) => ownPart(url) === path;
     await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok, 30000, 'DevTools endpoint');
     const target = await waitFor(
       async () => (await listPages(port)).find((p) => p.url.startsWith('app://localhost/') && wanted(new URL(p.url))),

@@ -15,6 +15,6 @@
     try { url = new URL(anchor.href); } catch (e) { return; }
     if (['http:', 'https:', 'mailto:', 'tel:'].indexOf(url.protocol) < 0) return;
     event.preventDefault();
-    if (window.__QLM_OPEN_URL__) window.__QLM_OPEN_URL__(url.href);
+    window.dispatchEvent(new CustomEvent('qlm-open-url', { detail: url.href }));
   });
 })();

@@ -66,6 +66,11 @@ QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
     acceptPageDownloads(profile_);
     profile_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     profile_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Every page's scripts are these, made once for the host's life. The engine's renderer takes two
+    // scripts whose ids differ by 256 for one: once a day's windows had each made a script of their own,
+    // one of them matched one of these, and when its window went it took this one with it from every page
+    // loaded afterwards (the 253rd toast of a day had no web channel). No window makes a script of its own,
+    // so no id past these is ever made; a window learns its label from its address instead.
     addScript(profile_, QStringLiteral("qwebchannel"), readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
     addScript(profile_, QStringLiteral("qlm-bootstrap"), readResource(QStringLiteral(":/qlm/page_bootstrap.js")));
 #ifdef __GLIBC__
@@ -130,16 +135,6 @@ void QtApp::runOnMain(std::function<void()> fn) {
 
 QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
     auto* w = new QtWindow(*this, config, url);
-    // The window knows its own label before any of its page's scripts run.
-    Json label = {{"label", config.label}};
-    QWebEngineScript script;
-    script.setName(QStringLiteral("qlm-window"));
-    script.setSourceCode(QStringLiteral("window.__QLM_WINDOW__=") + QString::fromStdString(label.dump()) +
-                         QStringLiteral(";window.__QLM_OPEN_URL__=function(u){window.dispatchEvent(new "
-                                        "CustomEvent('qlm-open-url',{detail:u}))};"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    w->view()->page()->scripts().insert(script);
     windows_[config.label] = w;
     debugLine("window created: " + config.label);
 #ifdef __GLIBC__

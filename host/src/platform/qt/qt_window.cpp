@@ -9,6 +9,7 @@
 #include <QMetaEnum>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
@@ -55,6 +56,19 @@ protected:
 };
 }  // namespace
 
+QUrl pageAddress(const std::string& label, const QString& path) {
+    QUrl address(QStringLiteral("app://localhost") + (path.startsWith('/') ? path : "/" + path));
+    // The page reads its window's label from its address before any of its own scripts run (the main
+    // window's is the default). Only the page's idea of itself: what a window may call is decided here,
+    // by the label the host gave it.
+    if (label != "main") {
+        QUrlQuery query(address);
+        query.addQueryItem(QStringLiteral("qlmWindow"), QString::fromStdString(label));
+        address.setQuery(query);
+    }
+    return address;
+}
+
 QtWindow::QtWindow(QtApp& app, const WindowConfig& config, const QString& url) : app_(app), config_(config) {
     setObjectName(QString::fromStdString(config.label));
     setWindowTitle(QString::fromStdString(config.title));
@@ -92,7 +106,7 @@ QtWindow::QtWindow(QtApp& app, const WindowConfig& config, const QString& url) :
     connect(view_->page(), &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { openRequestedWindow(request.requestedUrl()); });
 
-    view_->setUrl(QUrl(QStringLiteral("app://localhost") + (url.startsWith('/') ? url : "/" + url)));
+    view_->setUrl(pageAddress(config.label, url));
 
     if (config.centered && primary) {
         if (config.resizable)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,6 +15,9 @@ namespace qlm {
 
 class QtApp;
 class Bridge;
+
+// The address a window of `label` opens for the application's page `path` ("/toast?theme=dark").
+QUrl pageAddress(const std::string& label, const QString& path);
 
 // One window with one web view; close requests go through the window-event handler.
 class QtWindow : public QWidget, public WindowHandle {

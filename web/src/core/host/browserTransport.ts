@@ -1,4 +1,11 @@
-import { HostCallError, type EventHandler, type HostEvent, type HostTransport } from './transport';
+import {
+  HostCallError,
+  labelFromAddress,
+  WINDOW_LABEL_KEY,
+  type EventHandler,
+  type HostEvent,
+  type HostTransport,
+} from './transport';
 
 /** One recorded call of the browser stand-in, for tests and for the dev server's console. */
 export interface RecordedCall {
@@ -27,9 +34,8 @@ export class BrowserTransport implements HostTransport {
   private readonly popups = new Map<string, Window>();
 
   constructor(windowLabel?: string) {
-    const fromUrl =
-      typeof location !== 'undefined' ? new URLSearchParams(location.search).get('qlmWindow') : null;
-    this.windowLabel = windowLabel ?? fromUrl ?? (typeof window !== 'undefined' ? window.name : '') ?? 'main';
+    this.windowLabel =
+      windowLabel ?? labelFromAddress() ?? (typeof window !== 'undefined' ? window.name : '') ?? 'main';
     if (!this.windowLabel) this.windowLabel = 'main';
     this.channel = typeof BroadcastChannel !== 'undefined' ? new BroadcastChannel(CHANNEL) : null;
     this.channel?.addEventListener('message', (msg: MessageEvent<HostEvent>) => this.deliver(msg.data));
@@ -72,7 +78,7 @@ export class BrowserTransport implements HostTransport {
       case 'plugin:webview|create_webview_window': {
         const label = String(args.label);
         const url = new URL(String(args.url ?? '/'), location.href);
-        url.searchParams.set('qlmWindow', label);
+        url.searchParams.set(WINDOW_LABEL_KEY, label);
         const features = `popup,width=${Number(args.width ?? 400)},height=${Number(args.height ?? 300)}`;
         const popup = window.open(url.toString(), label, features);
         if (!popup) throw new HostCallError('window.open was blocked');

@@ -9,7 +9,17 @@ import type { EventHandler, HostTransport } from './transport';
 let transport: HostTransport | null = null;
 
 export function currentTransport(): HostTransport {
-  if (!transport) transport = qtAvailable() ? createQtTransport() : new BrowserTransport();
+  if (!transport) {
+    if (qtAvailable()) transport = createQtTransport();
+    else {
+      // A page the host serves always has its channel: one without it cannot answer a call or close its
+      // own window, and the host's log is the only place that can still say so (the page's console goes
+      // there).
+      if (typeof location !== 'undefined' && location.protocol === 'app:')
+        console.error(`host_channel_missing: ${location.pathname}`);
+      transport = new BrowserTransport();
+    }
+  }
   return transport;
 }
 

@@ -1,5 +1,11 @@
 import { decodeBytes, encodeBytes } from './bytes';
-import { HostCallError, type EventHandler, type HostEvent, type HostTransport } from './transport';
+import {
+  HostCallError,
+  labelFromAddress,
+  type EventHandler,
+  type HostEvent,
+  type HostTransport,
+} from './transport';
 
 interface QtBridgeObject {
   call(request: string): void;
@@ -15,7 +21,6 @@ declare global {
   interface Window {
     qt?: { webChannelTransport?: unknown };
     QWebChannel?: QWebChannelCtor;
-    __QLM_WINDOW__?: { label: string };
   }
 }
 
@@ -59,7 +64,7 @@ export function createQtTransport(): HostTransport {
 
   return {
     kind: 'qt',
-    windowLabel: window.__QLM_WINDOW__?.label ?? 'main',
+    windowLabel: labelFromAddress() ?? 'main',
     call(name, args) {
       const id = nextId++;
       const request = encodeBytes(args).then((encoded) => {

@@ -23,3 +23,12 @@ export class HostCallError extends Error {
     this.name = 'HostCallError';
   }
 }
+
+/** The query key that carries a window's label in the address of its page (the main window's is absent). */
+export const WINDOW_LABEL_KEY = 'qlmWindow';
+
+/** The label this page's address gives its window, or null where it gives none. */
+export function labelFromAddress(): string | null {
+  if (typeof location === 'undefined') return null;
+  return new URLSearchParams(location.search).get(WINDOW_LABEL_KEY) || null;
+}
