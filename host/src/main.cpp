@@ -14,6 +14,7 @@
 #include "deep_link.h"
 #include "host_setup.h"
 #include "qt_app.h"
+#include "qt_rendering.h"
 #include "qt_translations.h"
 #include "scheme_handler.h"
 #include "single_instance.h"
@@ -32,6 +33,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationVersion(qlm::AppIdentity::version);
     QApplication::setQuitOnLastWindowClosed(false);
     qlm::installQtTranslations(qapp);
+    qlm::chooseWebViewDrawing();
     // Every window (the main one, the toasts) and the tray show the application icon; 32 x 32 comes first.
     QIcon icon;
     for (const char* file : {":/qlm/icons/32x32.png", ":/qlm/icons/128x128.png", ":/qlm/icons/128x128@2x.png"})
