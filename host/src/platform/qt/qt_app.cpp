@@ -1,5 +1,6 @@
 #include "qt_app.h"
 
+#include <atomic>
 #include <memory>
 
 #include <QApplication>
@@ -53,6 +54,18 @@ void addScript(QWebEngineProfile* profile, const QString& name, const QString& s
 // Long enough that trimming (a walk over the free chunks) costs nothing to speak of, short enough that a
 // burst's freed memory does not linger.
 constexpr int kHeapTrimIntervalMs = 30000;
+
+// Off the GUI thread: over a day the heap holds thousands of free chunks, and the walk over them would hold
+// the windows, the engine's browser side and every page's calls for as long as it takes. One at a time;
+// one asked for while another runs has nothing left to do.
+void trimHeap() {
+    static std::atomic<bool> running{false};
+    if (running.exchange(true)) return;
+    QThreadPool::globalInstance()->start([] {
+        malloc_trim(0);
+        running = false;
+    });
+}
 #endif
 }  // namespace
 
@@ -80,7 +93,7 @@ QtApp::QtApp(const AssetTable& assets, std::vector<std::string> startArgs)
     // use stayed flat. Its free pages go back to the system now and then.
     auto* trim = new QTimer(this);
     trim->setInterval(kHeapTrimIntervalMs);
-    connect(trim, &QTimer::timeout, this, [] { malloc_trim(0); });
+    connect(trim, &QTimer::timeout, this, &trimHeap);
     trim->start();
 #endif
     // Lets the host's own end-to-end checks reach the page's seam; never set in normal use.
@@ -142,7 +155,7 @@ QtWindow* QtApp::createWindow(const WindowConfig& config, const QString& url) {
     // are freed glibc keeps most of that memory in the heap for the rest of the run (20-25 MB for the main
     // window); it is given back once the window's page has loaded and done its first screen's work.
     connect(
-        w->view(), &QWebEngineView::loadFinished, w, [w] { QTimer::singleShot(1000, w, [] { malloc_trim(0); }); },
+        w->view(), &QWebEngineView::loadFinished, w, [w] { QTimer::singleShot(1000, w, &trimHeap); },
         Qt::SingleShotConnection);
 #endif
     if (config.loadTimeoutMs > 0) {
