@@ -3,13 +3,19 @@
 // memory, the page's heap and counts, the toast windows open, and any message the page's store lost or holds
 // twice; at the start and the end, the time of opening a fixed conversation. A benchmark: it asserts nothing.
 //
-//   node scripts/soak.mjs <host binary> [--minutes 20] [--warmup 2] [--unfocused] [--heap]
+//   node scripts/soak.mjs <host binary> [--minutes 20] [--warmup 2] [--unfocused] [--alternate] [--every 1] [--heap]
 //
 // --heap: also a heap snapshot of the main page at the start and at the end, and what grew between them
 // by constructor (objects and their own bytes).
 // --unfocused: the main window minimised, 2 messages a second and no calls, so message toasts open; the
 // largest number of them open at once is sampled twice a second.
+// --alternate: the window minimised and shown in turns, five minutes each, and an offer every minute that
+// the agent accepts from its card (it brings a minimised window forward; the window goes back down after).
+// --every N: a report every N minutes (the default, every minute). Every report also gives the toast pages
+// made since the last one, how many of them told the main window they listen (so had the host's channel),
+// and the longest the main page took to answer a probe sent every 100 ms over the DevTools port.
 import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import { existsSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -19,7 +25,7 @@ import { growth, heapSummary } from './lib/heap_summary.mjs';
 import { go, rendererPids, signedInHost, treeMemoryMb } from './lib/signed_in_host.mjs';
 
 const args = process.argv.slice(2);
-const [binary] = args.filter((a, i) => !a.startsWith('--') && !args[i - 1]?.match(/^--(minutes|warmup)$/));
+const [binary] = args.filter((a, i) => !a.startsWith('--') && !args[i - 1]?.match(/^--(minutes|warmup|every)$/));
 const option = (name, fallback) => {
   const i = args.indexOf(`--${name}`);
   return i >= 0 ? Number(args[i + 1]) : fallback;
@@ -27,9 +33,11 @@ const option = (name, fallback) => {
 const MINUTES = option('minutes', 20);
 const WARMUP = option('warmup', 2);
 const UNFOCUSED = args.includes('--unfocused');
+const ALTERNATE = !UNFOCUSED && args.includes('--alternate');
+const EVERY = option('every', 1);
 const HEAP = args.includes('--heap');
-if (!binary || !(MINUTES > 0) || !(WARMUP >= 0)) {
-  console.error('usage: node scripts/soak.mjs <host binary> [--minutes N] [--warmup N] [--unfocused] [--heap]');
+if (!binary || !(MINUTES > 0) || !(WARMUP >= 0) || !(EVERY >= 1)) {
+  console.error('usage: node scripts/soak.mjs <host binary> [--minutes N] [--warmup N] [--unfocused] [--alternate] [--every N] [--heap]');
   process.exit(2);
 }
 
@@ -118,6 +126,45 @@ try {
     }
   }
   const ratePerSecond = UNFOCUSED ? 2 : 100 / 60;
+
+  // The toast pages the engine makes, from its own list of targets; and the probe of the main page.
+  const WebSocket = createRequire(join(import.meta.dirname, '..', 'web', 'package.json'))('ws');
+  const version = await (await fetch(`http://127.0.0.1:${host.port}/json/version`)).json();
+  const browser = new WebSocket(version.webSocketDebuggerUrl, { perMessageDeflate: false });
+  await new Promise((resolve, reject) => (browser.once('open', resolve), browser.once('error', reject)));
+  const toastTargets = new Set();
+  browser.on('message', (data) => {
+    const m = JSON.parse(String(data));
+    const info = m.params?.targetInfo;
+    if ((m.method === 'Target.targetCreated' || m.method === 'Target.targetInfoChanged') && info?.type === 'page' && info.url.includes('/toast'))
+      toastTargets.add(info.targetId);
+  });
+  browser.send(JSON.stringify({ id: 1, method: 'Target.setDiscoverTargets', params: { discover: true } }));
+  let toastsCounted = 0;
+  let readyFrom = await page.evaluate(() => window.__qlmWire.events.length);
+  let probeLongest = 0;
+  background.push(
+    (async () => {
+      while (!stopping) {
+        const sent = Date.now();
+        await page.evaluate(() => 1).catch(() => undefined);
+        probeLongest = Math.max(probeLongest, Date.now() - sent);
+        await sleep(100);
+      }
+    })(),
+  );
+  /** The toast pages made since the last call, and how many of them said they listen. */
+  async function toastFigures() {
+    const made = toastTargets.size - toastsCounted;
+    toastsCounted = toastTargets.size;
+    const { ready, length } = await page.evaluate((from) => {
+      const events = window.__qlmWire.events;
+      return { ready: events.slice(from).filter((e) => e.event === 'toast-ready').length, length: events.length };
+    }, readyFrom);
+    readyFrom = length;
+    const missing = (proc.output().match(/host_channel_missing/g) ?? []).length;
+    return { made, ready, missing };
+  }
   background.push(
     (async () => {
       const t0 = Date.now();
@@ -278,13 +325,46 @@ try {
     );
   }
 
+  // An offer to every agent of the queue, accepted from its card a moment after it shows.
+  const totals = { made: 0, ready: 0, longest: 0 };
+  let offers = 0;
+  let offersAccepted = 0;
+  let minimised = false;
+  async function oneOffer() {
+    offers += 1;
+    const name = `Cliente do turno ${offers}`;
+    try {
+      const made = await control('/messaging/customer', { phone: `551196660${String(offers).padStart(4, '0')}`, name, text: 'Preciso de ajuda com meu pedido', offer_to: 'all' });
+      const card = `[aria-label="Oferta de ${name}"]`;
+      await waitFor(() => evaluateWithin(page, (c) => !!document.querySelector(c), card), 15000, 'the offer card');
+      await sleep(1500);
+      await page.evaluate((c) => [...document.querySelector(c).querySelectorAll('button')].find((b) => b.textContent.trim() === 'Aceitar')?.click(), card);
+      await waitFor(async () => (await run.server.json('/__control/messaging/state', { method: 'GET' }))?.data?.sessions?.find((x) => x.id === made.session_id)?.status !== 'offered', 10000, 'the accept');
+      offersAccepted += 1;
+      // The agent is done with the customer: the session closes, so the next offer finds room.
+      await as('ana.souza@demo.quilmo.test', 'POST', `/sessions/${made.session_id}/close`, {}).catch(() => undefined);
+    } catch (e) {
+      log(`offer ${offers} failed: ${e.message}`);
+    }
+    if (minimised) await page.plugin('window', 'minimize', { label: 'main' });
+  }
+
   /** One minute of the shift. */
-  async function minute() {
+  async function minute(n = 0) {
     const end = Date.now() + 60000;
+    if (ALTERNATE) {
+      const wanted = Math.floor(n / 5) % 2 === 1;
+      if (wanted !== minimised) {
+        minimised = wanted;
+        if (minimised) await page.plugin('window', 'minimize', { label: 'main' });
+        else await page.call('show_main_window');
+      }
+    }
     if (!UNFOCUSED) {
       await go(page, '/');
       if (caller) for (const incoming of [false, true, true]) await oneCall(incoming);
       await openConversation(watched.id).catch(() => undefined);
+      if (ALTERNATE) await oneOffer();
     }
     await sleep(Math.max(0, end - 25000 - Date.now()));
     await control('/hub/restart', { down_ms: 2000 });
@@ -297,10 +377,19 @@ try {
     const x = await metrics();
     const check = await storeCheck(UNFOCUSED ? [] : [watched.id]);
     const toasts = await messageToasts();
+    const made = await toastFigures();
+    const longest = probeLongest;
+    probeLongest = 0;
+    totals.made += made.made;
+    totals.ready += made.ready;
+    totals.longest = Math.max(totals.longest, longest);
     log(
       `${label}: tree ${m.tree.toFixed(0)} MB (renderers ${m.renderers.toFixed(0)} MB; host process resident ${m.own.toFixed(0)} MB), JS heap ${x.heap.toFixed(1)} MB, ` +
         `${x.nodes} nodes, ${x.listeners} listeners, ${x.documents} documents; toasts open ${toasts}` +
         (UNFOCUSED ? ` (most this minute ${minuteMaxToasts})` : '') +
+        `; toast pages made ${made.made}, with their channel ${made.ready}${made.missing ? `, without (logged) ${made.missing}` : ''}` +
+        `; main page's longest answer to the probe ${longest} ms` +
+        (ALTERNATE ? `; window ${minimised ? 'minimised' : 'shown'}, offers ${offers} (${offersAccepted} accepted)` : '') +
         `; sent ${sentCount}, calls ${calls} (${callFailures} failed), hub restarts ${restarts}` +
         (UNFOCUSED ? '' : `; open thread: lost ${check.lost}, repeated ${check.repeated}${check.examples.length ? ` (${check.examples.join(' ')})` : ''}`) +
         `; ${uptime()}`,
@@ -322,15 +411,16 @@ try {
   const start = await report('start');
   let last = start;
   for (let i = 1; i <= MINUTES; i += 1) {
-    await minute();
-    last = await report(`minute ${i}`);
+    await minute(i - 1);
+    if (i % EVERY === 0 || i === MINUTES) last = await report(`minute ${i}`);
   }
   const heapEnd = HEAP ? await heapSummary(page) : null;
-  if (UNFOCUSED) {
+  if (UNFOCUSED || minimised) {
     await page.call('show_main_window');
     await sleep(3000);
   }
   stopping = true;
+  browser.close();
   await Promise.all(background);
   const openEnd = await openTimes();
 
@@ -361,6 +451,7 @@ try {
       console.log(`  ${(r.size / 1024).toFixed(0).padStart(7)} KB ${String(r.count).padStart(7)} objects (now ${r.now}) ${r.name}`);
   }
   if (UNFOCUSED) console.log(`message toasts open at once, most: ${maxToasts}`);
+  console.log(`toast pages made ${totals.made}, with their channel ${totals.ready}; the main page's longest answer to the probe ${totals.longest} ms${ALTERNATE ? `; offers ${offers}, accepted ${offersAccepted}` : ''}`);
   console.log(`messages lost ${lost}, repeated ${repeated}${examples.length ? ` (e.g. ${examples.slice(0, 5).join(' ')})` : ''}`);
 } finally {
   stopping = true;

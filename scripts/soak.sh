@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A compressed shift in the real host (built first) against the stand-in and the SIP server, on a display,
 # session bus, keyring and audio server of its own: prints the memory, the open time, the toasts and the
-# messages lost or repeated every minute. Arguments go to scripts/soak.mjs (--minutes 20, --warmup 2,
+# messages lost or repeated every minute. Arguments go to scripts/soak.mjs (--minutes 20, --warmup 2, --alternate, --every 10,
 # --unfocused). The tree's memory is counted within the tree (scripts/lib/tree_pss.mjs).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
