@@ -118,3 +118,4 @@ console.log(`  the microphone open          ${pct('microphone', 50)} / ${pct('mi
 console.log(`  the first ICE candidate      ${pct('candidate', 50)} / ${pct('candidate', 99)}`);
 console.log(`  the engine's gathering ended ${pct('gathered', 50)} / ${pct('gathered', 99)} (none where every call was turned away before it)`);
 console.log(`  the INVITE handed to the socket ${pct('invite', 50)} / ${pct('invite', 99)} (target 100 ms)`);
+console.log('How to read these figures, and the latest ones: docs/performance.md');

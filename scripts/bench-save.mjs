@@ -62,3 +62,4 @@ for (const r of rows) {
       ` longest long task ${task}, longest gap ${r.gap.toFixed(0)} ms`,
   );
 }
+console.log('How to read these figures, and the latest ones: docs/performance.md');

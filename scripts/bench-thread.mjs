@@ -123,3 +123,4 @@ try {
 } finally {
   await run.stop();
 }
+console.log('How to read these figures, and the latest ones: docs/performance.md');

@@ -164,7 +164,7 @@ async function floorRun({ toast = false, fresh = false, memory = true } = {}) {
     await waitFor(() => /TOAST_FIRST_PAINT_MS/.test(out), 30000, 'the floor toast');
     await sleep(SETTLE_MS);
     const after = memoryOf(child.pid);
-    return { paint, toastExtra: after.tree_pss_kb - before.tree_pss_kb };
+    return { paint, toastExtra: after.tree_pss_kb - before.tree_pss_kb, toastVisible: Number(/TOAST_FIRST_PAINT_MS (\d+(?:\.\d+)?)/.exec(out)[1]) };
   } finally {
     page?.close();
     child.kill('SIGKILL');
@@ -196,23 +196,30 @@ async function hostRun({ toast = false, fresh = false, memory = true } = {}) {
     const before = memoryOf(child.pid);
     result.memory = before.tree_pss_kb;
     if (!toast) return result;
-    // The window a call toast opens, created as the toast service creates it; the service itself would
-    // rightly refuse a call toast while the main window is seen, which it is here.
-    await page.evaluate(() =>
-      window.__qlmHost.pluginCall('webview', 'create_webview_window', {
-        label: 'toast-call',
-        url: '/toast?title=Chamada+Recebida&body=1001&type=call&theme=dark&persistent=1',
-        title: '',
-        width: 340,
-        height: 80,
-        resizable: false,
-        decorations: false,
-        alwaysOnTop: true,
-        focus: true,
-        skipTaskbar: true,
-        visible: true,
-      }),
+    // A call toast raised as a ringing call raises it: the main window out of sight, through the toast
+    // service. Visible once its window is shown and its page has painted, whichever comes last.
+    await page.evaluate(() => window.__qlmHost.pluginCall('window', 'hide', { label: 'main' }));
+    await sleep(500);
+    const shown = await page.evaluate(async () => {
+      const is = () => window.__qlmHost.pluginCall('window', 'is_visible', { label: 'toast-call' }).catch(() => false);
+      const t0 = performance.timeOrigin + performance.now();
+      void window.__qlmToast.showToastWindow({ title: 'Chamada Recebida', body: '1001', type: 'call', stillWanted: () => true });
+      while (!(await is())) await new Promise((r) => setTimeout(r, 5));
+      return { t0, at: performance.timeOrigin + performance.now() };
+    });
+    const toastTarget = await waitFor(async () => (await listPages(port)).find((p) => p.url.includes('/toast')), 15000, 'the toast');
+    const toastPage = await CdpPage.attach(toastTarget.webSocketDebuggerUrl);
+    const painted = await waitFor(
+      () =>
+        toastPage.evaluate(() => {
+          const fcp = performance.getEntriesByName('first-contentful-paint')[0];
+          return fcp ? performance.timeOrigin + fcp.startTime : null;
+        }),
+      15000,
+      'the toast to paint',
     );
+    toastPage.close();
+    result.toastVisible = Math.max(shown.at, painted) - shown.t0;
     await waitFor(async () => (await listPages(port)).some((p) => p.url.includes('/toast')), 15000, 'the toast');
     await sleep(SETTLE_MS);
     const after = memoryOf(child.pid);
@@ -265,8 +272,8 @@ async function scriptCoverage() {
 // ---- the runs, in turn ----
 
 const loads = [loadavg()];
-const host = { paint: [], form: [], memory: [], toastExtra: [], freshPaint: [], freshForm: [] };
-const floor = { paint: [], memory: [], toastExtra: [], freshPaint: [] };
+const host = { paint: [], form: [], memory: [], toastExtra: [], toastVisible: [], freshPaint: [], freshForm: [] };
+const floor = { paint: [], memory: [], toastExtra: [], toastVisible: [], freshPaint: [] };
 // One start of each that is not counted: it warms the disk caches and writes the warm profiles.
 await floorRun({ memory: false });
 await hostRun({ memory: false });
@@ -294,7 +301,9 @@ for (let i = 0; i < TOAST_RUNS; i++) {
   const h = await hostRun({ toast: true });
   floor.toastExtra.push(f.toastExtra);
   host.toastExtra.push(h.toastExtra);
-  console.error(`toast run ${i + 1}: floor +${f.toastExtra} kB; host +${h.toastExtra} kB`);
+  floor.toastVisible.push(f.toastVisible);
+  host.toastVisible.push(h.toastVisible);
+  console.error(`toast run ${i + 1}: floor +${f.toastExtra} kB, visible in ${Math.round(f.toastVisible)} ms; host +${h.toastExtra} kB, visible in ${Math.round(h.toastVisible)} ms`);
 }
 const coverage = await scriptCoverage();
 const delivery = await scriptDelivery();
@@ -314,7 +323,9 @@ row('start to the sign-in form showing a typed key', median(host.form), median(f
 row('start to the form showing a key, fresh profile', median(host.freshForm), median(floor.freshPaint), 'ms', " (against the floor's first paint)");
 row('memory of the process tree (tree PSS)', median(host.memory), median(floor.memory), 'kB');
 row('a call toast adds (tree PSS)', median(host.toastExtra), median(floor.toastExtra), 'kB');
+row('a call toast, request to visible', median(host.toastVisible), median(floor.toastVisible), 'ms', " (the floor's: its second window's first paint)");
 printDelivery(delivery);
+console.log('How to read these figures, and the latest ones: docs/performance.md');
 if (coverage)
   console.log(`script run by the first paint: ${coverage.ran} of ${coverage.length} bytes (${((100 * coverage.ran) / coverage.length).toFixed(1)} %)`);
 

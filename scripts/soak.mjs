@@ -463,3 +463,4 @@ try {
   await run.stop();
   for (const p of ownDesktop.reverse()) await p.end();
 }
+console.log('How to read these figures, and the latest ones: docs/performance.md');

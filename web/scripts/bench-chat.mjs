@@ -396,3 +396,4 @@ async function main() {
 }
 
 await main();
+console.log('How to read these figures, and the latest ones: docs/performance.md');

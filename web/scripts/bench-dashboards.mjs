@@ -591,7 +591,9 @@ async function main() {
   }
 }
 
-(process.argv.includes('--chromium') ? main() : hostMain()).catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+(process.argv.includes('--chromium') ? main() : hostMain())
+  .then(() => console.log('How to read these figures, and the latest ones: docs/performance.md'))
+  .catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });

@@ -181,3 +181,4 @@ console.log(
   `  cost per row at 50,000 against 10,000: ${(perRow(50000, 'wall') / perRow(10000, 'wall')).toFixed(2)} wall, ` +
     `${(perRow(50000, 'cpu') / perRow(10000, 'cpu')).toFixed(2)} page CPU (linear: at most 1.1)`,
 );
+console.log('How to read these figures, and the latest ones: docs/performance.md');
