@@ -1,7 +1,7 @@
 // What every end-to-end run of the real host needs: a throwaway home, the host started with the page hooks
 // and its DevTools endpoint, pages attached by path, and the pass/fail tally.
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -63,6 +63,24 @@ export const portOpen = (port) =>
   });
 
 const run = promisify(execFile);
+
+/** The TCP ports something on this machine listens on now, from the kernel's tables. */
+function listeningPorts() {
+  const ports = new Set();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    let text = '';
+    try {
+      text = readFileSync(table, 'utf8');
+    } catch {
+      continue;
+    }
+    for (const line of text.split('\n').slice(1)) {
+      const [, local, , state] = line.trim().split(/\s+/);
+      if (state === '0A' && local) ports.add(parseInt(local.split(':').pop(), 16));
+    }
+  }
+  return ports;
+}
 
 /**
  * An X display number nobody holds at the moment of asking (no socket, no lock file), as ":N". Runs that
@@ -139,8 +157,13 @@ export const anyPage = () => true;
  */
 export function hostInstance({ binary, artifacts, name = 'host', env: extra = {} }) {
   mkdirSync(artifacts, { recursive: true });
-  // QLM_DEVTOOLS_PORT_BASE keeps the hosts of runs that share a machine on ports of their own.
-  const port = Number(process.env.QLM_DEVTOOLS_PORT_BASE ?? 9800) + Math.floor(Math.random() * 150);
+  // QLM_DEVTOOLS_PORT_BASE keeps the hosts of runs that share a machine on ports of their own; within the
+  // range, a port another host already listens on is never taken (its pages would be attached instead).
+  const base = Number(process.env.QLM_DEVTOOLS_PORT_BASE ?? 9800);
+  const taken = listeningPorts();
+  let port;
+  do port = base + Math.floor(Math.random() * 150);
+  while (taken.has(port) && taken.size < 150);
   const home = mkdtempSync(join(tmpdir(), `qlm-e2e-${name}-`));
   const runtime = join(home, 'run');
   mkdirSync(runtime, { mode: 0o700 });
