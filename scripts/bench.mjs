@@ -200,13 +200,15 @@ async function hostRun({ toast = false, fresh = false, memory = true } = {}) {
     // service. Visible once its window is shown and its page has painted, whichever comes last.
     await page.evaluate(() => window.__qlmHost.pluginCall('window', 'hide', { label: 'main' }));
     await sleep(500);
-    const shown = await page.evaluate(async () => {
-      const is = () => window.__qlmHost.pluginCall('window', 'is_visible', { label: 'toast-call' }).catch(() => false);
+    // Timed from here: a hidden page's own timers are slowed, so it is asked from outside until it answers.
+    const requested = await page.evaluate(() => {
       const t0 = performance.timeOrigin + performance.now();
       void window.__qlmToast.showToastWindow({ title: 'Chamada Recebida', body: '1001', type: 'call', stillWanted: () => true });
-      while (!(await is())) await new Promise((r) => setTimeout(r, 5));
-      return { t0, at: performance.timeOrigin + performance.now() };
+      return t0;
     });
+    const isShown = () => page.evaluate(() => window.__qlmHost.pluginCall('window', 'is_visible', { label: 'toast-call' }).catch(() => false));
+    while (!(await isShown())) await sleep(5);
+    const shown = { t0: requested, at: Date.now() };
     const toastTarget = await waitFor(async () => (await listPages(port)).find((p) => p.url.includes('/toast')), 15000, 'the toast');
     const toastPage = await CdpPage.attach(toastTarget.webSocketDebuggerUrl);
     const painted = await waitFor(

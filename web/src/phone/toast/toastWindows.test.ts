@@ -127,6 +127,26 @@ describe('showToastWindow', () => {
     expect(host.log).toEqual(['create toast-1', 'show toast-1']);
   });
 
+  it.each([
+    ['after the host answered the creation', false],
+    ['before the host answered it', true],
+  ])('shows a toast as soon as its page says it listens, %s, and only once', async (_name, early) => {
+    const { host, toast } = await load();
+    host.transport.handle('plugin:webview|create_webview_window', (args) => {
+      host.windows.set(String(args.label), { url: String(args.url), options: args });
+      host.log.push(`create ${String(args.label)}`);
+      if (early) host.transport.emitFromHost('toast-ready', { label: String(args.label) });
+      return null;
+    });
+    await toast.showToastWindow({ title: 'Chamada Recebida', body: 'Ana', type: 'call' });
+    if (!early) host.transport.emitFromHost('toast-ready', { label: 'toast-call' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.log).toEqual(['create toast-call', 'show toast-call']);
+    host.transport.emitFromHost('toast-ready', { label: 'toast-call' });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.log).toEqual(['create toast-call', 'show toast-call']);
+  });
+
   it('numbers other toasts from 1 and keeps every one of them open', async () => {
     const { host, toast } = await load();
     await toast.showToastWindow({ title: 'a', body: '', type: 'voicemail' });

@@ -32,7 +32,10 @@ export const CALL_TOAST_LABEL = 'toast-call';
 
 export { TOAST_ANSWER_EVENT, TOAST_REJECT_EVENT, bringMainWindowForward, focusMainWindow } from './toastBus';
 
-/** A new toast is shown only after its page had this long to draw, so it never flashes up empty. */
+/**
+ * A new toast is shown once its page says it listens (its content is drawn by then), or after this long at
+ * the latest, so it never flashes up empty and never waits for a page that cannot tell.
+ */
 const SHOW_DELAY_MS = 200;
 
 /**
@@ -64,6 +67,8 @@ let openToasts: OpenToast[] = [];
 /** Toasts other than the call toast open one after the other, so that the bound holds under a burst. */
 let messageQueue: Promise<void> = Promise.resolve();
 let readyWatchArmed = false;
+/** By label: what shows a toast window that is waiting for its page to say it listens. */
+const readyWaiters = new Map<string, () => void>();
 
 const ignore = () => undefined;
 
@@ -151,7 +156,9 @@ function armReadyWatch(): void {
   if (readyWatchArmed) return;
   readyWatchArmed = true;
   listen<{ label?: unknown }>(TOAST_READY_EVENT, (e) => {
-    const toast = openToasts.find((t) => t.label === e.payload?.label);
+    const label = e.payload?.label;
+    if (typeof label === 'string') readyWaiters.get(label)?.();
+    const toast = openToasts.find((t) => t.label === label);
     if (toast && toast.url !== toast.createdWith) sendUpdate(toast);
   });
 }
@@ -190,7 +197,6 @@ async function openMessageToast(request: ToastRequest, wanted: () => boolean): P
     const oldest = openToasts.shift()!;
     await windowByLabel(oldest.label).destroy().catch(ignore);
   }
-  armReadyWatch();
   openToasts.push({ label, key: request.key, createdWith: url, url });
   openToastWindow(label, url, toastPosition(monitor, open?.has(CALL_TOAST_LABEL) === true), wanted);
 }
@@ -202,6 +208,14 @@ function openToastWindow(
   wanted: () => boolean,
 ): void {
   const { x, y } = at;
+  armReadyWatch();
+  // The page may say it listens before the host has answered the creation.
+  let pageReady = false;
+  let reveal = () => {
+    pageReady = true;
+  };
+  const waiter = () => reveal();
+  readyWaiters.set(label, waiter);
   createWindow(label, {
     url,
     title: '',
@@ -216,17 +230,31 @@ function openToastWindow(
     skipTaskbar: true,
     visible: false,
     loadTimeout: TOAST_LOAD_TIMEOUT_MS,
-  }).then((toast) => {
-    setTimeout(() => {
-      let keep = false;
-      try {
-        keep = wanted();
-      } catch {
-        // A test that cannot answer any more means the reason for the toast is gone.
-      }
-      void (keep ? toast.show() : toast.destroy()).catch(ignore);
-    }, SHOW_DELAY_MS);
-  }, ignore);
+  }).then(
+    (toast) => {
+      let done = false;
+      reveal = () => {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        if (readyWaiters.get(label) === waiter) readyWaiters.delete(label);
+        let keep = false;
+        try {
+          keep = wanted();
+        } catch {
+          // A test that cannot answer any more means the reason for the toast is gone.
+        }
+        void (keep ? toast.show() : toast.destroy()).catch(ignore);
+      };
+      // The timer runs in the raising window, which may be hidden and have its timers slowed: the page's
+      // word is the quick way.
+      const timer = setTimeout(reveal, SHOW_DELAY_MS);
+      if (pageReady) reveal();
+    },
+    () => {
+      if (readyWaiters.get(label) === waiter) readyWaiters.delete(label);
+    },
+  );
 }
 
 /**
