@@ -151,6 +151,9 @@ export async function savePicture(page, file) {
 /** For `attach`: whichever application page there is, wherever its router has taken it. */
 export const anyPage = () => true;
 
+/** For `attach`: the main window's page, wherever its router has taken it (other windows name theirs). */
+export const mainWindowPage = (url) => !url.searchParams.has('qlmWindow');
+
 /**
  * One host in a home of its own. `start` may be called again for the starts that follow the first (they
  * share the home, the bus and the DevTools port); `stop` ends them all and keeps the first one's output.

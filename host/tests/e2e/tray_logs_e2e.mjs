@@ -5,7 +5,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checker, hostInstance, sleep, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { checker, hostInstance, mainWindowPage, sleep, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
@@ -87,7 +87,7 @@ let main;
 try {
   await waitFor(() => busHas('org.freedesktop.Notifications'), 10000, 'the notification server');
   host.start();
-  main = await host.attach('main', '/');
+  main = await host.attach('main', mainWindowPage);
   await waitFor(
     () => main.evaluate(() => document.querySelector('#root')?.children.length > 0),
     20000,

@@ -5,7 +5,17 @@ import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { checker, exitCode, freeDisplay, hostInstance, launch, sleep, startDesktop, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import {
+  checker,
+  exitCode,
+  freeDisplay,
+  hostInstance,
+  launch,
+  mainWindowPage,
+  sleep,
+  startDesktop,
+  waitFor,
+} from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
 const artifacts = process.argv[3] ?? join(process.cwd(), 'test-artifacts');
@@ -148,7 +158,7 @@ const toastAtCorner = {
       earlyCode === 0,
       `code ${earlyCode}`,
     );
-    main = await host.attach('main', '/');
+    main = await host.attach('main', mainWindowPage);
 
     const booted = await waitFor(
       async () => {
@@ -312,7 +322,7 @@ const toastAtCorner = {
   let main;
   let toast;
   try {
-    main = await host.attach('main', '/');
+    main = await host.attach('main', mainWindowPage);
 
     // The scheme counts as registered only once the set-up has installed this executable as its handler.
     const unregistered = await main.call('deep_link_registered');
@@ -399,7 +409,7 @@ const toastAtCorner = {
   try {
     desktop.push(...(await startDesktop(display, xEnv)));
     first = host.start();
-    main = await host.attach('main', '/');
+    main = await host.attach('main', mainWindowPage);
     // A close is only ever asked of a window the window manager has taken on (its close button is the
     // manager's); one asked earlier meets a window whose minimised state the manager has not yet read.
     const managed = () =>
