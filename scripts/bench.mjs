@@ -199,7 +199,9 @@ async function hostRun({ toast = false, fresh = false, memory = true } = {}) {
     // A call toast raised as a ringing call raises it: the main window out of sight, through the toast
     // service. Visible once its window is shown and its page has painted, whichever comes last.
     await page.evaluate(() => window.__qlmHost.pluginCall('window', 'hide', { label: 'main' }));
-    await sleep(500);
+    // What the toast adds is counted from the hidden main window, which gives up its drawing surfaces.
+    await sleep(SETTLE_MS);
+    const beforeToast = memoryOf(child.pid);
     // Timed from here: a hidden page's own timers are slowed, so it is asked from outside until it answers.
     const requested = await page.evaluate(() => {
       const t0 = performance.timeOrigin + performance.now();
@@ -225,7 +227,7 @@ async function hostRun({ toast = false, fresh = false, memory = true } = {}) {
     await waitFor(async () => (await listPages(port)).some((p) => p.url.includes('/toast')), 15000, 'the toast');
     await sleep(SETTLE_MS);
     const after = memoryOf(child.pid);
-    return { ...result, toastExtra: after.tree_pss_kb - before.tree_pss_kb };
+    return { ...result, toastExtra: after.tree_pss_kb - beforeToast.tree_pss_kb };
   } finally {
     page?.close();
     // A warm start must find its profile written as a user's is: the host is asked to end, as it is at a
