@@ -65,15 +65,6 @@ try {
       from,
     );
   const eventCount = () => main.evaluate(() => window.__qlmWire.events.length);
-  const hostCall = (name, args) =>
-    main.evaluate(
-      ([n, a]) =>
-        window.__qlmHost.invoke(n, a).then(
-          () => true,
-          (e) => String(e?.message ?? e),
-        ),
-      [name, args],
-    );
 
   let ready = 0;
   const missing = [];
@@ -86,7 +77,7 @@ try {
     const from = await eventCount();
     const made = await Promise.all(
       labels.map((label) =>
-        hostCall("plugin:webview|create_webview_window", {
+        main.plugin("webview", "create_webview_window", {
           label,
           url: `/toast?title=Dia&body=${label}&persistent=1`,
           width: 340,
@@ -100,9 +91,9 @@ try {
         }),
       ),
     );
-    if (made.some((m) => m !== true))
+    if (made.some((m) => !m.ok))
       throw new Error(
-        `a toast window was refused: ${made.find((m) => m !== true)}`,
+        `a toast window was refused: ${made.find((m) => !m.ok).error}`,
       );
     const heard = new Set();
     await waitFor(
@@ -137,7 +128,7 @@ try {
       page?.close();
     }
     for (const label of labels)
-      await hostCall("plugin:window|destroy", { label });
+      await main.plugin("window", "destroy", { label });
     // Past a couple of batches without their channel the host is broken for good: the rest would only wait.
     if (missing.length > 2 * BATCH) break;
     // The engine's pages of the windows just destroyed go before the next batch comes.
