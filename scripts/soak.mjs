@@ -66,9 +66,12 @@ const run = await signedInHost({
   binary,
   artifacts: join(tmpdir(), 'qlm-soak'),
   name: 'soak',
+  // The host grants the page its microphone itself, as it does for an agent. The engine's own stand-in for
+  // the permission prompt is left out: with it, the engine keeps every audio context a page made, closed or
+  // not (one per call out, for its ringback), and the shift's memory grew by most of a megabyte a call.
   env: {
     QTWEBENGINE_CHROMIUM_FLAGS:
-      `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors --use-fake-device-for-media-stream --use-fake-ui-for-media-stream`.trim(),
+      `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --ignore-certificate-errors --use-fake-device-for-media-stream`.trim(),
   },
 });
 const { page, proc, control, as, host } = run;
