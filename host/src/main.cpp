@@ -12,6 +12,7 @@
 #include "app_config.h"
 #include "asset_table.h"
 #include "deep_link.h"
+#include "engine_memory.h"
 #include "host_setup.h"
 #include "qt_app.h"
 #include "qt_rendering.h"
@@ -95,6 +96,11 @@ int main(int argc, char** argv) {
     if (!flags.contains("--process-per-site") &&
         !qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--process-per-site"))
         return 101;
+#ifdef __GLIBC__
+    // Read by the engine's processes as they start; this one's allocator is set up already and trims itself.
+    if (!qputenv("GLIBC_TUNABLES", qlm::engineMallocTunables(qgetenv("GLIBC_TUNABLES").toStdString()).c_str()))
+        return 101;
+#endif
 #ifdef __unix__
     // Chromium's sandbox refuses to start as root (CI containers); every other user keeps it.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
