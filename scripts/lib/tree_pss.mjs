@@ -139,3 +139,28 @@ if (import.meta.filename === process.argv[1]) {
   }
   console.log(JSON.stringify(treePss(root)));
 }
+
+const ARENA_HEAP = 1n << 26n;
+
+/**
+ * The allocator heaps of the process's threads besides the main one: glibc maps each at a 64 MB boundary,
+ * 64 MB long, the part in use readable and writable and the rest inaccessible.
+ */
+export function threadHeaps(pid) {
+  const maps = readFileSync(`/proc/${pid}/maps`, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => {
+      const [range, perms, , , inode, path] = line.split(/\s+/);
+      const [a, b] = range.split('-').map((x) => BigInt(`0x${x}`));
+      return { a, b, perms, anonymous: inode === '0' && !path };
+    });
+  let heaps = 0;
+  for (let i = 0; i + 1 < maps.length; i += 1) {
+    const [used, rest] = [maps[i], maps[i + 1]];
+    if (used.anonymous && rest.anonymous && used.a % ARENA_HEAP === 0n && used.perms.startsWith('rw') &&
+        rest.perms.startsWith('---') && rest.a === used.b && rest.b - used.a === ARENA_HEAP)
+      heaps += 1;
+  }
+  return heaps;
+}

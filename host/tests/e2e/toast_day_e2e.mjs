@@ -5,6 +5,7 @@
 import { execFile } from "node:child_process";
 import { join } from "node:path";
 import { promisify } from "node:util";
+import { processTree, threadHeaps } from "../../../scripts/lib/tree_pss.mjs";
 import {
   anyPage,
   checker,
@@ -153,6 +154,16 @@ try {
     "the destroyed toast windows are gone from the host",
     !open.some((l) => l.startsWith("toast-day-")),
     JSON.stringify(open),
+  );
+  // glibc gives every thread of the engine's processes an allocator heap of its own and keeps what each
+  // freed: after a day's pages the renderer held several times what it used. The host limits them.
+  const heaps = processTree(proc.child.pid)
+    .slice(1)
+    .map((pid) => ({ pid, heaps: threadHeaps(pid) }));
+  check(
+    "after the day's toasts no engine process keeps more than four thread heaps",
+    heaps.length > 0 && heaps.every((h) => h.heaps <= 4),
+    JSON.stringify(heaps),
   );
 
   // The call rings, then two customers write 0.7 s apart: the message toasts open, and "Atender" can
