@@ -40,17 +40,29 @@ export function treeMemoryMb(pid) {
   return treePss(pid).tree_pss_kb / 1024;
 }
 
-/** The web engine's renderer processes under `pid`. */
+/**
+ * The web engine's renderer processes under `pid`. A renderer the zygote forked may keep the zygote's
+ * command line: a "zygote" whose parent is a zygote is a renderer too.
+ */
 export function rendererPids(pid) {
+  const type = (p) => {
+    try {
+      return /--type=(\w+)/.exec(readFileSync(`/proc/${p}/cmdline`, 'utf8'))?.[1] ?? null;
+    } catch {
+      return null;
+    }
+  };
+  const parent = (p) => {
+    try {
+      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      return 0;
+    }
+  };
   return processTree(pid)
     .slice(1)
-    .filter((p) => {
-      try {
-        return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('--type=renderer');
-      } catch {
-        return false;
-      }
-    });
+    .filter((p) => type(p) === 'renderer' || (type(p) === 'zygote' && type(parent(p)) === 'zygote'));
 }
 
 /**
