@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { anyPage, evaluateWithin, freePort, hostInstance, portOpen, typeInto, waitFor } from './host_e2e.mjs';
 import { standInOverTls } from './stand_in_tls.mjs';
-import { processTree, treePss } from './tree_pss.mjs';
+import { parentPid, processTree, treePss } from './tree_pss.mjs';
 
 const root = join(import.meta.dirname, '..', '..');
 export const AGENT = { email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024', extension: '1001' };
@@ -54,8 +54,7 @@ export function rendererPids(pid) {
   };
   const parent = (p) => {
     try {
-      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
-      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      return parentPid(p);
     } catch {
       return 0;
     }
