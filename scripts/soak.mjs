@@ -78,6 +78,10 @@ const { page, proc, control, as, host } = run;
 let caller = null;
 let stopping = false;
 const background = [];
+// A host that ends in the middle of a shift says why only on its own error output, which is gone with it.
+proc.exited.then((code) => {
+  if (!stopping) log(`the host ended (exit ${code ?? proc.child.signalCode}); its last output:\n${proc.output().slice(-4000)}`);
+});
 
 try {
   log(`host pid ${proc.child.pid}, DevTools on 127.0.0.1:${host.port}, ${UNFOCUSED ? 'unfocused' : 'focused'}, ${MINUTES} min after ${WARMUP} min of warm-up`);
