@@ -140,11 +140,17 @@ try {
   const browser = new WebSocket(version.webSocketDebuggerUrl, { perMessageDeflate: false });
   await new Promise((resolve, reject) => (browser.once('open', resolve), browser.once('error', reject)));
   const toastTargets = new Set();
+  const pageUrls = new Map();
   browser.on('message', (data) => {
     const m = JSON.parse(String(data));
     const info = m.params?.targetInfo;
-    if ((m.method === 'Target.targetCreated' || m.method === 'Target.targetInfoChanged') && info?.type === 'page' && info.url.includes('/toast'))
-      toastTargets.add(info.targetId);
+    if ((m.method === 'Target.targetCreated' || m.method === 'Target.targetInfoChanged') && info?.type === 'page') {
+      pageUrls.set(info.targetId, info.url);
+      if (info.url.includes('/toast')) toastTargets.add(info.targetId);
+    }
+    // A renderer that ends takes the main page and every toast with it, and the host itself goes on.
+    if (m.method === 'Target.targetCrashed')
+      log(`a page's renderer ended (${m.params.status}, code ${m.params.errorCode}): ${pageUrls.get(m.params.targetId) ?? m.params.targetId}`);
   });
   browser.send(JSON.stringify({ id: 1, method: 'Target.setDiscoverTargets', params: { discover: true } }));
   let toastsCounted = 0;
