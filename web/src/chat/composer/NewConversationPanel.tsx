@@ -10,6 +10,9 @@ import type { Contact } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
 import { CheckBox } from './CheckBox';
 import { filterContacts, useContactsList } from './contacts';
+import { useSteadyList } from '../../core/ui/steadyList';
+
+const contactKey = (c: Contact) => String(c.id);
 
 export interface NewConversationPanelProps {
   mode: 'new-chat' | 'new-group';
@@ -36,7 +39,13 @@ export function NewConversationPanel({
   const [selected, setSelected] = useState<Contact[]>([]);
   const [creating, setCreating] = useState(false);
 
-  const shown = filterContacts(contacts, query);
+  // The fresh directory replaces the store's copy a moment after the panel opens, and reloads come from
+  // the hub: rows keep the places they were drawn in until the search changes, newcomers go after them.
+  const steady = useSteadyList(contacts, contactKey, query);
+  const shown = filterContacts(
+    steady.map((e) => e.item),
+    query,
+  );
   const selectedIds = new Set(selected.map((c) => c.id));
 
   const start = async (contact: Contact) => {

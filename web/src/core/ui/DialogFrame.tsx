@@ -1,4 +1,13 @@
-import { useId, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import {
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type MouseEvent,
+  type ReactNode,
+  type RefObject,
+} from 'react';
 import { X } from 'lucide-react';
 import { cn } from './cn';
 import { IconButton } from './IconButton';
@@ -34,11 +43,37 @@ function initialFocusTarget(panel: HTMLElement, closeButton: HTMLElement | null)
   return null;
 }
 
+const LAYER_PADDING = 16;
+
+/**
+ * Where the dialog's top edge was first drawn, centred. From then on the dialog grows and shrinks
+ * downwards from there: re-centring it as its content grows (a list filling in) would slide every control
+ * under a pointer already on its way to one. A resized window centres it again.
+ */
+function useDrawnTop(open: boolean, panelRef: RefObject<HTMLDivElement | null>): number | null {
+  const [top, setTop] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    if (!open) {
+      setTop(null);
+      return;
+    }
+    if (top === null && panelRef.current) setTop(Math.round(panelRef.current.getBoundingClientRect().top));
+  }, [open, top, panelRef]);
+  useEffect(() => {
+    if (!open) return undefined;
+    const recentre = () => setTop(null);
+    window.addEventListener('resize', recentre);
+    return () => window.removeEventListener('resize', recentre);
+  }, [open]);
+  return open ? top : null;
+}
+
 export function DialogFrame({ open, onClose, title, footer, className, children }: DialogFrameProps) {
   const panelRef = useRef<HTMLDivElement>(null);
   const closeRef = useRef<HTMLButtonElement>(null);
   const titleId = useId();
   useEscapeClose(open, onClose);
+  const top = useDrawnTop(open, panelRef);
 
   useLayoutEffect(() => {
     if (!open) return undefined;
@@ -60,7 +95,10 @@ export function DialogFrame({ open, onClose, title, footer, className, children 
     // The layer around the dialog closes it at a click; Escape does from the keyboard.
     <div
       role="presentation"
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4"
+      className={cn(
+        'fixed inset-0 z-50 flex justify-center bg-black/40 p-4',
+        top === null ? 'items-center' : 'items-start',
+      )}
       onMouseDown={onLayerMouseDown}
     >
       <div
@@ -68,6 +106,14 @@ export function DialogFrame({ open, onClose, title, footer, className, children 
         role="dialog"
         aria-modal="true"
         aria-labelledby={title != null ? titleId : undefined}
+        style={
+          top === null
+            ? undefined
+            : {
+                marginTop: top - LAYER_PADDING,
+                maxHeight: `min(85vh, calc(100vh - ${top + LAYER_PADDING}px))`,
+              }
+        }
         className={cn(
           'flex max-h-[85vh] w-full max-w-[460px] flex-col rounded-2xl bg-surface shadow-pop',
           className,

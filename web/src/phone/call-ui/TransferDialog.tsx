@@ -11,7 +11,7 @@ import { IconButton } from '../../core/ui/IconButton';
 import { Kbd } from '../../core/ui/Kbd';
 import { cn } from '../../core/ui/cn';
 import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
-import { otherContacts, readContacts } from '../../session/records/contact';
+import { otherContacts, readContacts, type Contact } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
 import { isSameNumber } from '../engine/callerName';
 import { usePhoneStore } from '../engine/phoneStore';
@@ -20,6 +20,9 @@ import {
   cleanPickedNumber,
   duplicateText,
   isDialableQuery,
+  PICKER_CONTACTS_BROWSE,
+  PICKER_CONTACTS_SEARCH,
+  PICKER_RECENT,
   pickerContacts,
   pickerEnterChoice,
   pickerFooter,
@@ -27,7 +30,12 @@ import {
   pickerRoute,
   type PickerIntent,
   type PickerMode,
+  type RecentNumber,
 } from './transferPickerModel';
+import { useSteadyList } from '../../core/ui/steadyList';
+
+const contactKey = (c: Contact) => String(c.id);
+const recentKey = (r: RecentNumber) => r.number;
 
 export interface TransferDialogProps {
   intent: PickerIntent;
@@ -127,21 +135,16 @@ export function TransferDialog({
   const list = otherContacts(Array.isArray(contacts) ? contacts : [], sipExtension);
   const trimmed = query.trim();
   const dialable = isDialableQuery(query);
-  // The rows keep the order they were drawn in while the query stays: a presence change from the hub
-  // would otherwise reorder them under a pointer already on its way to a name (and the wrong person would
-  // get the call). Their presence is shown as it is now; the order is taken again at the next keystroke.
-  const [shown, setShown] = useState(() => ({
-    query,
-    contacts,
-    sipExtension,
-    listed: pickerContacts(list, presenceMap, query),
-  }));
-  let listed = shown.listed;
-  if (shown.query !== query || shown.contacts !== contacts || shown.sipExtension !== sipExtension) {
-    listed = pickerContacts(list, presenceMap, query);
-    setShown({ query, contacts, sipExtension, listed });
-  }
-  const recent = trimmed ? [] : pickerRecentNumbers(entries, remoteNumber);
+  // The rows keep the order and places they were drawn in while the query stays: a presence change from
+  // the hub or a directory reload would otherwise reorder them under a pointer already on its way to a name
+  // (and the wrong person would get the call). Their presence is shown as it is now; the order is taken
+  // again at the next keystroke.
+  const steady = useSteadyList(pickerContacts(list, presenceMap, query), contactKey, query);
+  const listed = steady
+    .slice(0, trimmed ? PICKER_CONTACTS_SEARCH : PICKER_CONTACTS_BROWSE)
+    .map((e) => e.item);
+  const recentSteady = useSteadyList(pickerRecentNumbers(entries, remoteNumber), recentKey, query);
+  const recent = trimmed ? [] : recentSteady.slice(0, PICKER_RECENT).map((e) => e.item);
   const showQueues = intent === 'transfer' && !trimmed && queues.length > 0;
   const verb = intent === 'conference' ? 'adicionar' : 'transferir';
 

@@ -12,7 +12,10 @@ import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../cor
 import { matchesShortcut, useShortcutsStore } from '../../phone/call-ui/shortcuts';
 import type { SipControls } from '../../phone/engine/sipControls';
 import type { Contact } from '../../session/records/contact';
-import { contactHits, dialableNumber, isNumberQuery } from './searchQuery';
+import { SEARCH_CONTACT_LIMIT, contactHits, dialableNumber, isNumberQuery } from './searchQuery';
+import { useSteadyList } from '../../core/ui/steadyList';
+
+const contactKey = (c: Contact) => String(c.id);
 
 export interface GlobalSearchProps {
   sip: SipControls;
@@ -47,7 +50,10 @@ export function GlobalSearch({ sip, compact = false, onClose }: GlobalSearchProp
   const canCall = hasSoftphone && sip.isConnected;
   const query = text.trim();
   const isNumber = isNumberQuery(query);
-  const hits = useMemo(() => contactHits(Array.isArray(contacts) ? contacts : [], query), [contacts, query]);
+  const live = useMemo(() => contactHits(Array.isArray(contacts) ? contacts : [], query), [contacts, query]);
+  // A directory reload while the list is open keeps the rows where they were drawn until the next keystroke.
+  const steady = useSteadyList(live, contactKey, query);
+  const hits = useMemo(() => steady.slice(0, SEARCH_CONTACT_LIMIT).map((e) => e.item), [steady]);
   const listShown = open && query !== '';
 
   useEffect(() => {

@@ -23,8 +23,10 @@ import {
   forwardBlockReason,
   forwardOutcome,
   type ForwardResult,
+  type ForwardTarget,
 } from './forwardTargets';
 import { ownText } from '../../../core/format/serverText';
+import { useSteadyList } from '../../../core/ui/steadyList';
 
 export interface ForwardDialogProps {
   message: ChatMessage;
@@ -38,6 +40,8 @@ export interface ForwardDialogProps {
 }
 
 const FORWARD_FAILED = 'Não foi possível encaminhar';
+const TARGET_GONE = 'Não pode mais receber esta mensagem';
+const targetKey = (t: ForwardTarget) => t.key;
 
 export function ForwardDialog(props: ForwardDialogProps) {
   const { message, conversation, limit, onClose } = props;
@@ -77,7 +81,14 @@ export function ForwardDialog(props: ForwardDialogProps) {
       }),
     [conversations, contacts, internalSource, hasFile, props.sipExtension, props.myAgentNumber, now],
   );
-  const shown = filterForwardTargets(all, search);
+  // The rows keep the order and places they were drawn in while the dialog is open: a message arriving in
+  // a listed conversation moves it to the top of the live list, and a press aimed at one customer's row
+  // would forward to another's. The search field is where the agent asks for a fresh order.
+  const steady = useSteadyList(all, targetKey, search);
+  const shown = filterForwardTargets(
+    steady.map(({ item, gone }) => (gone ? { ...item, disabled: TARGET_GONE } : item)),
+    search,
+  );
 
   const toggle = (key: string) =>
     setSelected((list) =>
@@ -218,7 +229,8 @@ export function ForwardDialog(props: ForwardDialogProps) {
         >
           {shown.map((t) => {
             const on = selected.includes(t.key);
-            const blocked = forwardBlockReason(t, selected, limit);
+            // A chosen row that can no longer receive may still be unchosen.
+            const blocked = on && t.disabled === TARGET_GONE ? null : forwardBlockReason(t, selected, limit);
             return (
               <div
                 key={t.key}
