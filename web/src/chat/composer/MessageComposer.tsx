@@ -10,6 +10,19 @@ import { VoiceRecorder } from './voice/VoiceRecorder';
 
 export const ATTACHMENT_ACCEPT = 'image/*,audio/*,.pdf,.doc,.docx,.xls,.xlsx,.zip,.rar,.txt';
 export const COMPOSER_MAX_HEIGHT = 120;
+/** How long after a send the microphone, drawn where "Enviar" was, refuses presses: a double click's span. */
+export const MIC_AFTER_SEND_MS = 500;
+
+/**
+ * Whether a press on the microphone is a deliberate one. The microphone takes the send button's place as
+ * soon as a send empties the field, so the second press of a double click on "Enviar" lands on it: such a
+ * press is refused, whether the browser counts it as a repeated click (by the system's double-click time)
+ * or it comes within `MIC_AFTER_SEND_MS` of the send.
+ */
+export function micPressAllowed(clickCount: number, sentAt: number | null, now: number): boolean {
+  if (clickCount > 1) return false;
+  return sentAt === null || now - sentAt >= MIC_AFTER_SEND_MS;
+}
 
 type Lock = Exclude<ChatLock, null>;
 
@@ -60,6 +73,7 @@ export function MessageComposer(props: MessageComposerProps) {
   const [recorder, setRecorder] = useState(false);
   const area = useRef<HTMLTextAreaElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
+  const sentAt = useRef<number | null>(null);
   const locked = lock !== null;
   const showMic = props.allowVoice && !locked && text.trim() === '';
   // A lock closes the recorder, which drops a recording in progress unsent.
@@ -88,6 +102,7 @@ export function MessageComposer(props: MessageComposerProps) {
   const send = async () => {
     const value = text.trim();
     if (!value || locked) return;
+    sentAt.current = performance.now();
     setText('');
     const ok = await props.onSend(value);
     // A send the page refused comes back, unless something new was typed meanwhile.
@@ -192,7 +207,9 @@ export function MessageComposer(props: MessageComposerProps) {
               title="Gravar áudio"
               aria-label="Gravar áudio"
               disabled={props.uploading}
-              onClick={() => setRecorder(true)}
+              onClick={(event) => {
+                if (micPressAllowed(event.detail, sentAt.current, performance.now())) setRecorder(true);
+              }}
             >
               <Mic size={17} aria-hidden="true" />
             </IconButton>
