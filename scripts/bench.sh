@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# Builds the release host, then prints each figure beside the same figure of an empty Qt WebEngine window
-# (sizes, start to first paint and to the sign-in form, memory, a toast's cost). The empty window is built
-# apart from the checkout; its executable is the argument, or QLM_FLOOR_BINARY:
-#   scripts/bench.sh path/to/qt-floor
+# Builds the release host and the empty window (scripts/floor: one frameless Qt WebEngine view on a custom
+# scheme, the cheapest start of the same kind), then prints each figure beside the empty window's (sizes,
+# start to first paint and to the sign-in form, memory, a toast's cost). Another empty window's executable
+# may be given instead, as the argument or QLM_FLOOR_BINARY:
+#   scripts/bench.sh [path/to/qt-floor]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 FLOOR="${1:-${QLM_FLOOR_BINARY:-}}"
-if [ -z "$FLOOR" ] || [ ! -x "$FLOOR" ]; then
-  echo "bench: the empty window's executable is missing: scripts/bench.sh PATH, or QLM_FLOOR_BINARY=PATH" >&2
+if [ -n "$FLOOR" ] && [ ! -x "$FLOOR" ]; then
+  echo "bench: $FLOOR is not an executable" >&2
   exit 2
 fi
-FLOOR="$(cd "$(dirname "$FLOOR")" && pwd)/$(basename "$FLOOR")"
 "$ROOT/scripts/setup.sh"
 "$ROOT/scripts/build.sh" release >/dev/null
+if [ -z "$FLOOR" ]; then
+  FLOOR_BUILD="$ROOT/host/build/floor"
+  cmake -S "$ROOT/scripts/floor" -B "$FLOOR_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$FLOOR_BUILD" >/dev/null
+  FLOOR="$FLOOR_BUILD/qt-floor"
+fi
+FLOOR="$(cd "$(dirname "$FLOOR")" && pwd)/$(basename "$FLOOR")"
 if [ -z "${DISPLAY:-}" ]; then
   Xvfb :72 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   XPID=$!

@@ -2,13 +2,16 @@
 # Sets up what is missing, builds, and runs every test: host unit tests, formatting and static checks,
 # the Windows compile check, the web's lint, type check and unit tests, the stand-in server's tests, and
 # the end-to-end runs (the real host under Xvfb; the web UI in Chromium against the stand-in server).
-# After the build, the steps come in independent groups; with QLM_TEST_PARALLEL=1 they run side by side,
-# each group's output printed whole when it ends.
+# After the build, the steps come in independent groups; where the machine has the cores for it they run
+# side by side (QLM_TEST_PARALLEL=1 or 0 decides instead), each group's output printed whole when it ends.
+# Every step prints its time, and the run ends with the times of all of them.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARTIFACTS="${QLM_ARTIFACTS:-$ROOT/test-artifacts}"
 
 if [ -z "${QLM_TEST_SESSION:-}" ]; then
+  # The whole run's time counts the setup too.
+  export QLM_TEST_STARTED="${QLM_TEST_STARTED:-$(date +%s)}"
   "$ROOT/scripts/setup.sh" || exit 1
   # Everything below runs on a private session bus (the Secret Service lives there).
   exec dbus-run-session -- env QLM_TEST_SESSION=1 bash "$0" "$@"
@@ -53,21 +56,31 @@ new_display
 new_display
 export DISPLAY="${DISPLAYS[0]}"
 
-# A step's verdict goes to the results file too, so groups that run in the background report back.
+# A step's verdict goes to the results files too, so groups that run in the background report back.
 RESULTS="$TMP/results"
+TIMES="$TMP/times"
+LEFT_OUT="$TMP/left-out"
 : >"$RESULTS"
-# QLM_TEST_ONLY="<extended regex>" runs only the steps whose names match it (the build always runs).
+: >"$TIMES"
+: >"$LEFT_OUT"
+RUN_START=$SECONDS
+# QLM_TEST_ONLY="<extended regex>" runs only the steps whose names match it (the build always runs); each
+# step it leaves out is named, and the run says at its end that it was partial.
 step() {
   local name="$1"; shift
-  if [ -n "${QLM_TEST_ONLY:-}" ] && [ "$name" != "host build" ] && ! [[ $name =~ $QLM_TEST_ONLY ]]; then return 0; fi
+  if [ -n "${QLM_TEST_ONLY:-}" ] && [ "$name" != "host build" ] && ! [[ $name =~ $QLM_TEST_ONLY ]]; then
+    echo "::: $name: left out (QLM_TEST_ONLY)"
+    echo "$name" >>"$LEFT_OUT"
+    return 0
+  fi
   echo "::: $name"
-  local start=$SECONDS
-  if "$@"; then
-    echo "::: $name: ok ($((SECONDS - start)) s)"
-  else
-    echo "::: $name: FAILED ($((SECONDS - start)) s)"
+  local start=$SECONDS verdict=ok
+  if ! "$@"; then
+    verdict=FAILED
     echo "$name" >>"$RESULTS"
   fi
+  echo "::: $name: $verdict ($((SECONDS - start)) s)"
+  printf '%6d s  %-6s  %s\n' "$((SECONDS - start))" "$verdict" "$name" >>"$TIMES"
 }
 
 HOST_BUILD="$ROOT/host/build/default"
@@ -136,30 +149,55 @@ if [ -s "$RESULTS" ]; then
   exit 1
 fi
 
+ALL_GROUPS="host_checks web_checks host_runs host_tour web_runs"
 # QLM_TEST_GROUPS="host_runs host_tour" runs only those groups (after the build).
-read -r -a GROUPS_TO_RUN <<<"${QLM_TEST_GROUPS:-host_checks web_checks host_runs host_tour web_runs}"
-# Side by side only when asked (QLM_TEST_PARALLEL=1): on a loaded machine the runs' own time limits
-# were seen to fail, so the default stays one group after the other.
-PARALLEL="${QLM_TEST_PARALLEL:-0}"
+read -r -a GROUPS_TO_RUN <<<"${QLM_TEST_GROUPS:-$ALL_GROUPS}"
+for g in $ALL_GROUPS; do
+  [[ " ${GROUPS_TO_RUN[*]} " == *" $g "* ]] || echo "group $g (QLM_TEST_GROUPS)" >>"$LEFT_OUT"
+done
+# The groups share nothing but the machine. Side by side they take about as long as the longest of them,
+# but each wants a core or two of its own (the host runs draw on the processor, the browser runs start
+# Chromium and the stand-in, the checks compile): with fewer cores than that, the runs' waits were seen
+# to run out, and there the groups go one after the other.
+CORES="$(nproc 2>/dev/null || echo 1)"
+PARALLEL="${QLM_TEST_PARALLEL:-$([ "$CORES" -ge 6 ] && echo 1 || echo 0)}"
 if [ "$PARALLEL" = 1 ]; then
+  echo "::: ${#GROUPS_TO_RUN[@]} groups side by side on $CORES cores"
   GROUP_PIDS=()
   for g in "${GROUPS_TO_RUN[@]}"; do
-    ("$g") >"$TMP/group-$g.log" 2>&1 &
+    (
+      start=$SECONDS
+      "$g"
+      echo "::: group $g ended ($((SECONDS - start)) s)"
+    ) >"$TMP/group-$g.log" 2>&1 &
     GROUP_PIDS+=($!)
     echo "::: group $g started"
   done
   for i in "${!GROUPS_TO_RUN[@]}"; do
     wait "${GROUP_PIDS[$i]}"
-    echo "::: group ${GROUPS_TO_RUN[$i]} ended"
     cat "$TMP/group-${GROUPS_TO_RUN[$i]}.log"
   done
 else
-  for g in "${GROUPS_TO_RUN[@]}"; do "$g"; done
+  echo "::: ${#GROUPS_TO_RUN[@]} groups one after the other on $CORES cores"
+  for g in "${GROUPS_TO_RUN[@]}"; do
+    start=$SECONDS
+    "$g"
+    echo "::: group $g ended ($((SECONDS - start)) s)"
+  done
 fi
 
+echo "::: step times"
+cat "$TIMES"
+echo "::: the whole run: $(($(date +%s) - ${QLM_TEST_STARTED:-$(date +%s)})) s, $((SECONDS - RUN_START)) s of it after the setup"
 mapfile -t FAILED <"$RESULTS"
+mapfile -t SKIPPED <"$LEFT_OUT"
 if ((${#FAILED[@]})); then
   echo "FAILED: ${FAILED[*]}"
   exit 1
+fi
+if ((${#SKIPPED[@]})); then
+  # A CI reader takes the exit status; the line says plainly that not everything ran.
+  echo "partial run: the steps that ran passed; ${#SKIPPED[@]} left out (${SKIPPED[*]})"
+  exit 0
 fi
 echo "all tests passed"

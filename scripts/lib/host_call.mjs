@@ -7,7 +7,7 @@ import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { evaluateWithin, freePort, portOpen, sleep, typeInto, waitFor } from './host_e2e.mjs';
+import { evaluateWithin, freePort, portOpen, press, sleep, typeInto, waitFor, whenPressable } from './host_e2e.mjs';
 
 const root = join(import.meta.dirname, '..', '..');
 export const CHROMIUM = '/usr/bin/chromium';
@@ -113,11 +113,12 @@ export async function signIn(page, serverField) {
   await typeInto(page, 'input[aria-label="Email"]', ANA.email);
   await typeInto(page, 'input[aria-label="Senha"]', ANA.password);
   await typeInto(page, 'input[aria-label="Servidor"]', serverField);
-  await page.evaluate(() => document.querySelector('[data-page="login"] button[type="submit"]').click());
-  await waitFor(
+  await press(
+    page,
+    { selector: '[data-page="login"] button[type="submit"]' },
     () => evaluateWithin(page, () => !!document.querySelector('[data-testid="session-shell"]')),
-    30000,
     "Ana's signed-in shell",
+    30000,
   );
 }
 
@@ -127,13 +128,9 @@ export const phoneState = (page) =>
     return s ? { registered: s.registered, callState: s.callState, remoteNumber: s.remoteNumber } : null;
   });
 
-/** A real mouse click on the centre of the element `selector` of `page`. */
+/** A real mouse click on the centre of the element `selector` of `page`, once it can take it. */
 export async function click(page, selector) {
-  const box = await page.evaluate((s) => {
-    const r = document.querySelector(s)?.getBoundingClientRect();
-    return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
-  }, selector);
-  if (!box) throw new Error(`nothing to click at ${selector}`);
+  const box = await whenPressable(page, { selector }, `${selector} to take a click`);
   const mouse = (type) => page.send('Input.dispatchMouseEvent', { type, ...box, button: 'left', clickCount: 1 });
   await mouse('mousePressed');
   // The release closes the toast, whose page then may never answer it.

@@ -247,3 +247,86 @@ export function hostInstance({ binary, artifacts, name = 'host', env: extra = {}
 
   return { env, home, runtime, port, start, attach, stop };
 }
+
+/**
+ * Runs in the page: the first element matching `selector` whose text contains `text` (or is it, with
+ * `exact`), scrolled into view, once it is laid out, enabled and the element at its own centre (no overlay,
+ * no animation still covering it). Answers {state: 'ready', x, y} (its centre; with `press`, it has been
+ * pressed: state 'pressed'), or the state that keeps it from being pressed yet.
+ */
+async function targetInPage({ selector, text, exact, press }) {
+  const matches = (el) => text == null || (exact ? el.textContent.trim() === text : el.textContent.includes(text));
+  const el = [...document.querySelectorAll(selector)].find(matches);
+  if (!el) return { state: 'not there' };
+  el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  // A frame drawn since it appeared; a window out of sight draws none, so not for long.
+  await Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))), new Promise((r) => setTimeout(r, 100))]);
+  const r = el.getBoundingClientRect();
+  if (r.width === 0 || r.height === 0 || getComputedStyle(el).visibility === 'hidden') return { state: 'not drawn' };
+  if (el.disabled || el.getAttribute('aria-disabled') === 'true') return { state: 'disabled' };
+  const [x, y] = [r.x + r.width / 2, r.y + r.height / 2];
+  const hit = document.elementFromPoint(x, y);
+  if (!hit || !(hit === el || el.contains(hit))) return { state: `covered by ${hit ? hit.tagName.toLowerCase() : 'nothing'}` };
+  if (!press) return { state: 'ready', x, y };
+  el.click();
+  return { state: 'pressed', x, y };
+}
+
+/** One look at `target` ({selector, text, exact}); with `press`, pressed if it can take it. */
+const lookAt = async (page, target, press) =>
+  (await evaluateWithin(page, targetInPage, { ...target, press })) ?? { state: 'no answer from the page' };
+
+/**
+ * Waits until what `target` ({selector, text, exact}) names can take a press, and answers its centre {x, y}
+ * (for a real mouse click there). Throws naming `what` and its last state after `ms`.
+ */
+export async function whenPressable(page, target, what, ms = 20000) {
+  const end = Date.now() + ms;
+  let last = { state: 'never looked at' };
+  while (Date.now() < end) {
+    last = await lookAt(page, target, false);
+    if (last.state === 'ready') return { x: last.x, y: last.y };
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (it was ${last.state})`);
+}
+
+/**
+ * Presses what `target` ({selector, text, exact}) names once, as soon as it can take the press; answers
+ * when (Date.now()) it was pressed. Throws naming `what` and its last state after `ms`.
+ */
+export async function pressOnce(page, target, what, ms = 20000) {
+  const end = Date.now() + ms;
+  let last = { state: 'never looked at' };
+  while (Date.now() < end) {
+    const at = Date.now();
+    last = await lookAt(page, target, true);
+    if (last.state === 'pressed') return at;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (it was ${last.state})`);
+}
+
+/**
+ * Presses what `target` ({selector, text, exact}) names once it can take the press, and waits for the state
+ * the press brings (`until`, checked from here, truthy when reached; its value is answered). A press made
+ * before the page could act on it (the button drawn before its call was ready) is made again while the
+ * button is still there to press; the state, not the press, ends the wait. Throws naming `what` and the
+ * button's last state after `ms`.
+ */
+export async function press(page, target, until, what, ms = 20000) {
+  const end = Date.now() + ms;
+  let last = { state: 'never looked at' };
+  while (Date.now() < end) {
+    last = await lookAt(page, target, true);
+    const settle = Date.now() + (last.state === 'pressed' ? 3000 : 200);
+    do {
+      const reached = await Promise.resolve()
+        .then(until)
+        .catch(() => null);
+      if (reached) return reached;
+      await sleep(100);
+    } while (Date.now() < settle && Date.now() < end);
+  }
+  throw new Error(`timed out waiting for ${what} (the button was ${last.state})`);
+}

@@ -4,7 +4,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { anyPage, evaluateWithin, freePort, hostInstance, portOpen, typeInto, waitFor } from './host_e2e.mjs';
+import { anyPage, evaluateWithin, freePort, hostInstance, portOpen, press, typeInto, waitFor } from './host_e2e.mjs';
 import { standInOverTls } from './stand_in_tls.mjs';
 import { parentPid, processTree, treePss } from './tree_pss.mjs';
 
@@ -90,12 +90,13 @@ export async function signedInHost({ binary, artifacts, name, serverArgs = [], e
   await typeInto(page, 'input[aria-label="Email"]', AGENT.email);
   await typeInto(page, 'input[aria-label="Senha"]', AGENT.password);
   await typeInto(page, 'input[aria-label="Servidor"]', server.url.replace(/^https:\/\//, ''));
-  await page.evaluate(() => document.querySelector('[data-page="login"] button[type="submit"]').click());
-  await waitFor(
+  await press(
+    page,
+    { selector: '[data-page="login"] button[type="submit"]' },
     () =>
       evaluateWithin(page, () => !!window.__qlmSession.store.getState().accessToken && !!document.querySelector('[data-testid="session-shell"]')),
-    60000,
     'the signed-in shell',
+    60000,
   );
   /** A stand-in control call. */
   const control = async (path, body = {}) => (await server.json(`/__control${path}`, { method: 'POST', body }))?.data;

@@ -8,7 +8,7 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { anyPage, checker, exitFromPage, hostInstance, savePicture, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { anyPage, checker, exitFromPage, hostInstance, press, savePicture, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 import { ANA, CHROMIUM, call, openCaller, phoneState, signIn, startSip, stopSip } from '../../../scripts/lib/host_call.mjs';
 import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
 
@@ -122,10 +122,12 @@ try {
   caller = await openCaller(sipServer.url);
   await call(caller);
   await waitFor(async () => (await phoneState(main))?.callState === 'ringing', 15000, 'the call ringing');
-  await main.evaluate(() =>
-    [...document.querySelectorAll('[data-testid="active-call-panel"] button')].find((b) => /Atender/.test(b.textContent)).click(),
+  await press(
+    main,
+    { selector: '[data-testid="active-call-panel"] button', text: 'Atender' },
+    async () => (await phoneState(main))?.callState === 'connected',
+    'the call answered',
   );
-  await waitFor(async () => (await phoneState(main))?.callState === 'connected', 20000, 'the call answered');
 
   const message = (id, extra) => ({
     id,

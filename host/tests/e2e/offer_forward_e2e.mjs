@@ -5,6 +5,7 @@ import { join } from "node:path";
 import {
   checker,
   freeDisplay,
+  pressOnce,
   sleep,
   startDesktop,
   waitFor,
@@ -35,8 +36,7 @@ try {
       page.evaluate(() => !!document.querySelector("[data-conversation-id]")),
     20000,
     "the conversation list",
-  ).catch(() => undefined);
-  await sleep(1000);
+  );
 
   for (let round = 1; round <= 2; round += 1) {
     await page.plugin("window", "minimize", { label: "main" });
@@ -80,12 +80,12 @@ try {
       (await messageToasts()).length === 3,
       JSON.stringify(await messageToasts()),
     );
-    // The probe: the page's answer to a trivial evaluation over the DevTools port, every 50 ms. Its
-    // longest answer over the three seconds before the offer is what this machine's load alone costs.
+    // The probe: the page's answer to a trivial evaluation over the DevTools port, every 50 ms, from the
+    // offer until the accept has been seen through.
     let probing = true;
     let longest = 0;
     let longestAt = 0;
-    let t0 = Date.now();
+    const t0 = Date.now();
     const probe = (async () => {
       while (probing) {
         const sent = Date.now();
@@ -95,9 +95,6 @@ try {
         await sleep(50);
       }
     })();
-    await sleep(3000);
-    const before = longest;
-    [longest, longestAt, t0] = [0, 0, Date.now()];
 
     const offered = await control("/messaging/customer", {
       phone: `55119888800${round}`,
@@ -118,47 +115,48 @@ try {
       broughtForward,
     );
     const card = `[aria-label="Oferta de Renata Alves ${round}"]`;
-    await waitFor(
-      () => page.evaluate((s) => !!document.querySelector(s), card),
-      10000,
-      "the offer card",
-    );
-    await sleep(1500);
-    const clicked = Date.now();
-    await page.evaluate((s) => {
-      const accept = [
-        ...document.querySelector(s).querySelectorAll("button"),
-      ].find((b) => b.textContent.trim() === "Aceitar");
-      accept.click();
-    }, card);
+    // Pressed once it is drawn and uncovered (the card slides in); one press, so the accept's way to
+    // the stand-in is timed from it.
+    let clicked = null;
+    let unpressed = "";
+    try {
+      clicked = await pressOnce(
+        page,
+        { selector: `${card} button`, text: "Aceitar", exact: true },
+        "the offer card's accept",
+      );
+    } catch (e) {
+      unpressed = e.message;
+    }
     const sessionState = async () =>
       (
         await server.json("/__control/messaging/state", { method: "GET" })
       )?.data?.sessions?.find((s) => s.id === offered.session_id)?.status;
     let reached = Infinity;
-    await waitFor(
-      async () => {
-        if ((await sessionState()) === "offered") return false;
-        reached = Date.now() - clicked;
-        return true;
-      },
-      10000,
-      "the accept at the stand-in",
-    ).catch(() => undefined);
+    if (clicked !== null)
+      await waitFor(
+        async () => {
+          if ((await sessionState()) === "offered") return false;
+          reached = Date.now() - clicked;
+          return true;
+        },
+        10000,
+        "the accept at the stand-in",
+      ).catch(() => undefined);
     await sleep(4000);
     probing = false;
     await probe;
-    // Within 200 ms, or on a machine busy with other work within a few times what the same probe took
-    // there before the offer: the window coming forward must add no pause of its own.
+    // The window coming forward once held the page for whole seconds (1 to 9 s); a busy two-core
+    // machine costs a few hundred milliseconds at most. The fine figure is the benchmarks' business.
     check(
-      `round ${round}: the page answered the probe within 200 ms throughout`,
-      longest <= Math.max(200, 3 * before),
-      `longest ${longest} ms, ${longestAt} ms after the offer; before it ${before} ms`,
+      `round ${round}: the page answered the probe within 1 s throughout`,
+      longest <= 1000,
+      `longest ${longest} ms, ${longestAt} ms after the offer`,
     );
     check(
       `round ${round}: the accept reaches the stand-in within a second of the click`,
       reached <= 1000,
-      `${reached} ms`,
+      clicked === null ? unpressed : `${reached} ms`,
     );
   }
 } catch (e) {

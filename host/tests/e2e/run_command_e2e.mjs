@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CdpPage, listPages } from '../../../scripts/lib/cdp.mjs';
-import { checker, freePort, savePicture, sleep, typeInto, waitFor } from '../../../scripts/lib/host_e2e.mjs';
+import { checker, freePort, press, savePicture, sleep, typeInto, waitFor } from '../../../scripts/lib/host_e2e.mjs';
 import { processTree } from '../../../scripts/lib/tree_pss.mjs';
 
 const root = join(import.meta.dirname, '..', '..', '..');
@@ -190,8 +190,13 @@ try {
       await typeInto(page, 'input[aria-label="Email"]', CARLOS.email);
       await typeInto(page, 'input[aria-label="Senha"]', CARLOS.password);
       await typeInto(page, 'input[aria-label="Servidor"]', `127.0.0.1:${port}`);
-      await page.evaluate(() => document.querySelector('[data-page="login"] button[type="submit"]').click());
-      await waitFor(() => page.evaluate(() => !!document.querySelector('[data-testid="session-shell"]')), 60000, 'the signed-in shell');
+      await press(
+        page,
+        { selector: '[data-page="login"] button[type="submit"]' },
+        () => page.evaluate(() => !!document.querySelector('[data-testid="session-shell"]')),
+        'the signed-in shell',
+        60000,
+      );
       const listed = await reportsListed(page, 1);
       // As a user who works a while before quitting: the remembered session and the reports' seeding are
       // on the disk when the run ends.

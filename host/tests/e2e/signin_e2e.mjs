@@ -15,6 +15,7 @@ import {
   evaluateWithin,
   exitFromPage,
   hostInstance,
+  press,
   savePicture,
   sleep,
   typeInto,
@@ -116,11 +117,16 @@ try {
   await typeInto(page, 'input[aria-label="Servidor"]', serverField);
   check('the remember switch turns on', (await clickLabel(page, 'Lembrar senha')) === true);
   check('the automatic sign-in switch turns on', (await clickLabel(page, 'Logar automaticamente na inicialização')) === true);
-  await page.evaluate(() => document.querySelector('[data-page="login"] button[type="submit"]').click());
-  const first = await waitFor(async () => {
-    const s = await session(page);
-    return s?.token ? s : null;
-  }, 30000, 'the signed-in session');
+  const first = await press(
+    page,
+    { selector: '[data-page="login"] button[type="submit"]' },
+    async () => {
+      const s = await session(page);
+      return s?.token ? s : null;
+    },
+    'the signed-in session',
+    30000,
+  );
   check('signed in as Ana at "/"', first.email === ANA && first.path === '/', JSON.stringify({ ...first, saved: undefined }));
   const maximized = await waitFor(
     () => evaluateWithin(page, () => window.__qlmHost.pluginCall('window', 'is_maximized', { label: 'main' })),

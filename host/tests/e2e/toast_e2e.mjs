@@ -9,6 +9,7 @@ import {
   savePicture,
   sleep,
   waitFor,
+  whenPressable,
 } from '../../../scripts/lib/host_e2e.mjs';
 
 const binary = process.argv[2];
@@ -55,13 +56,9 @@ async function toastPage(host, main, label, body) {
   return page;
 }
 
-/** A real mouse click on the centre of the element `selector` of `page`. */
+/** A real mouse click on the centre of the element `selector` of `page`, once it can take it. */
 async function click(page, selector) {
-  const box = await page.evaluate((s) => {
-    const r = document.querySelector(s)?.getBoundingClientRect();
-    return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
-  }, selector);
-  if (!box) throw new Error(`nothing to click at ${selector}`);
+  const box = await whenPressable(page, { selector }, `${selector} to take a click`);
   const mouse = (type) =>
     page.send('Input.dispatchMouseEvent', { type, ...box, button: 'left', clickCount: 1 });
   await mouse('mousePressed');

@@ -22,10 +22,12 @@ import {
   freePort,
   hostInstance,
   portOpen,
+  press,
   savePicture,
   sleep,
   typeInto,
   waitFor,
+  whenPressable,
 } from '../../../scripts/lib/host_e2e.mjs';
 import { standInOverTls } from '../../../scripts/lib/stand_in_tls.mjs';
 import { TOUR_PAGES } from './tour_pages.mjs';
@@ -158,18 +160,12 @@ async function visit(host, page, who, entry, seen) {
   check(`${name}: no console error, exception or policy violation`, fresh.length === 0 && freshLog.length === 0, [...fresh, ...freshLog].join(' | '));
 }
 
-/** A real mouse click on the centre of the first element `selector` matches (whose text is `text`, if given). */
+/**
+ * A real mouse click on the centre of the first element `selector` matches (whose text is `text`, if given),
+ * once it can take it.
+ */
 async function click(page, selector, text) {
-  const box = await page.evaluate(
-    ([s, t]) => {
-      const el = [...document.querySelectorAll(s)].find((e) => t == null || e.textContent.trim() === t);
-      el?.scrollIntoView({ block: 'center' });
-      const r = el?.getBoundingClientRect();
-      return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
-    },
-    [selector, text ?? null],
-  );
-  if (!box) throw new Error(`nothing to click at ${selector}${text ? ` "${text}"` : ''}`);
+  const box = await whenPressable(page, { selector, text, exact: true }, `${selector}${text ? ` "${text}"` : ''} to take a click`);
   for (const type of ['mousePressed', 'mouseReleased'])
     await page.send('Input.dispatchMouseEvent', { type, ...box, button: 'left', clickCount: 1 });
 }
@@ -307,15 +303,16 @@ async function signIn(page, who, serverField) {
   await typeInto(page, 'input[aria-label="Email"]', email);
   await typeInto(page, 'input[aria-label="Senha"]', PASSWORD);
   await typeInto(page, 'input[aria-label="Servidor"]', serverField);
-  await page.evaluate(() => document.querySelector('[data-page="login"] button[type="submit"]').click());
-  await waitFor(
+  await press(
+    page,
+    { selector: '[data-page="login"] button[type="submit"]' },
     () =>
       evaluateWithin(page, () => {
         const s = window.__qlmSession.store.getState();
         return !!s.accessToken && !!document.querySelector('[data-testid="session-shell"]');
       }),
-    30000,
     `${who}'s signed-in shell`,
+    30000,
   );
 }
 
