@@ -35,6 +35,43 @@ TEST(Capability, WindowsAndOperations) {
             << c.label << " " << c.plugin << "." << c.op;
 }
 
+TEST(Capability, WindowOperationsOnOtherWindows) {
+    struct Case {
+        std::string caller, target, op;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"main", "toast-call", "destroy", true},  // the toast service closes its toasts
+        {"main", "toast-3", "show", true},
+        {"main", "main", "hide", true},
+        {"toast-call", "toast-call", "destroy", true},  // a toast closes itself
+        {"toast-call", "toast-call", "set_always_on_top", true},
+        // A toast's answer brings the main window forward...
+        {"toast-call", "main", "show", true},
+        {"toast-call", "main", "unminimize", true},
+        {"toast-call", "main", "set_focus", true},
+        // ...and can do nothing else to it, the label freed by a destroy among it.
+        {"toast-call", "main", "destroy", false},
+        {"toast-call", "main", "close", false},
+        {"toast-call", "main", "hide", false},
+        {"toast-call", "main", "minimize", false},
+        {"toast-call", "main", "set_always_on_top", false},
+        {"toast-1", "toast-2", "destroy", false},  // nor to another toast
+        {"toast-1", "toast-2", "show", false},
+        {"toast-1", "MAIN", "show", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Capability::windowOpAllowed(c.caller, c.target, c.op), c.allowed)
+            << c.caller << " -> " << c.target << " " << c.op;
+}
+
+TEST(Capability, NewWindowsAreToastsOnly) {
+    for (const std::string label : {"toast-call", "toast-1", "toast-e2e"})
+        EXPECT_TRUE(Capability::creatableWindowLabel(label)) << label;
+    for (const std::string label : {"main", "", "toast-", "Main", "settings", "main-toast-1"})
+        EXPECT_FALSE(Capability::creatableWindowLabel(label)) << label;
+}
+
 TEST(Capability, FileSystemScope) {
     const ScopeDirs dirs{"/home/ana/Downloads", "/home/ana/Desktop", "/home/ana"};
     const std::vector<std::string> granted = {"/mnt/share/relatorio.csv"};

@@ -124,11 +124,25 @@ bool isBelow(const std::string& path, const std::string& dir) {
     return startsWith(path, d + "/") && path.size() > d.size() + 1;
 }
 
+bool toastLabel(const std::string& label) {
+    return startsWith(label, "toast-") && label.size() > 6;
+}
+
 }  // namespace
 
 bool Capability::windowCovered(const std::string& label, bool ownOrigin) {
     if (!ownOrigin) return false;
-    return label == "main" || (startsWith(label, "toast-") && label.size() > 6);
+    return label == "main" || toastLabel(label);
+}
+
+bool Capability::windowOpAllowed(const std::string& caller, const std::string& target, const std::string& op) {
+    if (caller == "main" || caller == target) return true;
+    // A toast's answer button brings the main window forward; nothing else of another window is its business.
+    return target == "main" && (op == "show" || op == "unminimize" || op == "set_focus");
+}
+
+bool Capability::creatableWindowLabel(const std::string& label) {
+    return toastLabel(label);
 }
 
 bool Capability::operationAllowed(const std::string& plugin, const std::string& op) {

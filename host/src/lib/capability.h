@@ -22,6 +22,14 @@ public:
     // Both checks together.
     static bool allows(const std::string& label, bool ownOrigin, const std::string& plugin, const std::string& op);
 
+    // Whether the window labelled `caller` may apply the window operation `op` to the window labelled
+    // `target`: the main window to any window, any window to itself, and a toast to the main window only
+    // what brings it forward (show, unminimize, set_focus), never what closes, hides or removes it.
+    static bool windowOpAllowed(const std::string& caller, const std::string& target, const std::string& op);
+    // The labels a new window may be given: those of the toast kind only, whoever asks, so that no page can
+    // make a window that holds the main window's rights.
+    static bool creatableWindowLabel(const std::string& label);
+
     // File-system path scope for `open`, `write` and `write_file`: below $DOWNLOAD, $DESKTOP or $HOME, or a
     // path that a save dialog returned in this run (`grantedPaths`). Other operations have an empty scope.
     static bool fsPathAllowed(const std::string& op, const std::string& path, const ScopeDirs& dirs,

@@ -344,7 +344,8 @@ const toastAtCorner = {
 
     await main.plugin('webview', 'create_webview_window', toastAtCorner);
     toast = await host.attach('toast-9', toastAtCorner.url);
-    await toast.plugin('window', 'destroy', { label: 'main' });
+    // Only the main window itself may remove it; its page goes with it, and may never answer.
+    void main.plugin('window', 'destroy', { label: 'main' }).catch(() => null);
     await waitFor(
       async () => !(await toast.plugin('window', 'get_all_windows')).value.includes('main'),
       5000,

@@ -44,7 +44,11 @@ namespace qlm {
 namespace {
 
 QtWindow* target(QtApp& app, PluginCall& call) {
-    const std::string label = call.args.value("label", call.caller ? call.caller->label() : std::string());
+    const std::string caller = call.caller ? call.caller->label() : std::string();
+    const std::string label = call.args.value("label", caller);
+    // Decided by the labels alone, before the window is looked up.
+    if (!Capability::windowOpAllowed(caller, label, call.op))
+        throw CommandError("window." + call.op + " on " + label + " not allowed for window " + caller);
     auto* w = dynamic_cast<QtWindow*>(app.window(label));
     if (!w) throw CommandError("window not found: " + label);
     return w;
@@ -323,6 +327,8 @@ Plugin webviewPlugin(QtApp& app) {
         WindowConfig cfg;
         cfg.label = str(c.args, "label");
         if (cfg.label.empty()) throw CommandError("a window needs a label");
+        if (!Capability::creatableWindowLabel(cfg.label))
+            throw CommandError("a new window cannot be labelled " + cfg.label);
         if (app.window(cfg.label)) throw CommandError("a window with the label " + cfg.label + " already exists");
         cfg.page = c.args.value("url", std::string("/"));
         if (cfg.page.find("://") != std::string::npos) throw CommandError("windows show only the application's pages");

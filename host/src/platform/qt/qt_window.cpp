@@ -9,7 +9,6 @@
 #include <QMetaEnum>
 #include <QMoveEvent>
 #include <QScreen>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
@@ -60,12 +59,17 @@ QUrl pageAddress(const std::string& label, const QString& path) {
     QUrl address(QStringLiteral("app://localhost") + (path.startsWith('/') ? path : "/" + path));
     // The page reads its window's label from its address before any of its own scripts run (the main
     // window's is the default). Only the page's idea of itself: what a window may call is decided here,
-    // by the label the host gave it.
-    if (label != "main") {
-        QUrlQuery query(address);
-        query.addQueryItem(QStringLiteral("qlmWindow"), QString::fromStdString(label));
-        address.setQuery(query);
+    // by the label the host gave it. A label the requested address carries itself would be read first, so
+    // it goes, however its name is encoded.
+    const QByteArray key = "qlmWindow";
+    QByteArrayList items;
+    for (const QByteArray& item : address.query(QUrl::FullyEncoded).toUtf8().split('&')) {
+        const qsizetype eq = item.indexOf('=');
+        const QByteArray name = eq < 0 ? item : item.left(eq);
+        if (!item.isEmpty() && QByteArray::fromPercentEncoding(name) != key) items << item;
     }
+    if (label != "main") items << key + '=' + QByteArray::fromStdString(label).toPercentEncoding();
+    address.setQuery(items.isEmpty() ? QString() : QString::fromUtf8(items.join('&')), QUrl::StrictMode);
     return address;
 }
 
