@@ -6,7 +6,9 @@
 #
 # The demo's folder (QLM_DEMO_DIR, else ~/.local/state/quilmo-desktop-demo) keeps what a run made for the
 # next: the stand-in's state and keys, its certificate, and the app's own profile, so a second run goes on
-# from the first (signed in, the reports it saved still there). --fresh starts from nothing instead.
+# from the first (signed in, the reports it saved still there). --fresh starts from nothing instead: it
+# deletes the folder, but only one the demo made itself (it holds the demo's marker file), never another
+# that QLM_DEMO_DIR may name by mistake.
 #   scripts/run.sh [--fresh] [app arguments...]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,17 +17,28 @@ if [ "${1:-}" = "--fresh" ]; then
   FRESH=1
   shift
 fi
+DEMO_DIR="${QLM_DEMO_DIR:-${XDG_STATE_HOME:-$HOME/.local/state}/quilmo-desktop-demo}"
+# Written into the demo's folder when the demo makes it.
+DEMO_MARKER=".quilmo-desktop-demo"
+# Refused before anything is set up or built, so nothing of that folder is touched.
+if ((FRESH)) && { [ -e "$DEMO_DIR" ] || [ -L "$DEMO_DIR" ]; } &&
+  { [ -L "$DEMO_DIR" ] || [ ! -d "$DEMO_DIR" ] || [ -L "$DEMO_DIR/$DEMO_MARKER" ] || [ ! -f "$DEMO_DIR/$DEMO_MARKER" ]; }; then
+  echo "--fresh recusado: a pasta $DEMO_DIR não foi criada pela demonstração (não tem o arquivo $DEMO_MARKER), e nada foi apagado. Escolha outra pasta em QLM_DEMO_DIR ou apague esta você mesmo." >&2
+  exit 1
+fi
 "$ROOT/scripts/setup.sh"
 "$ROOT/scripts/build.sh" default
 # quilmo: links (the return of a single sign-on among them) open this build.
 "$ROOT/scripts/install-desktop-entry.sh" "$ROOT/host/build/default/quilmo-desktop"
 
-DEMO_DIR="${QLM_DEMO_DIR:-${XDG_STATE_HOME:-$HOME/.local/state}/quilmo-desktop-demo}"
 if ((FRESH)); then
   rm -rf "$DEMO_DIR"
   echo "Demonstração do zero: o servidor e o app esquecem o que as execuções anteriores guardaram."
 fi
-mkdir -p "$DEMO_DIR"
+if [ ! -e "$DEMO_DIR" ]; then
+  mkdir -p "$DEMO_DIR"
+  echo "Pasta da demonstração do Quilmo Desktop; scripts/run.sh --fresh apaga esta pasta inteira." >"$DEMO_DIR/$DEMO_MARKER"
+fi
 chmod 700 "$DEMO_DIR"
 # What lasts only as long as this run (the audio server's socket, the servers' process ids).
 RUN_DIR="$(mktemp -d)"

@@ -41,7 +41,9 @@ const ports = {
   SIP_WSS_PORT: String(await freePort()),
   SIP_TRACE_PORT: String(await freePort()),
 };
-const demoDir = mkdtempSync(join(tmpdir(), 'qlm-run-command-demo-'));
+// Made by the first run itself, as a user's is: --fresh deletes only a folder the demo made.
+const demoParent = mkdtempSync(join(tmpdir(), 'qlm-run-command-demo-'));
+const demoDir = join(demoParent, 'demo');
 const CARLOS = { email: 'carlos.pereira@demo.quilmo.test', password: 'Quilmo@2024' };
 
 /** The lines of the app's own log files, by file: in the demo's folder, or in the user's data folder. */
@@ -184,7 +186,40 @@ async function reportsListed(page, round) {
   return count;
 }
 
+/**
+ * `--fresh` with QLM_DEMO_DIR naming a folder the demo did not make (a mistyped home folder, say): refused
+ * before anything is set up, and nothing in it deleted.
+ */
+async function freshRefused() {
+  const other = mkdtempSync(join(tmpdir(), 'qlm-run-command-not-demo-'));
+  writeFileSync(join(other, 'documento.txt'), 'do usuário');
+  try {
+    const child = spawn('bash', [join(root, 'scripts', 'run.sh'), '--fresh'], {
+      env: { ...process.env, ...ports, QLM_DEMO_DIR: other },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let output = '';
+    child.stdout.on('data', (d) => (output += d));
+    child.stderr.on('data', (d) => (output += d));
+    const code = await Promise.race([new Promise((r) => child.on('exit', r)), sleep(60000).then(() => 'still running')]);
+    if (code === 'still running') child.kill('SIGKILL');
+    check(
+      '--fresh on a folder the demo did not make is refused, in Portuguese',
+      code === 1 && output.includes(`--fresh recusado: a pasta ${other} não foi criada pela demonstração`),
+      `${code}: ${output.trim().slice(0, 300)}`,
+    );
+    check(
+      '--fresh refused deletes nothing',
+      existsSync(join(other, 'documento.txt')) && readdirSync(other).length === 1,
+      readdirSync(other).join(),
+    );
+  } finally {
+    rmSync(other, { recursive: true, force: true });
+  }
+}
+
 try {
+  await freshRefused();
   const first = await once(1, {
     during: async (page, port) => {
       await typeInto(page, 'input[aria-label="Email"]', CARLOS.email);
@@ -205,6 +240,7 @@ try {
     },
   });
   check('run 1: the supervisor signs in and the reports page lists the reports it saved', first > 0, String(first));
+  check("run 1: the demo's folder holds the demo's marker", existsSync(join(demoDir, '.quilmo-desktop-demo')));
   const logsBefore = appLogs();
   const second = await once(2, {
     expected: 'shell',
@@ -224,7 +260,7 @@ try {
 } catch (e) {
   check('the run command, three times', false, e.stack ?? e.message);
 } finally {
-  rmSync(demoDir, { recursive: true, force: true });
+  rmSync(demoParent, { recursive: true, force: true });
 }
 console.log(failures() ? `${failures()} check(s) failed` : 'run command: all checks passed');
 process.exit(failures() ? 1 : 0);
