@@ -16,7 +16,7 @@ import {
 import { buildHtmlReport } from '../export/htmlReport';
 import type { ReportResult } from '../run/run';
 import { buildChartModel } from './chartModel';
-import type { ExportFile } from './saveExportFile';
+import type { ExportFile, ExportFileInfo } from './saveExportFile';
 
 export type ExportFormat = 'csv' | 'pdf' | 'html';
 
@@ -77,14 +77,18 @@ export function htmlExportFile(input: ExportInput): ExportFile {
   };
 }
 
-export async function pdfExportFile(input: ExportInput): Promise<ExportFile> {
-  const { doc, chart } = exportDocumentOf(input);
-  const image = chart ? await rasterizeChart(chart) : null;
+export function pdfExportInfo(input: ExportInput): ExportFileInfo {
   return {
     fileName: exportFileName(input.report.name, input.result.ranAt, 'pdf'),
     filterName: 'PDF',
     extension: 'pdf',
     fileType: 'application/pdf',
-    bytes: layoutPdfReport(doc, image ? chart : null, image),
   };
+}
+
+/** The PDF's bytes: the table's texts for every row, the chart's image and the pages' layout. */
+export async function pdfExportBytes(input: ExportInput): Promise<Uint8Array> {
+  const { doc, chart } = exportDocumentOf(input);
+  const image = chart ? await rasterizeChart(chart) : null;
+  return layoutPdfReport(doc, image ? chart : null, image);
 }

@@ -7,7 +7,7 @@ import {
   SAVE_READ_ONLY_TEXT,
   SAVE_REFUSED_TEXT,
 } from '../../core/host/fs';
-import { saveExportFile, type ExportFile } from './saveExportFile';
+import { saveExportFile, saveFileMadeOnDemand, type ExportFile } from './saveExportFile';
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 
@@ -114,5 +114,60 @@ describe('saveExportFile', () => {
     fakeHost({ 'plugin:dialog|save': refused('no dialog') });
     await expect(saveExportFile(FILES[2])).resolves.toBe('');
     expect(downloads).toEqual([FILES[2].fileName]);
+  });
+});
+
+describe('saveFileMadeOnDemand', () => {
+  const { bytes, ...info } = FILES[2];
+  let downloads: string[];
+  beforeEach(() => {
+    downloads = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      downloads.push(this.download);
+    });
+    URL.createObjectURL = vi.fn(() => 'blob:fake');
+    URL.revokeObjectURL = vi.fn();
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it('asks for the place before the file is made, and makes nothing when the dialog is cancelled', async () => {
+    const order: string[] = [];
+    const make = async () => {
+      order.push('make');
+      return bytes;
+    };
+    fakeHost({
+      'plugin:dialog|save': () => {
+        order.push('dialog');
+        return '/home/carlos/relatorio.pdf';
+      },
+      'plugin:fs|write_file': () => {
+        order.push('write');
+        return null;
+      },
+    });
+    await expect(saveFileMadeOnDemand(info, make)).resolves.toBe('PDF salvo');
+    expect(order).toEqual(['dialog', 'make', 'write']);
+
+    order.length = 0;
+    fakeHost({ 'plugin:dialog|save': () => (order.push('dialog'), null) });
+    await expect(saveFileMadeOnDemand(info, make)).resolves.toBe('');
+    expect(order).toEqual(['dialog']);
+  });
+
+  it('makes the file for the browser download where no dialog can be shown', async () => {
+    fakeHost({ 'plugin:dialog|save': refused('dialog unavailable') });
+    await expect(saveFileMadeOnDemand(info, async () => bytes)).resolves.toBe('');
+    expect(downloads).toEqual([info.fileName]);
+  });
+
+  it('passes a failure to make the file on, writing nothing', async () => {
+    const calls = fakeHost({ 'plugin:dialog|save': () => '/home/carlos/relatorio.pdf' });
+    await expect(
+      saveFileMadeOnDemand(info, async () => {
+        throw new Error('sem memória');
+      }),
+    ).rejects.toThrow('sem memória');
+    expect(calls.map((c) => c.name)).toEqual(['plugin:dialog|save']);
   });
 });

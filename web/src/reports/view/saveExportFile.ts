@@ -25,23 +25,39 @@ function browserDownload(file: ExportFile): void {
   URL.revokeObjectURL(url);
 }
 
+/** What a file is called and offered as, before its bytes exist. */
+export type ExportFileInfo = Omit<ExportFile, 'bytes'>;
+
 /** The flash text the outcome calls for, or "" when nothing is to be said (download, cancel). */
 export async function saveExportFile(file: ExportFile): Promise<string> {
+  return saveFileMadeOnDemand(file, async () => file.bytes);
+}
+
+/**
+ * As `saveExportFile`, for a file that takes long to make: the save dialog asks for its place first, and
+ * `make` runs only once a place was chosen (or for the browser's download), so the page answers the
+ * "Baixar" press at once and a cancelled dialog costs nothing. A failure of `make` is passed on.
+ */
+export async function saveFileMadeOnDemand(
+  info: ExportFileInfo,
+  make: () => Promise<Uint8Array>,
+): Promise<string> {
   let path: unknown;
   try {
     if (!isDesktopHost()) throw new Error('no desktop host');
     path = await pluginCall<string | null>('dialog', 'save', {
-      defaultPath: file.fileName,
-      filters: [{ name: file.filterName, extensions: [file.extension] }],
+      defaultPath: info.fileName,
+      filters: [{ name: info.filterName, extensions: [info.extension] }],
     });
   } catch {
-    browserDownload(file);
+    browserDownload({ ...info, bytes: await make() });
     return '';
   }
   if (typeof path !== 'string' || !path) return '';
+  const bytes = await make();
   try {
-    await writeFile(path, file.bytes);
-    return `${file.filterName} salvo`;
+    await writeFile(path, bytes);
+    return `${info.filterName} salvo`;
   } catch (error) {
     return writeFailureText(error);
   }

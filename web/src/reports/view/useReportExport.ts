@@ -11,17 +11,28 @@ import type { ReportResult } from '../run/run';
 import {
   csvExportFile,
   htmlExportFile,
-  pdfExportFile,
+  pdfExportBytes,
+  pdfExportInfo,
   type ExportFormat,
   type ExportInput,
 } from './exportFiles';
-import { saveExportFile } from './saveExportFile';
+import { saveExportFile, saveFileMadeOnDemand } from './saveExportFile';
 
 export interface ReportExportInputs {
   catalog: ReportCatalog;
   lead: SortCriterion | null;
   names: ExportInput['names'];
   flash: (text: string) => void;
+}
+
+/**
+ * Makes and saves an HTML or PDF file; gives the flash text of the outcome and passes a failure to make the
+ * file on. A PDF of tens of thousands of rows takes a second to lay out: its place is asked for first, so
+ * the press on "PDF" opens the dialog at once instead of holding the page before it.
+ */
+export async function saveReportFile(format: 'html' | 'pdf', input: ExportInput): Promise<string> {
+  if (format === 'html') return saveExportFile(htmlExportFile(input));
+  return saveFileMadeOnDemand(pdfExportInfo(input), () => pdfExportBytes(input));
 }
 
 export function useReportExport({ catalog, lead, names, flash }: ReportExportInputs) {
@@ -56,8 +67,7 @@ export function useReportExport({ catalog, lead, names, flash }: ReportExportInp
     }
     setExporting(true);
     try {
-      const file = format === 'html' ? htmlExportFile(input) : await pdfExportFile(input);
-      const said = await saveExportFile(file);
+      const said = await saveReportFile(format, input);
       if (said) flash(said);
     } catch (failure) {
       appLog.warn('report_export_failed', {
