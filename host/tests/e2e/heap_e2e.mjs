@@ -1,7 +1,10 @@
 // The host's own process gives back the memory it frees: after bursts of drawing in the main window (the
 // browser process rasterises and composites it) mixed with the page's calls to the host (log lines and window
 // questions, as a busy shift sends them), the process's heap comes back down instead of
-// keeping the burst's freed memory for the rest of the run. Needs an X display (Xvfb) and the built host binary.
+// keeping the burst's freed memory for the rest of the run. The host draws through OpenGL here even where
+// OpenGL is only a software rasteriser (it keeps a backend that was asked for): drawn without it, the frames
+// hardly touch this heap and there would be nothing to give back. Needs an X display (Xvfb) and the built
+// host binary.
 //
 //   node host/tests/e2e/heap_e2e.mjs <host binary> [artifacts dir]
 import { readFileSync } from 'node:fs';
@@ -17,20 +20,27 @@ if (!binary) {
 }
 const { check, finish } = checker();
 
-/** The resident size of the process's main heap (the [heap] mapping), in MB. */
-function heapMb(pid) {
+/**
+ * The process's main heap (the [heap] mapping) in MB: `size` how far it extends (what it ever took and has
+ * not given back from its top) and `rss` what of it is resident.
+ */
+function heapOf(pid) {
   const lines = readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n');
   let inHeap = false;
-  let kb = 0;
+  const kb = { Size: 0, Rss: 0 };
   for (const line of lines) {
     if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) inHeap = line.trimEnd().endsWith('[heap]');
-    else if (inHeap && line.startsWith('Rss:')) kb += Number(line.split(/\s+/)[1]);
+    else if (inHeap && /^(Size|Rss):/.test(line)) kb[line.split(':')[0]] += Number(line.split(/\s+/)[1]);
   }
-  return kb / 1024;
+  return { size: kb.Size / 1024, rss: kb.Rss / 1024 };
 }
+const heapMb = (pid) => heapOf(pid).rss;
 
-/** Many tiles of colour and shadow, changed every frame for `ms`, then taken away. */
-const burst = (ms) =>
+/**
+ * Many tiles of colour and shadow, changed every frame until `frames` frames were drawn (a busy machine
+ * draws fewer a second, and the frames are what grow the heap; `ms` at most), then taken away.
+ */
+const burst = ([frames, ms]) =>
   new Promise((done) => {
     const box = document.createElement('div');
     box.style.cssText = 'position:fixed;inset:0;z-index:99999;display:flex;flex-wrap:wrap;overflow:hidden';
@@ -49,7 +59,7 @@ const burst = (ms) =>
         tile.style.background = `hsl(${(i * 7 + n * 13) % 360} 70% 50%)`;
         tile.style.opacity = String(0.5 + ((i + n) % 10) / 20);
       }
-      if (performance.now() < end) requestAnimationFrame(step);
+      if (n < frames && performance.now() < end) requestAnimationFrame(step);
       else {
         box.remove();
         done(n);
@@ -69,33 +79,63 @@ const bridgeBurst = async (count) => {
   await Promise.allSettled(calls);
 };
 
-const host = hostInstance({ binary, artifacts, name: 'heap' });
+// A backend set by hand keeps the host from choosing its own: Qt's default, through OpenGL.
+const host = hostInstance({ binary, artifacts, name: 'heap', env: { QT_QUICK_BACKEND: 'rhi', QSG_RHI_BACKEND: 'opengl' } });
 const proc = host.start();
 let main;
 try {
   main = await host.attach('main', anyPage, { until: () => location.pathname === '/login' });
-  await sleep(3000);
   const pid = proc.child.pid;
+  // The start's own allocations over: the heap steady within 1 MB over a second.
+  let settled = heapMb(pid);
+  await waitFor(
+    async () => {
+      await sleep(1000);
+      const now = heapMb(pid);
+      const steady = Math.abs(now - settled) < 1;
+      settled = now;
+      return steady;
+    },
+    30000,
+    'the heap to settle after the start',
+  );
   const before = heapMb(pid);
-  // Sampled all along: a trim may fall inside the burst, and then the burst shows less growth (without
-  // trimming it grows the heap by 15 to 45 MB).
+  // Sampled all along: a trim may fall inside the bursts.
   let peak = before;
-  const sampler = setInterval(() => (peak = Math.max(peak, heapMb(pid))), 100);
+  const extentBefore = heapOf(pid).size;
+  let extent = extentBefore;
+  const sampler = setInterval(() => {
+    const h = heapOf(pid);
+    peak = Math.max(peak, h.rss);
+    extent = Math.max(extent, h.size);
+  }, 100);
+  const frames = [];
   for (let round = 0; round < 3; round += 1) {
-    await main.evaluate(burst, 8000);
+    frames.push(await main.evaluate(burst, [100, 60000]));
     await main.evaluate(bridgeBurst, 4000);
   }
+  console.log(`the bursts drew ${frames.join(', ')} frames`);
   clearInterval(sampler);
   peak = Math.max(peak, heapMb(pid));
-  const grown = peak - before;
-  // Drawn through OpenGL the burst grows this heap by 15 to 45 MB; drawn without it (a machine with no
-  // graphics card) the frames hardly touch it. Either way, what the burst took goes back.
-  console.log(`the bursts grew the host process heap by ${grown.toFixed(0)} MB (${before.toFixed(0)} MB -> ${peak.toFixed(0)} MB)`);
-  const back = await waitFor(() => heapMb(pid) < before + Math.max(5, grown / 2), 90000, 'the heap to come back down').then(
+  // What the bursts took: the resident growth, or, where a trim fell within them (the resident peak is
+  // then lower), how far the heap's extent grew (a trim gives back pages inside the heap, not its extent).
+  // Drawn through OpenGL that is 14 to 45 MB; below 10 MB a heap that kept it all could not be told from
+  // one that gave it back.
+  const grown = Math.max(peak - before, extent - extentBefore);
+  check(
+    'the bursts grow the host process heap by 10 MB or more',
+    grown >= 10,
+    `${grown.toFixed(0)} MB: resident ${before.toFixed(0)} MB -> ${peak.toFixed(0)} MB, extent ${extentBefore.toFixed(0)} MB -> ${extent.toFixed(0)} MB`,
+  );
+  const back = await waitFor(() => heapMb(pid) < before + grown / 2, 90000, 'the heap to come back down').then(
     () => true,
     () => false,
   );
-  check('the heap gives back most of what the bursts took', back, `before ${before.toFixed(0)} MB, peak ${peak.toFixed(0)} MB, now ${heapMb(pid).toFixed(0)} MB`);
+  check(
+    'the heap gives back at least half of what the bursts took',
+    back,
+    `before ${before.toFixed(0)} MB, peak ${peak.toFixed(0)} MB, now ${heapMb(pid).toFixed(0)} MB`,
+  );
   const code = await exitFromPage(proc, main);
   main = null;
   check('the host ends with 0', code === 0, String(code));
