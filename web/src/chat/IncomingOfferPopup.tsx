@@ -7,6 +7,7 @@ import { usePhoneStore } from '../phone/engine/phoneStore';
 import { RINGTONE_URL } from '../phone/engine/audio';
 import type { ChatOffer } from '../session/records/chat';
 import { ChannelBadge } from './model/ChannelBadge';
+import { serverNowMs } from '../session/serverClock';
 import { secondsUntil } from './model/time';
 import { offerChannel, useOmniOffersStore } from './state/offersStore';
 import './state/chatEvents';
@@ -23,7 +24,7 @@ export function offerBarPercent(
   return Math.min(100, Math.max(0, (left / length) * 100));
 }
 
-/** Drops, at `now`, every offer whose deadline has passed or cannot be read. */
+/** Drops, at the server time `now`, every offer whose deadline has passed or cannot be read. */
 export function dropExpiredOffers(now: number): void {
   const store = useOmniOffersStore.getState();
   for (const offer of store.offers)
@@ -132,13 +133,13 @@ function OfferCard({ offer, now }: { offer: ChatOffer; now: number }) {
 export function IncomingOfferPopup() {
   const offers = useOmniOffersStore((s) => s.offers);
   const idle = usePhoneStore((s) => s.callState === 'idle');
-  const [now, setNow] = useState(() => Date.now());
+  const [now, setNow] = useState(() => serverNowMs());
   useEffect(() => {
     if (offers.length === 0) return undefined;
     // The pop-up stays mounted between offers: its idea of now starts over with each new list.
-    setNow(Date.now());
+    setNow(serverNowMs());
     const timer = setInterval(() => {
-      const at = Date.now();
+      const at = serverNowMs();
       setNow(at);
       dropExpiredOffers(at);
     }, 1000);

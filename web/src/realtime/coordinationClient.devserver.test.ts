@@ -6,7 +6,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import WebSocket from 'ws';
 import { signInDemo, startDevserver, type Devserver } from '../test/devserver';
 import { CoordinationClient, type HubEventPayload, type HubSocket } from './coordinationClient';
-import { getServerClockOffset, resetServerClock } from './serverClock';
+import { getServerClockOffset, resetServerClock } from '../session/serverClock';
 import { recordingLogger } from './testSockets';
 
 // Captured before any test fakes the timers: waiting on the network needs the real clock.

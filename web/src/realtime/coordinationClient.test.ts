@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BuiltinHubHandlers } from './builtinHandlers';
 import { CoordinationClient, type CoordinationDeps, type HubEventPayload } from './coordinationClient';
-import { getServerClockOffset, resetServerClock } from './serverClock';
+import { getServerClockOffset, resetServerClock } from '../session/serverClock';
 import { eventFrame, FakeHubSocket, mockHubHandlers, recordingLogger } from './testSockets';
 
 interface Rig {

@@ -7,7 +7,7 @@ import { CLIENT_TYPE } from '../core/config';
 import { BENCH_BUILD, noteFeedFrame } from '../core/bench/feedTiming';
 import { isRecord } from '../core/guard/shape';
 import { builtinHubHandlers, type BuiltinHubHandlers } from './builtinHandlers';
-import { noteServerTimestamp } from './serverClock';
+import { noteServerTimestamp } from '../session/serverClock';
 import {
   checkFrame,
   MAX_MESSAGE_CHARS,

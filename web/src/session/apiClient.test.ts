@@ -408,6 +408,82 @@ describe('the proactive refresh', () => {
     expect(refreshes).toHaveLength(1);
   });
 
+  describe('times a token by its own life and the server clock, whatever the local clock says', () => {
+    const AHEAD = 7 * 60_000;
+    /** A token the server issues at its now (the local time minus `skew`) that lives `lifeS` seconds. */
+    const issued = (lifeS: number, skew: number) => {
+      const iat = Math.floor((Date.now() - skew) / 1000);
+      return jwt(iat + lifeS, { iat });
+    };
+    it.each([
+      { what: 'a 10-minute token', lifeS: 600, skew: 0, hub: false, fireAfter: 540_000 },
+      {
+        what: 'a 60-second token, at three quarters of its life',
+        lifeS: 60,
+        skew: 0,
+        hub: false,
+        fireAfter: 45_000,
+      },
+      { what: 'a 20-second token', lifeS: 20, skew: 0, hub: false, fireAfter: 15_000 },
+      {
+        what: 'a 5-minute token, local clock 7 min ahead, no hub frame yet',
+        lifeS: 300,
+        skew: AHEAD,
+        hub: false,
+        fireAfter: 240_000,
+      },
+      {
+        what: 'a 5-minute token, local clock 7 min ahead, by the hub estimate',
+        lifeS: 300,
+        skew: AHEAD,
+        hub: true,
+        fireAfter: 240_000,
+      },
+      {
+        what: 'a 60-second token, local clock 7 min behind',
+        lifeS: 60,
+        skew: -AHEAD,
+        hub: false,
+        fireAfter: 45_000,
+      },
+      {
+        what: 'a 60-second token, local clock 7 min ahead, by the hub estimate',
+        lifeS: 60,
+        skew: AHEAD,
+        hub: true,
+        fireAfter: 45_000,
+      },
+    ])('$what is refreshed once, after $fireAfter ms', async ({ lifeS, skew, hub, fireAfter }) => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+      vi.setSystemTime(Date.parse('2026-03-02T12:00:00Z'));
+      const c = await boot({ token: 'not-a-jwt' });
+      refreshEndpoint(() => ok({ token: 'opaque-token-without-expiry' }));
+      meEndpoint();
+      if (hub) {
+        const clock = await import('./serverClock');
+        clock.noteServerTimestamp(new Date(Date.now() - skew).toISOString());
+      }
+      c.store.getState().setTokens(issued(lifeS, skew), 'refresh-1');
+      await vi.advanceTimersByTimeAsync(fireAfter - 1_000);
+      expect(c.log.find('proactive_refresh_firing')).toHaveLength(0);
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(c.log.find('proactive_refresh_firing')).toHaveLength(1);
+    });
+
+    it('refreshes a 60-second token about every 45 s with the local clock 7 min ahead, never in a loop', async () => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+      vi.setSystemTime(Date.parse('2026-03-02T12:00:00Z'));
+      const c = await boot({ token: 'not-a-jwt' });
+      const refreshes = refreshEndpoint(() => ok({ token: issued(60, AHEAD) }));
+      meEndpoint();
+      c.store.getState().setTokens(issued(60, AHEAD), 'refresh-1');
+      // Ten minutes of shift: 13 refreshes (at 45 s, 90 s, ... 585 s), each answered with a new 60-s token.
+      for (let s = 0; s < 600; s++) await vi.advanceTimersByTimeAsync(1_000);
+      expect(refreshes).toHaveLength(13);
+      expect(c.log.find('token_refreshed')).toHaveLength(13);
+    });
+  });
+
   it('never arms a timer that would overflow and fire at once', async () => {
     // Real timers: the platform, not the fake clock, turns an over-long delay into an immediate one.
     const justPastTheLimit = Math.floor((Date.now() + 60_000 + 2 ** 31 + 10_000) / 1000);

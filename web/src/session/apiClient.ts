@@ -7,6 +7,7 @@
  * Only the main window refreshes: one refresh token is never spent by two windows.
  */
 import axios, { type AxiosResponse, isAxiosError } from 'axios';
+import { hasServerClockSample, serverNowMs } from './serverClock';
 import { sipCredentialsOf } from './sessionFields';
 import { useSessionStore, whenSessionSecretsLoaded } from './sessionStore';
 import { getCurrentWindow } from '../core/host/index';
@@ -283,41 +284,75 @@ function base64UrlToText(part: string): string | null {
   return bytes === null ? null : new TextDecoder().decode(bytes);
 }
 
-/** The `exp` claim of a JSON Web Token in ms since the epoch; null when it cannot be read. */
-export function tokenExpiryMs(token: string): number | null {
+/** A JSON Web Token's `iat` and `exp` claims in ms since the epoch; null without a readable `exp`. */
+export function tokenTimes(token: string): { issuedAt: number | null; expiresAt: number } | null {
   const parts = token.split('.');
   if (parts.length < 2) return null;
   const text = base64UrlToText(parts[1]);
   if (text === null) return null;
+  let payload: unknown;
   try {
-    const payload: unknown = JSON.parse(text);
-    return isRecord(payload) && typeof payload.exp === 'number' && Number.isFinite(payload.exp)
-      ? payload.exp * 1000
-      : null;
+    payload = JSON.parse(text);
   } catch {
     return null;
   }
+  if (!isRecord(payload)) return null;
+  const claim = (value: unknown) =>
+    typeof value === 'number' && Number.isFinite(value) ? value * 1000 : null;
+  const expiresAt = claim(payload.exp);
+  return expiresAt === null ? null : { issuedAt: claim(payload.iat), expiresAt };
+}
+
+/** The `exp` claim of a JSON Web Token in ms since the epoch; null when it cannot be read. */
+export function tokenExpiryMs(token: string): number | null {
+  return tokenTimes(token)?.expiresAt ?? null;
+}
+
+/**
+ * How long to wait, at the server time `serverNow`, before refreshing a token: 60 s before it expires, or
+ * at three quarters of its life for a token that lives less than four minutes, so that a short-lived token
+ * is refreshed once in its life and not every few seconds; never sooner than 5 s from now.
+ */
+export function proactiveRefreshDelayMs(
+  times: { issuedAt: number | null; expiresAt: number },
+  serverNow: number,
+): number {
+  const life = times.issuedAt === null ? Infinity : times.expiresAt - times.issuedAt;
+  const lead = Math.min(REFRESH_LEAD_MS, Math.max(0, life) / 4);
+  return Math.min(Math.max(times.expiresAt - lead - serverNow, MIN_REFRESH_DELAY_MS), MAX_TIMER_DELAY_MS);
 }
 
 let proactiveRefreshTimer: ReturnType<typeof setTimeout> | null = null;
+
+// A token just handed out was issued at about the server's "now": until a hub frame has fed the clock
+// estimate, its `iat` tells the server's time without trusting the local clock.
+let freshToken: { token: string; localMs: number; issuedAt: number } | null = null;
+
+function noteFreshToken(token: string | null): void {
+  const issuedAt = token ? tokenTimes(token)?.issuedAt : null;
+  freshToken = token && issuedAt != null ? { token, localMs: Date.now(), issuedAt } : null;
+}
+
+function serverNowFor(token: string): number {
+  if (hasServerClockSample()) return serverNowMs();
+  if (freshToken?.token === token) return freshToken.issuedAt + (Date.now() - freshToken.localMs);
+  return Date.now();
+}
 
 export function disarmProactiveRefresh(): void {
   if (proactiveRefreshTimer !== null) clearTimeout(proactiveRefreshTimer);
   proactiveRefreshTimer = null;
 }
 
-/** Refreshes 60 s before the stored token expires, never sooner than 5 s from now. */
+/** Arms the one refresh of the stored token's life, timed by the server's clock, not the local one. */
 export function armProactiveRefresh(): void {
   disarmProactiveRefresh();
   if (!isMainWindow) return;
   const { accessToken } = useSessionStore.getState();
   if (!accessToken) return;
-  const expiry = tokenExpiryMs(accessToken);
-  if (expiry === null) return;
-  const delay = Math.min(
-    Math.max(expiry - Date.now() - REFRESH_LEAD_MS, MIN_REFRESH_DELAY_MS),
-    MAX_TIMER_DELAY_MS,
-  );
+  const times = tokenTimes(accessToken);
+  if (times === null) return;
+  const delay = proactiveRefreshDelayMs(times, serverNowFor(accessToken));
   proactiveRefreshTimer = setTimeout(() => {
     proactiveRefreshTimer = null;
     appLog.info('proactive_refresh_firing');
@@ -376,6 +411,7 @@ if (isMainWindow) {
   useSessionStore.subscribe((state) => {
     if (state.accessToken === lastSeenToken) return;
     lastSeenToken = state.accessToken;
+    noteFreshToken(state.accessToken);
     if (state.accessToken) armProactiveRefresh();
     else disarmProactiveRefresh();
   });

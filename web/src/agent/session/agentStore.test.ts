@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSessionStore } from '../../session/sessionStore';
 import { HttpError } from '../../session/apiClient';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
-import { resetServerClock } from '../../realtime/serverClock';
+import { resetServerClock } from '../../session/serverClock';
 import { installHostStub } from '../../test/hostStub';
 import { agentApi } from './agentApi';
 import { AGENT_ACTION_LIMIT_MS, useAgentStore } from './agentStore';

@@ -5,7 +5,7 @@
 import { create } from 'zustand';
 import { useSessionStore } from '../../session/sessionStore';
 import { HttpError, type RestEnvelope } from '../../session/apiClient';
-import { serverTimeToLocalIso } from '../../realtime/serverClock';
+import { serverTimeToLocalIso } from '../../session/serverClock';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { appLog } from '../../core/log/appLog';
 import { withTimeLimit } from '../../core/timeLimit';

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useSessionStore } from '../../session/sessionStore';
-import { noteServerTimestamp, resetServerClock } from '../../realtime/serverClock';
+import { noteServerTimestamp, resetServerClock } from '../../session/serverClock';
 import {
   EMPTY_QUEUE_STATS,
   parseAgentLiveState,

@@ -3,7 +3,7 @@
  * feed both parse the hub's records with.
  */
 import { sanitizeCallerName } from '../../phone/engine/callerName';
-import { serverTimeToLocalIso } from '../../realtime/serverClock';
+import { serverTimeToLocalIso } from '../../session/serverClock';
 import { isRecord, textOf, type AgentStateRecord } from './agentRecords';
 import { createSessionMemo } from './sessionMemo';
 

@@ -21,6 +21,7 @@ import { ConversationAvatar } from '../model/ConversationAvatar';
 import { conversationChannel, isExternalConversation } from '../model/channels';
 import { formatDayTime } from '../model/dates';
 import { isWindowExpiredNow } from '../model/locks';
+import { serverNowMs } from '../../session/serverClock';
 import { secondsSince } from '../model/time';
 import { copyToClipboard } from '../../core/ui/copyToClipboard';
 import { externalPhoneDigits, formatExternalPhone } from '../page/conversationQuery';
@@ -94,11 +95,11 @@ export function ConversationDetailsPanel(props: ConversationDetailsPanelProps) {
   const shownIsCurrent = shown != null && shown.id === props.currentSessionId;
   const waiting = shown?.status === 'waiting' || shown?.status === 'offered';
 
-  const [clock, setClock] = useState(() => Date.now());
+  const [clock, setClock] = useState(() => serverNowMs());
   useEffect(() => {
     if (!waiting) return undefined;
-    setClock(Date.now());
-    const timer = setInterval(() => setClock(Date.now()), 1000);
+    setClock(serverNowMs());
+    const timer = setInterval(() => setClock(serverNowMs()), 1000);
     return () => clearInterval(timer);
   }, [waiting]);
 

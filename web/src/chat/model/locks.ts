@@ -1,4 +1,5 @@
 import { isExternalConversation, normalizeChannel } from './channels';
+import { serverNowMs } from '../../session/serverClock';
 import { parseTime } from './time';
 import type { ChatConversation, ChatLock, ChatSession, ChatSessionSummary } from '../../session/records/chat';
 
@@ -17,7 +18,7 @@ export function isWindowExpired(lastCustomerMessageAt: string | null | undefined
 }
 
 export function isWindowExpiredNow(lastCustomerMessageAt: string | null | undefined): boolean {
-  return isWindowExpired(lastCustomerMessageAt, Date.now());
+  return isWindowExpired(lastCustomerMessageAt, serverNowMs());
 }
 
 /**

@@ -8,6 +8,7 @@ import { Button } from '../../core/ui/Button';
 import { formatDuration } from '../../core/format/duration';
 import type { QueueWaitingEntry } from '../../session/records/chat';
 import { ChannelBadge } from '../model/ChannelBadge';
+import { serverNowMs } from '../../session/serverClock';
 import { secondsSince } from '../model/time';
 
 /** The larger of the server's waiting time and the time since the entry was queued. */
@@ -27,9 +28,9 @@ export function WaitingBlock({
   onPick?: (sessionId: number) => void;
   picking: number[];
 }) {
-  const [now, setNow] = useState(() => Date.now());
+  const [now, setNow] = useState(() => serverNowMs());
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1000);
+    const timer = setInterval(() => setNow(serverNowMs()), 1000);
     return () => clearInterval(timer);
   }, []);
   return (

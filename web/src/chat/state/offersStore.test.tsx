@@ -7,6 +7,7 @@ import { useFlashStore } from '../../core/ui/flash';
 import { usePhoneStore } from '../../phone/engine/phoneStore';
 import { checkShape, CUT_MARK, TEXT_LIMITS } from '../../core/guard/shape';
 import { hubEventShape } from '../../realtime/hubEventShapes';
+import { noteServerTimestamp, resetServerClock } from '../../session/serverClock';
 
 const api = vi.hoisted(() => ({
   chatConversations: vi.fn(),
@@ -50,15 +51,19 @@ const httpError = (message: string) =>
   Object.assign(new Error('HTTP 409'), { body: { success: false, error: { code: 'X', message } } });
 
 beforeEach(() => {
+  vi.useFakeTimers({ now: NOW, toFake: ['Date'] });
+  resetServerClock();
   for (const fn of Object.values(api)) fn.mockReset();
   api.chatConversations.mockResolvedValue({ data: [] });
   api.chatQueueWaiting.mockResolvedValue({ success: true, data: [] });
   toasts.showToastWindow.mockReset().mockResolvedValue(undefined);
+  toasts.focusMainWindow.mockReset();
   toasts.active = true;
   log.warn.mockReset();
   useFlashStore.setState({ items: [] });
   store().reset();
 });
+afterEach(() => vi.useRealTimers());
 
 describe('offers store', () => {
   it('the same session offered twice keeps one card, the newer one, last', () => {
@@ -164,6 +169,41 @@ describe('offers store', () => {
     expect(hub.ok && hub.value).toEqual(expected);
   });
 
+  // The hub's clock against this machine's: in step, this machine 7 minutes ahead, 7 minutes behind.
+  describe.each([
+    ['in step', 0],
+    ['7 min ahead', 7 * 60_000],
+    ['7 min behind', -7 * 60_000],
+  ])('with the local clock %s of the server', (_what, skew) => {
+    const serverAt = (ms: number) => new Date(ms - skew).toISOString();
+    beforeEach(() => noteServerTimestamp(serverAt(NOW)));
+
+    it('an offer past its deadline by the server clock neither shows nor opens a toast; a live one does', async () => {
+      store().applyEvent('omni.conversation.offered', {
+        ...offer(1, { offer_expires_at: serverAt(NOW - 4 * 60_000) }),
+      });
+      expect(store().offers).toEqual([]);
+      expect(toasts.showToastWindow).not.toHaveBeenCalled();
+      expect(toasts.focusMainWindow).not.toHaveBeenCalled();
+
+      store().applyEvent('omni.conversation.offered', {
+        ...offer(2, { offer_expires_at: serverAt(NOW + 120_000) }),
+      });
+      expect(store().offers.map((o) => o.session_id)).toEqual([2]);
+      expect(toasts.showToastWindow).toHaveBeenCalledTimes(1);
+
+      api.chatQueueOffers.mockResolvedValue({
+        success: true,
+        data: [
+          offer(3, { offer_expires_at: serverAt(NOW - 1_000) }),
+          offer(4, { offer_expires_at: serverAt(NOW + 60_000) }),
+        ],
+      });
+      await store().loadOffers();
+      expect(store().offers.map((o) => o.session_id)).toEqual([4]);
+    });
+  });
+
   it('a failed load keeps the list; sign-out empties it', async () => {
     useOmniOffersStore.setState({ offers: [offer(1)] });
     api.chatQueueOffers.mockRejectedValue(new Error('x'));
@@ -217,6 +257,31 @@ describe('the offer pop-up', () => {
     act(() => void vi.advanceTimersByTime(2000));
     expect(store().offers).toEqual([]);
     expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it.each([
+    ['7 min ahead of', 7 * 60_000],
+    ['7 min behind', -7 * 60_000],
+  ])('with the local clock %s the server, counts down the time the server gives', (_what, skew) => {
+    noteServerTimestamp(new Date(NOW - skew).toISOString());
+    useOmniOffersStore.setState({
+      offers: [
+        offer(1, {
+          offer_expires_at: new Date(NOW - skew + 120_000).toISOString(),
+          offer_timeout_seconds: 120,
+        }),
+      ],
+    });
+    render(
+      <MemoryRouter>
+        <IncomingOfferPopup />
+      </MemoryRouter>,
+    );
+    expect(screen.getByTitle('Tempo para aceitar')).toHaveTextContent('00:02:00');
+    expect(screen.getByTestId('offer-bar').style.width).toBe('100%');
+    act(() => void vi.advanceTimersByTime(5_000));
+    expect(store().offers).toHaveLength(1);
+    expect(screen.getByTitle('Tempo para aceitar')).toHaveTextContent('00:01:55');
   });
 
   it('rings only while the phone is idle, from the start again when the call ends', () => {

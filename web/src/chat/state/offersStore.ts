@@ -9,11 +9,20 @@ import { readChatOffers, readQueueWaiting } from '../../session/records/chatShap
 import { useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, isAppWindowActive, showToastWindow } from '../../phone/toast/toastWindows';
 import { apiErrorInfo } from '../model/errors';
+import { parseTime, secondsUntil } from '../model/time';
 import { reloadConversationList } from './chatEvents';
 import { ownText } from '../../core/format/serverText';
 
 export const OFFER_CHANNELS = ['whatsapp', 'webchat', 'sms', 'internal'] as const;
 export type OfferChannel = (typeof OFFER_CHANNELS)[number];
+
+/**
+ * An offer whose deadline has passed by the server's clock: one that waited in a stopped or sleeping
+ * machine's socket, or a list loaded late. It is nobody's to accept, so it neither rings nor shows.
+ */
+export function offerLapsed(offer: Pick<ChatOffer, 'offer_expires_at'>): boolean {
+  return parseTime(offer.offer_expires_at) !== null && secondsUntil(offer.offer_expires_at) === 0;
+}
 
 export function offerChannel(offer: Pick<ChatOffer, 'channel_type'>): OfferChannel {
   const c = offer.channel_type;
@@ -86,7 +95,7 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
       try {
         const answer = await portalApi.chatQueueOffers();
         const offers = answer?.success === true ? readChatOffers(answer.data) : null;
-        if (offers) set({ offers });
+        if (offers) set({ offers: offers.filter((o) => !offerLapsed(o)) });
       } catch {
         // The list stays as it was.
       }
@@ -185,6 +194,11 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
         case 'omni.conversation.offered': {
           if (!sessionId) return;
           const offer = { ...(data as unknown as ChatOffer), session_id: sessionId };
+          if (offerLapsed(offer)) {
+            appLog.info('omni_offer_lapsed', { session_id: sessionId, expires_at: offer.offer_expires_at });
+            dropOffer(sessionId);
+            return;
+          }
           set({ offers: [...get().offers.filter((o) => o.session_id !== sessionId), offer] });
           void showToastWindow({
             title: `${offer.customer_name || 'Cliente'} — ${offer.queue_name || 'Fila'}`,

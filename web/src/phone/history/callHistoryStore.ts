@@ -7,7 +7,7 @@ import { create } from 'zustand';
 import { portalApi } from '../../auth/portalApi';
 import { appLog } from '../../core/log/appLog';
 import { setBuiltinHubHandlers } from '../../realtime/builtinHandlers';
-import { getServerClockOffset } from '../../realtime/serverClock';
+import { getServerClockOffset } from '../../session/serverClock';
 import { historyEntry } from '../../realtime/hubEventShapes';
 import { bool, checkStored, list, num, optional, record, text } from '../../core/guard/shape';
 import { useSessionStore } from '../../session/sessionStore';

@@ -2,7 +2,7 @@
  * Each agent's day for the agents' day card: the day's figures of the agent's queues with the running pause
  * and login on the clock, a row made again only when its figures or its agent's state change.
  */
-import { serverTimeToLocalIso } from '../../realtime/serverClock';
+import { serverTimeToLocalIso } from '../../session/serverClock';
 import type { DashboardData } from './dashboardTypes';
 import type { ScopeAgent } from './supervisorScopeStore';
 import {

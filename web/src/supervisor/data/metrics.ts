@@ -6,7 +6,7 @@
  * Here the cards' choices, the agents and their states, and schedule adherence; the queues' figures, the
  * agents' days and the surveys' are in queueMetrics, agentDayStats and surveyMetrics.
  */
-import { serverTimeToLocalIso } from '../../realtime/serverClock';
+import { serverTimeToLocalIso } from '../../session/serverClock';
 import type { DashboardData, WfmAgentRecord } from './dashboardTypes';
 import type { ScopeAgent } from './supervisorScopeStore';
 

@@ -27,6 +27,16 @@ export function getServerClockOffset(): number {
   return offsetMs;
 }
 
+/** Whether a hub frame has fed the estimate yet (before that the offset is only a default of 0). */
+export function hasServerClockSample(): boolean {
+  return samples.length > 0;
+}
+
+/** The server's time now, in ms since the epoch, as the estimate has it. */
+export function serverNowMs(localNow: number = Date.now()): number {
+  return localNow - offsetMs;
+}
+
 /** A server time as local ISO 8601 text in UTC, or null for an empty, unparsable or non-positive time. */
 export function serverTimeToLocalIso(text: unknown): string | null {
   const serverMs = parseServerTime(text);
