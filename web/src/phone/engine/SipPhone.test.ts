@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { appLog } from '../../core/log/appLog';
+import { useFlashStore } from '../../core/ui/flash';
 import { usePhoneStore } from './phoneStore';
 import { SipPhone } from './SipPhone';
 import { UDP_SIBLINGS_MS } from './iceReady';
@@ -122,6 +123,35 @@ describe('SipPhone user agent', () => {
     ua.connected = true;
     vi.advanceTimersByTime(15000);
     expect(ua.register).toHaveBeenCalledTimes(1);
+  });
+
+  it('a call lost with its socket ends for real: peer connection closed, the agent told, a BYE once the socket is back', async () => {
+    const phone = makePhone();
+    await connected(phone);
+    const answered = await placeCall(phone);
+    answered.confirm();
+    ua.emit('disconnected', { error: true, code: 1006, reason: '' });
+    expect(answered.connection.close).toHaveBeenCalled();
+    expect(answered.sentTrack.stop).toHaveBeenCalled();
+    expect(usePhoneStore.getState().callState).toBe('idle');
+    expect(useFlashStore.getState().items.map((i) => i.text)).toContain(
+      'A chamada terminou porque a conexão com o servidor de telefonia foi perdida.',
+    );
+    // No BYE can leave while the socket is down; it leaves once, through the socket that comes back.
+    expect(answered.terminate).not.toHaveBeenCalled();
+    ua.emit('connected');
+    expect(answered.terminate).toHaveBeenCalledTimes(1);
+    ua.emit('disconnected', { error: true });
+    ua.emit('connected');
+    expect(answered.terminate).toHaveBeenCalledTimes(1);
+
+    // A call still being placed has no dialog to end: its peer connection is closed, nothing more is sent.
+    useFlashStore.setState({ items: [] });
+    const placing = await placeCall(phone);
+    ua.emit('disconnected', { error: true });
+    expect(placing.connection.close).toHaveBeenCalled();
+    ua.emit('connected');
+    expect(placing.terminate).not.toHaveBeenCalled();
   });
 
   it('after disconnect the old agent only logs, and its calls are gone', async () => {

@@ -118,6 +118,9 @@ function endFields(e: EndInfo) {
 
 const REOFFER_WAIT_MS = 5000;
 
+export const CALL_LOST_WITH_SERVER_TEXT =
+  'A chamada terminou porque a conexão com o servidor de telefonia foi perdida.';
+
 /**
  * Waits (a bounded time) until no other re-INVITE of the call is in progress: the library drops a hold or
  * resume asked for meanwhile without a word, so a resume right after a hold would leave the other side held.
@@ -157,6 +160,8 @@ export class SipPhone {
   confOriginalConsultTrack: MediaStreamTrack | null = null;
 
   recoveryTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Calls whose dialog outlived the socket they ran on: ended with the far party once a socket is back. */
+  lostDialogs: RTCSession[] = [];
   readonly id = randomId();
   /** Keeps the calls heard when their microphone goes away. */
   readonly microphone = new CallMicrophone(this);
@@ -220,6 +225,7 @@ export class SipPhone {
       appLog.info('sip_ws_connected', { ua_id: this.id, disposed: this.disposed });
       if (this.disposed) return;
       store().setConnectionStatus('connecting');
+      this.endLostDialogs();
     });
     ua.on('registered', () => {
       appLog.info('sip_registered', { ua_id: this.id, disposed: this.disposed });
@@ -269,6 +275,8 @@ export class SipPhone {
   async disconnect(): Promise<void> {
     appLog.info('sip_disconnect_called', { ua_id: this.id });
     this.disposed = true;
+    // Stopping the agent ends every call it still holds, lost ones too.
+    this.lostDialogs = [];
     this.cancelRecoveryTimer();
     try {
       if (this.consultSession) {
@@ -328,11 +336,46 @@ export class SipPhone {
     this.recoveryTimer = null;
   }
 
+  /**
+   * No call survives its socket: the library keeps a lost call's dialog and media running, which would
+   * leave the customer on a silent line. The calls end here for the agent (media and peer connection
+   * closed, the reason shown) and their dialogs wait for the socket to come back to be ended with the far
+   * party.
+   */
   handleDisconnect(): void {
     appLog.debug('sip_transport_disconnected_handling');
     usePhoneStore.setState({ registered: false, connectionStatus: 'disconnected' });
+    const inCall = usePhoneStore.getState().callState !== 'idle';
+    for (const session of [this.consultSession, this.primarySession]) if (session) this.dropLostCall(session);
     if (this.consultSession) this.cleanupConsultSession();
     if (this.primarySession) this.cleanupPrimarySession();
+    if (inCall) reportCallFailure(CALL_LOST_WITH_SERVER_TEXT);
+  }
+
+  private dropLostCall(session: RTCSession): void {
+    const C = session.C;
+    const established = session.status === C.STATUS_CONFIRMED || session.status === C.STATUS_WAITING_FOR_ACK;
+    appLog.warn('sip_call_lost_with_transport', { ua_id: this.id, established });
+    try {
+      session.connection?.close();
+    } catch {
+      // Already closed.
+    }
+    if (established && !this.lostDialogs.includes(session)) this.lostDialogs.push(session);
+  }
+
+  /** Sends the BYE of every call lost with the previous socket, once, through the socket that is back. */
+  endLostDialogs(): void {
+    const lost = this.lostDialogs;
+    this.lostDialogs = [];
+    for (const session of lost) {
+      try {
+        session.terminate();
+        appLog.info('sip_lost_call_ended', { ua_id: this.id });
+      } catch (e) {
+        appLog.warn('sip_lost_call_end_failed', { ua_id: this.id, message: errorMessage(e) });
+      }
+    }
   }
 
   // ---------------------------------------------------------------- incoming calls

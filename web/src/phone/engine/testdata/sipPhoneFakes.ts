@@ -52,6 +52,7 @@ export class FakeSession extends Emitter {
   connection = {
     getSenders: () => [{ track: this.sentTrack }],
     getReceivers: () => [] as Array<{ track: FakeTrack }>,
+    close: vi.fn(),
   };
   terminate = vi.fn(() => this.emit('ended', { originator: 'local', cause: 'Terminated' }));
   answer = vi.fn(() => {
