@@ -4,6 +4,8 @@ import { usePhoneStore } from './phoneStore';
 import { useSessionStore } from '../../session/sessionStore';
 import { forgetQueueLabel, rememberQueueLabel } from './queueLabelCache';
 import { SipPhone } from './SipPhone';
+import { resetPageClock } from './pageClock';
+import { noteServerTimestamp, resetServerClock } from '../../session/serverClock';
 import { useTeamsPresenceStore } from './teamsPresenceStore';
 import {
   STATUS,
@@ -52,6 +54,77 @@ describe('SipPhone incoming calls', () => {
     forgetQueueLabel('11987654321');
   });
   afterEach(() => ringtone.remove());
+
+  describe('an INVITE that waited in the socket of a page that stood still', () => {
+    const AHEAD = 7 * 60_000; // this machine's clock against the server's
+    const httpDate = (localMs: number, skew: number) => new Date(localMs - skew).toUTCString();
+    beforeEach(() => {
+      vi.useFakeTimers({ now: Date.UTC(2026, 2, 2, 12, 0, 0) });
+      resetServerClock();
+      resetPageClock();
+      noteServerTimestamp(new Date(Date.now() - AHEAD).toISOString());
+    });
+    afterEach(() => {
+      resetPageClock();
+      vi.useRealTimers();
+    });
+
+    it.each([
+      // paused: how long the page stood still; relayed: when, from the pause's start, the proxy sent it
+      {
+        what: 'relayed 10 s into a 3-minute pause',
+        paused: 180_000,
+        relayed: 10_000,
+        proxySkew: AHEAD,
+        rings: false,
+      },
+      {
+        what: 'relayed 20 s before the end of a pause',
+        paused: 180_000,
+        relayed: 160_000,
+        proxySkew: AHEAD,
+        rings: true,
+      },
+      {
+        what: 'stamped 3 minutes ago by a proxy whose clock is off, no pause',
+        paused: 0,
+        relayed: -180_000,
+        proxySkew: AHEAD,
+        rings: true,
+      },
+      {
+        what: 'relayed in a pause, without a Date stamp',
+        paused: 180_000,
+        relayed: 10_000,
+        proxySkew: null,
+        rings: true,
+      },
+    ])('$what: rings $rings', async ({ paused, relayed, proxySkew, rings }) => {
+      const phone = makePhone();
+      await connected(phone);
+      await vi.advanceTimersByTimeAsync(3_000);
+      const pauseStart = Date.now();
+      // A stopped page runs no timers: the clock moves on without a tick.
+      vi.setSystemTime(pauseStart + paused);
+      const headers = proxySkew === null ? {} : { date: [httpDate(pauseStart + relayed, proxySkew)] };
+      const session = invite(headers);
+      if (rings) {
+        expect(usePhoneStore.getState().callState).toBe('ringing');
+        expect(session.terminate).not.toHaveBeenCalled();
+        return;
+      }
+      expect(session.terminate).toHaveBeenCalledWith({ status_code: 408, reason_phrase: 'Request Timeout' });
+      expect(usePhoneStore.getState().callState).toBe('idle');
+      expect(showToast).not.toHaveBeenCalled();
+      expect(play).not.toHaveBeenCalled();
+      expect(phone.primarySession).toBeNull();
+      // A real call right after waking rings, and is not refused as busy.
+      await vi.advanceTimersByTimeAsync(10_000);
+      const real = invite({ date: [httpDate(Date.now(), AHEAD)] });
+      expect(real.terminate).not.toHaveBeenCalled();
+      expect(usePhoneStore.getState().callState).toBe('ringing');
+    });
+  });
 
   it('refuses a second call with 486 while one rings, is connected, a consultation runs or a call is starting', async () => {
     const states: Array<[string, (phone: SipPhone) => Promise<unknown>]> = [

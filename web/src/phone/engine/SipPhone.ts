@@ -15,6 +15,7 @@ import type { RTCSessionEvent, UA, UAConfiguration } from 'jssip/lib/UA';
 import { APP_PRODUCT_NAME, APP_VERSION } from '../../core/config';
 import { appLog } from '../../core/log/appLog';
 import { useSessionStore } from '../../session/sessionStore';
+import { getServerClockOffset, hasServerClockSample } from '../../session/serverClock';
 import { showFlash } from '../../core/ui/flash';
 import {
   closeToastWindow,
@@ -38,6 +39,7 @@ import { callerNumberOf, isSameNumber, sanitizeCallerName } from './callerName';
 import { usePhoneStore } from './phoneStore';
 import { forgetQueueLabel, lookupQueueLabel } from './queueLabelCache';
 import { sendOnHostCandidates } from './iceReady';
+import { pageStoodStillAt, watchPageClock } from './pageClock';
 import { fixSdpAnyAddress } from './sdp';
 import { useTeamsPresenceStore } from './teamsPresenceStore';
 import {
@@ -117,6 +119,27 @@ function endFields(e: EndInfo) {
 }
 
 const REOFFER_WAIT_MS = 5000;
+
+// No INVITE transaction outlives 64 x T1 without a provisional answer, which a stopped page never sent:
+// by then the proxy has answered the caller itself (408) or the caller has given up.
+const INVITE_TRANSACTION_MS = 32_000;
+
+/**
+ * The age of an INVITE that waited in this page's socket while the page stood still (a stopped app, a
+ * sleeping machine), when it is past any transaction's life; null for every other INVITE. The age is
+ * measured from the proxy's Date stamp by the server clock estimate, and only an INVITE that came in a
+ * pause counts, so a proxy with a wrong clock never turns a live call away.
+ */
+export function staleInviteAgeMs(request: unknown, now: number = Date.now()): number | null {
+  const [date] = requestHeaderReader(request)('Date');
+  const stamped = date ? Date.parse(date) : NaN;
+  if (!Number.isFinite(stamped) || !hasServerClockSample()) return null;
+  const relayedAt = stamped + getServerClockOffset();
+  const age = now - relayedAt;
+  // The stamp has whole seconds: the relay came up to a second after it.
+  if (age <= INVITE_TRANSACTION_MS || !pageStoodStillAt(relayedAt + 1_000, now)) return null;
+  return age;
+}
 
 export const CALL_LOST_WITH_SERVER_TEXT =
   'A chamada terminou porque a conexão com o servidor de telefonia foi perdida.';
@@ -205,6 +228,7 @@ export class SipPhone {
   // ---------------------------------------------------------------- user agent
 
   async connect(): Promise<void> {
+    watchPageClock();
     const uri = `sip:${this.config.username}@${this.config.domain}`;
     appLog.info('sip_connecting', { ua_id: this.id, server: this.config.server, uri });
     const ua = this.createUserAgent(this.config.server, {
@@ -386,6 +410,21 @@ export class SipPhone {
    * by itself when the INVITE asks for that and nothing stands against it.
    */
   handleIncomingCall(session: RTCSession, request?: unknown): void {
+    const staleMs = staleInviteAgeMs(request);
+    if (staleMs !== null) {
+      // Its caller was answered by the proxy long ago; nobody waits for this answer, which goes nowhere.
+      appLog.info('sip_stale_invite_dropped', {
+        ua_id: this.id,
+        call_id: (request as { call_id?: string } | undefined)?.call_id,
+        age_ms: staleMs,
+      });
+      try {
+        session.terminate({ status_code: 408, reason_phrase: 'Request Timeout' });
+      } catch {
+        // Already gone.
+      }
+      return;
+    }
     if (this.primarySession || this.consultSession || this.outgoingStarting) {
       try {
         session.terminate({ status_code: 486, reason_phrase: 'Busy Here' });
