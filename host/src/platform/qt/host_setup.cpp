@@ -8,6 +8,7 @@
 #include "mic_system.h"
 #include "qt_app.h"
 #include "qt_log.h"
+#include "qt_rendering.h"
 #include "window_ops.h"
 #include "window_seen.h"
 #include "window_size.h"
@@ -34,6 +35,9 @@ bool setupApp(QtApp& app, std::string& error) {
     if (log::enabled(log::Level::Info))
         log::info("quilmo_desktop_lib",
                   std::string(AppIdentity::productName) + " " + AppIdentity::version + " started");
+    // Chosen before the log was there; a support engineer reads from it why a machine draws as it does.
+    if (log::enabled(log::Level::Info) && !webViewDrawingChoice().empty())
+        log::info("quilmo_desktop_lib", webViewDrawingChoice());
     if (WindowHandle* main = app.window("main")) applyWindowMinSize(*main);
     return true;
 }
