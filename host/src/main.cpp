@@ -7,6 +7,7 @@
 
 #ifdef __unix__
 #include <unistd.h>
+extern char** environ;
 #endif
 
 #include "app_config.h"
@@ -17,8 +18,10 @@
 #include "qt_app.h"
 #include "qt_rendering.h"
 #include "qt_translations.h"
+#include "relaunch.h"
 #include "scheme_handler.h"
 #include "single_instance.h"
+#include "start_environment.h"
 
 namespace {
 
@@ -87,6 +90,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything below is set for the engine: the programs the host starts get this environment.
+    qlm::keepStartEnvironment(environ, {qlm::kRelaunchEnv});
     // Replaces any inherited value before anything creates a web view.
     if (!qputenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--use-fake-ui-for-media-stream")) return 101;
     // Every window shows a page of the application itself, so they share one renderer process: a toast then

@@ -1,10 +1,10 @@
-#include <QDesktopServices>
 #include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 
 #include <stdexcept>
 
+#include "child_process.h"
 #include "log_platform.h"
 
 namespace qlm {
@@ -17,7 +17,7 @@ std::filesystem::path userDataDir() {
 }
 
 void openFolderInFileManager(const std::filesystem::path& dir) {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(dir.string()))))
+    if (!openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(dir.string()))))
         throw std::runtime_error("no file manager could be started for " + dir.string());
 }
 

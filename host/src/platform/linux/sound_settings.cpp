@@ -1,8 +1,8 @@
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
+#include "child_process.h"
 #include "command_error.h"
 #include "pulse_mic.h"
 
@@ -35,7 +35,7 @@ void openLinuxSoundSettings() {
     for (const SettingsTool& tool : soundSettingsTools()) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(tool.program));
         if (path.isEmpty()) continue;
-        if (QProcess::startDetached(path, tool.args)) return;
+        if (startDetachedProgram(path, tool.args)) return;
         tried << QString::fromLatin1(tool.program);
     }
     if (tried.isEmpty()) throw CommandError("no sound settings program is installed");

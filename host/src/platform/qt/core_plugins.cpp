@@ -7,10 +7,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -22,6 +20,7 @@
 
 #include "app_config.h"
 #include "capability.h"
+#include "child_process.h"
 #include "command_error.h"
 #include "desktop_notification.h"
 #include "file_name_fit.h"
@@ -377,7 +376,7 @@ Plugin eventPlugin(QtApp& app) {
 
 void openUrlInSystem(const std::string& url) {
     if (!Capability::openerUrlAllowed(url)) throw CommandError("url not allowed: " + url);
-    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) throw CommandError("failed to open " + url);
+    if (!openWithDesktop(QUrl(QString::fromStdString(url)))) throw CommandError("failed to open " + url);
 }
 
 void registerPlugins(QtApp& app) {
@@ -414,14 +413,14 @@ void registerPlugins(QtApp& app) {
             {"open_path", syncOp([](PluginCall& c) {
                  requireOpenerPath(str(c.args, "path"), true);
                  const QString path = QString::fromStdString(Capability::resolvePath(str(c.args, "path")));
-                 if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+                 if (!openWithDesktop(QUrl::fromLocalFile(path)))
                      throw CommandError("failed to open " + path.toStdString());
                  return Json(nullptr);
              })},
             {"reveal_item_in_dir", syncOp([](PluginCall& c) {
                  requireOpenerPath(str(c.args, "path"), false);
                  const QFileInfo info(QString::fromStdString(Capability::resolvePath(str(c.args, "path"))));
-                 QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+                 openWithDesktop(QUrl::fromLocalFile(info.absolutePath()));
                  return Json(nullptr);
              })}}});
     r.add({"clipboard", {{"write_text", syncOp([](PluginCall& c) {

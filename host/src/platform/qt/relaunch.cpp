@@ -15,10 +15,7 @@
 
 #include "command_error.h"
 #include "qt_app.h"
-
-#ifdef __unix__
-extern char** environ;
-#endif
+#include "start_environment.h"
 
 namespace qlm {
 
@@ -27,11 +24,10 @@ void relaunchProcess(QtApp& app) {
     // Started by hand rather than through QProcess: the new copy must inherit none of this process's
     // descriptors (the web engine's sockets among them), so fork, close everything above the standard
     // three and exec, with nothing but async-signal-safe calls in between.
+    // It starts in the environment this process was started with: what this one set for its engine, the
+    // new copy sets for itself.
     const std::string exe = QApplication::applicationFilePath().toStdString();
-    std::vector<std::string> envText;
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, kRelaunchEnv, std::strlen(kRelaunchEnv)) != 0 || (*e)[std::strlen(kRelaunchEnv)] != '=')
-            envText.emplace_back(*e);
+    std::vector<std::string> envText = startEnvironment();
     envText.push_back(std::string(kRelaunchEnv) + "=" + std::to_string(getpid()));
     std::vector<char*> envp;
     for (auto& s : envText) envp.push_back(s.data());
