@@ -126,14 +126,13 @@ test('the agent enters the queue, pauses with a reason, resumes and leaves', asy
   await page.getByRole('button', { name: 'Retomar' }).click();
   await expect(title(page)).toHaveText('Disponível');
 
-  // The server stops knowing the reason the page offers: the agent reads the refusal in the page's own
-  // words (the server's text goes to the log).
+  // The server stops knowing the reason the page offers: the agent reads the server's refusal.
   await request.post(`${DEVSERVER}/__control/agent-desk/config`, {
     data: { pause_reasons: [{ code: 'almoco', name: 'Almoço' }] },
   });
   await page.getByRole('button', { name: /Pausar/ }).click();
   await menu.getByRole('menuitem', { name: 'Banheiro' }).click();
-  await expect(page.getByRole('alert')).toHaveText('Falha ao pausar');
+  await expect(page.getByRole('alert')).toHaveText('Motivo de pausa desconhecido: banheiro');
   await expect(title(page)).toHaveText('Disponível');
   await page.screenshot({ path: test.info().outputPath('agent-pause-refused.png') });
 

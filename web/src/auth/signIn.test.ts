@@ -1,7 +1,6 @@
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { HttpError } from '../session/apiClient';
-import { appLog } from '../core/log/appLog';
 import { openFreshWindow } from '../test/freshWindow';
 import { mockNetwork } from '../test/mockNetwork';
 import { sipCredentialsOf } from '../session/sessionFields';
@@ -94,38 +93,44 @@ describe('loginErrorMessage', () => {
       '',
       'Este servidor ainda não suporta esta versão do Quilmo. Peça ao administrador para atualizar o PABX.',
     ],
-    // Any other server text is not shown.
-    ['Validation failed', 422, 'client_type is required', 'Falha ao realizar login'],
+    ['Validation failed', 422, 'client_type is required', 'Validation failed'],
     ['Wrong', 401, '', 'E-mail ou senha inválidos'],
     ['Nope', 403, '', 'Acesso negado'],
     ['Slow down', 429, '', 'Muitas tentativas. Aguarde um momento.'],
     ['Bad gateway', 502, '', 'Erro no servidor. Tente novamente.'],
-    ['Something odd', 418, '', 'Falha ao realizar login'],
-    ['Conta suspensa pelo servidor', undefined, '', 'Falha ao realizar login'],
+    ['Something odd', 418, '', 'Something odd'],
+    // Not the server's words: an address that does not lead to its API.
     [
       'No route for POST /%20api/api/v1/auth/login',
       404,
       '',
       'Não foi possível conectar ao servidor. Verifique o endereço e sua conexão.',
     ],
+    [
+      '<html><body>Not Found</body></html>',
+      undefined,
+      '',
+      'Não foi possível conectar ao servidor. Verifique o endereço e sua conexão.',
+    ],
     // Names of the object prototype are no entries of the table.
-    ['constructor', undefined, '', 'Falha ao realizar login'],
+    ['constructor', undefined, '', 'constructor'],
   ])('%j (status %j, details %j) → %j', (message, status, details, expected) => {
     expect(loginErrorMessage(message, status, details)).toBe(expected);
-  });
-
-  it("logs the server's text that it does not show", () => {
-    const warn = vi.spyOn(appLog, 'warn');
-    loginErrorMessage('No route for POST /%20api/api/v1/auth/login', 404);
-    expect(warn).toHaveBeenCalledWith('server_text_not_shown', {
-      where: 'login',
-      message: 'No route for POST /%20api/api/v1/auth/login',
-    });
-    warn.mockRestore();
   });
 });
 
 describe('passwordSignInErrorText', () => {
+  const CONNECT = 'Não foi possível conectar ao servidor. Verifique o endereço e sua conexão.';
+  const answer = (status: number, body: unknown) =>
+    new HttpError({
+      message: 'x',
+      status,
+      statusText: 'Not Found',
+      body,
+      requestSent: true,
+      method: 'post',
+      url: '/',
+    });
   const http401 = (body: unknown, statusText = 'Unauthorized') =>
     new HttpError({
       message: 'x',
@@ -136,7 +141,7 @@ describe('passwordSignInErrorText', () => {
       method: 'post',
       url: '/',
     });
-  it.each([
+  it.each<[string, unknown, string]>([
     [
       'the envelope message wins',
       http401({ error: { message: 'Invalid email or password' } }),
@@ -144,6 +149,21 @@ describe('passwordSignInErrorText', () => {
     ],
     ['without one, the status text when it is a key', http401({}), 'Não autorizado'],
     ['without either, the fallback', http401(null, ''), 'Falha ao realizar login'],
+    [
+      "not the server's answer: a page",
+      answer(404, '<!DOCTYPE html><html><body>Not Found</body></html>'),
+      CONNECT,
+    ],
+    [
+      "not the server's answer: a framework's own",
+      answer(404, { statusCode: 404, error: 'Not Found' }),
+      CONNECT,
+    ],
+    [
+      "a failing gateway's page",
+      answer(502, '<html>Bad Gateway</html>'),
+      'Erro no servidor. Tente novamente.',
+    ],
     [
       'details of a 400 are read',
       new HttpError({

@@ -6,7 +6,7 @@
 import { HttpError, type RestError } from '../session/apiClient';
 import { getCurrentWindow } from '../core/host/index';
 import { appLog } from '../core/log/appLog';
-import { ownText } from '../core/format/serverText';
+import { isEnvelope, logReplaced, serverText } from '../core/format/serverText';
 import { isRecord } from '../core/guard/shape';
 import { selectTenantContext, serverLogout } from './authApi';
 import { SSO_TEXTS } from './sso/ssoTexts';
@@ -60,6 +60,12 @@ const STATUS_TEXTS: Readonly<Record<number, string>> = {
   429: 'Muitas tentativas. Aguarde um momento.',
 };
 
+function statusText(status?: number | null): string | null {
+  if (typeof status !== 'number') return null;
+  if (STATUS_TEXTS[status]) return STATUS_TEXTS[status];
+  return status >= 500 ? 'Erro no servidor. Tente novamente.' : null;
+}
+
 /** The text of a refused or failed sign-in call. */
 export function loginErrorMessage(message?: string | null, status?: number | null, details = ''): string {
   if (!message) return 'Falha ao realizar login';
@@ -69,13 +75,11 @@ export function loginErrorMessage(message?: string | null, status?: number | nul
   if (status === 400 && (said.includes('ClientType') || said.includes('client_type'))) {
     return 'Este servidor ainda não suporta esta versão do Quilmo. Peça ao administrador para atualizar o PABX.';
   }
-  if (typeof status === 'number') {
-    if (STATUS_TEXTS[status]) return STATUS_TEXTS[status];
-    if (status >= 500) return 'Erro no servidor. Tente novamente.';
-  }
-  // Any other text of the server's is not shown. A route the server does not have means an address that
-  // does not lead to its API.
-  return ownText(status === 404 ? CONNECT_FAILED_TEXT : 'Falha ao realizar login', message, 'login');
+  const byStatus = statusText(status);
+  if (byStatus) return byStatus;
+  // Otherwise the server's message itself. A text that is not the server's (a framework's route text, a web
+  // page) means an address that does not lead to its API.
+  return serverText(message, 'login') || CONNECT_FAILED_TEXT;
 }
 
 function detailsText(error: RestError | undefined): string {
@@ -88,6 +92,11 @@ function detailsText(error: RestError | undefined): string {
 export function passwordSignInErrorText(error: unknown): string {
   if (error instanceof HttpError) {
     if (error.status > 0) {
+      // An answer that is no envelope came from something other than the contact-centre server.
+      if (error.body !== null && error.body !== '' && !isEnvelope(error.body)) {
+        logReplaced('login', 'no_envelope', error.body);
+        return statusText(error.status) ?? CONNECT_FAILED_TEXT;
+      }
       const envelopeError = error.error;
       const message = text(envelopeError?.message) || error.statusText;
       return loginErrorMessage(message, error.status, detailsText(envelopeError));

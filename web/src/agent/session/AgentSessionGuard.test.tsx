@@ -82,10 +82,8 @@ describe('automatic logout', () => {
     vi.spyOn(agentApi, 'logout').mockResolvedValue({ success: false, error: { message: 'Não agora' } });
     mountGuard();
     await act(() => vi.advanceTimersByTimeAsync(30_000));
-    expect(useAgentStore.getState()).toMatchObject({ autoLoggedOut: false, error: 'Falha ao sair da fila' });
-    expect(host.find('agent_auto_logout_request_failed')[0].message).toContain('Falha ao sair da fila');
-    // The server's own text goes to the log alone.
-    expect(host.find('server_text_not_shown')[0].message).toContain('Não agora');
+    expect(useAgentStore.getState()).toMatchObject({ autoLoggedOut: false, error: 'Não agora' });
+    expect(host.find('agent_auto_logout_request_failed')[0].message).toContain('Não agora');
     expect(notifications()).toHaveLength(0);
   });
 

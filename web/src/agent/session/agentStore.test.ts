@@ -284,24 +284,27 @@ describe('queue actions', () => {
   const run = (action: Action) =>
     action === 'pause' ? useAgentStore.getState().pause(REASONS[0]) : useAgentStore.getState()[action]();
 
-  // "bare": an HTTP error without a server message, whose own text is the HTTP client's English.
-  it.each<[Action, 'refused' | 'http' | 'bare' | 'none', string]>([
+  // "bare": an HTTP error without a server message, whose own text is the HTTP client's English. "page" and
+  // "route": answers that are not the server's (a proxy's page, a framework's route text in an envelope).
+  it.each<[Action, 'refused' | 'http' | 'bare' | 'none' | 'page' | 'route', string]>([
     ['pause', 'refused', 'Falha ao pausar'],
-    // The server's own text is logged, not shown.
-    ['pause', 'http', 'Falha ao pausar'],
+    ['pause', 'http', 'Motivo de pausa desconhecido'],
     ['pause', 'none', 'Erro ao conectar com o servidor'],
     ['unpause', 'refused', 'Falha ao retomar'],
-    ['unpause', 'http', 'Falha ao retomar'],
+    ['unpause', 'http', 'Motivo de pausa desconhecido'],
     ['unpause', 'none', 'Erro ao conectar com o servidor'],
     ['logout', 'refused', 'Falha ao sair da fila'],
-    ['logout', 'http', 'Erro inesperado'],
+    ['logout', 'http', 'Motivo de pausa desconhecido'],
     ['pause', 'bare', 'Falha ao pausar'],
     ['logout', 'none', 'Erro ao conectar com o servidor'],
     ['logout', 'bare', 'Erro inesperado'],
     ['login', 'refused', 'Falha ao entrar na fila'],
-    ['login', 'http', 'Erro inesperado'],
+    ['login', 'http', 'Motivo de pausa desconhecido'],
     ['login', 'none', 'Erro ao conectar com o servidor'],
     ['login', 'bare', 'Erro inesperado'],
+    ['pause', 'page', 'Falha ao pausar'],
+    ['pause', 'route', 'Falha ao pausar'],
+    ['login', 'page', 'Erro inesperado'],
   ])('%s %s shows "%s" and keeps the state', async (action, how, text) => {
     useAgentStore.setState({ state: 'available', pauseReason: '' });
     useSessionStore.setState({ agentStateStartedAt: 'kept' });
@@ -309,6 +312,10 @@ describe('queue actions', () => {
     if (how === 'refused') spy.mockResolvedValue({ success: false });
     else if (how === 'http') spy.mockRejectedValue(httpError(400, 'Motivo de pausa desconhecido'));
     else if (how === 'bare') spy.mockRejectedValue(httpError(500));
+    else if (how === 'page')
+      spy.mockRejectedValue(Object.assign(httpError(502), { body: '<html><body>Bad Gateway</body></html>' }));
+    else if (how === 'route')
+      spy.mockRejectedValue(httpError(404, 'No route for POST /api/v1/portal/agent/pause'));
     else spy.mockRejectedValue(noAnswer());
     expect(await run(action)).toBe(false);
     expect(useAgentStore.getState()).toMatchObject({ state: 'available', error: text, actionLoading: false });

@@ -21,7 +21,7 @@ import {
   type PauseReason,
   type VoiceQueue,
 } from './agentRecords';
-import { ownText } from '../../core/format/serverText';
+import { refusalText } from '../../core/format/serverText';
 
 export { AGENT_ACTIVITIES, toAgentActivity } from './agentRecords';
 export type { AgentActivity, PauseReason } from './agentRecords';
@@ -106,7 +106,7 @@ export function isChatOnly(s: Pick<AgentFields, 'queues' | 'chatQueues'>): boole
 
 /** The server's own message of a rejected call, when an answer came with one. */
 function serverMessage(error: unknown): string {
-  return error instanceof HttpError ? (error.error?.message ?? '') : '';
+  return error instanceof HttpError ? refusalText(error, 'agent_queue') : '';
 }
 
 /** True when the call got no answer at all (lost connection, time-out). */
@@ -126,7 +126,7 @@ export const useAgentStore = create<AgentState>()((set, get) => {
     try {
       const answer = await withTimeLimit(request(), AGENT_ACTION_LIMIT_MS);
       if (!answer?.success) {
-        set({ error: ownText(refusedText, answer?.error?.message, 'agent_queue') });
+        set({ error: refusalText(answer, 'agent_queue') || refusedText });
         return false;
       }
       accepted();
@@ -139,10 +139,10 @@ export const useAgentStore = create<AgentState>()((set, get) => {
     }
   };
 
-  // The connection text when the server did not answer, else the action's own text: never the server's
-  // text (logged) nor the HTTP client's English ("Network Error", "Request failed with status code 500").
+  // The server's message when it sent one, the connection text when it did not answer, else the action's
+  // own text: never the HTTP client's English ("Network Error", "Request failed with status code 500").
   const failureText = (fallback: string) => (e: unknown) =>
-    unanswered(e) ? NO_ANSWER_TEXT : ownText(fallback, serverMessage(e), 'agent_queue');
+    unanswered(e) ? NO_ANSWER_TEXT : serverMessage(e) || fallback;
 
   return {
     ...agentInitialFields(),

@@ -21,7 +21,7 @@ import {
   WFM_REQUEST_KINDS,
 } from './wfmFormat';
 import { useWfmTodayStore, type WfmException, type WfmShift } from './wfmTodayStore';
-import { ownText } from '../../core/format/serverText';
+import { refusalText } from '../../core/format/serverText';
 
 export interface WfmDay {
   date: string;
@@ -130,7 +130,7 @@ export function WfmRequestForm({ onDone, onCancel }: { onDone: () => void; onCan
       setError(
         answer?.error?.code === 'WFM_CALENDAR_CONFLICT'
           ? CONFLICT_TEXT
-          : ownText('Não foi possível enviar o pedido.', answer?.error?.message, 'wfm_request'),
+          : refusalText(answer, 'wfm_request') || 'Não foi possível enviar o pedido.',
       );
     } catch (err) {
       const info = apiErrorOf(err);
@@ -230,7 +230,7 @@ export function WfmWeekView({ className }: { className?: string }) {
           setWeek(answer.data as WfmWeek);
           if (!keepError) setError('');
         } else {
-          setError(ownText(WEEK_ERROR, answer?.error?.message, 'wfm_week'));
+          setError(refusalText(answer, 'wfm_week') || WEEK_ERROR);
         }
       } catch (e) {
         if (!mounted.current) return;
@@ -249,7 +249,7 @@ export function WfmWeekView({ className }: { className?: string }) {
     let failure = '';
     try {
       const answer = await wfmApi.cancelRequest(id);
-      if (!answer?.success) failure = ownText(CANCEL_ERROR, answer?.error?.message, 'wfm_cancel');
+      if (!answer?.success) failure = refusalText(answer, 'wfm_cancel') || CANCEL_ERROR;
     } catch (e) {
       failure =
         apiErrorOf(e).code === 'WFM_CALENDAR_NOT_REQUESTED' ? 'Este pedido já foi respondido.' : CANCEL_ERROR;

@@ -88,14 +88,18 @@ describe('ForgotPasswordPage', () => {
   it.each([
     ['no server stored', null, 'Servidor não configurado. Volte ao login e informe o endereço do servidor.'],
     [
-      // The server's own text is logged, not shown.
       'a refusal with a message',
-      () => HttpResponse.json({ success: false, error: { message: 'No route for POST /api/v1' } }),
-      'Erro ao enviar e-mail de recuperação.',
+      () => HttpResponse.json({ success: false, error: { message: 'Conta sem e-mail' } }),
+      'Conta sem e-mail',
     ],
     [
       'a refusal without one',
       () => HttpResponse.json({ success: false }),
+      'Erro ao enviar e-mail de recuperação.',
+    ],
+    [
+      "a refusal whose text is a framework's route text",
+      () => HttpResponse.json({ success: false, error: { message: 'No route for POST /api/v1' } }),
       'Erro ao enviar e-mail de recuperação.',
     ],
     [
@@ -188,7 +192,7 @@ describe('ResetPasswordPage', () => {
     expect(screen.getByRole('link', { name: /Ir para o login/ })).toHaveAttribute('href', '/login');
   });
 
-  it('works with a minimum of 6 when the policy fails, and shows the refusal in its own words', async () => {
+  it('works with a minimum of 6 when the policy fails, and shows the server refusal', async () => {
     server.use(
       tokenAnswer(true),
       http.get(`${BASE}/api/v1/auth/password-policy`, () => HttpResponse.error()),
@@ -201,6 +205,6 @@ describe('ResetPasswordPage', () => {
     fireEvent.change(input, { target: { value: 'sixsix' } });
     fireEvent.change(screen.getByPlaceholderText('Repita a nova senha'), { target: { value: 'sixsix' } });
     fireEvent.click(screen.getByRole('button', { name: 'Redefinir senha' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent('Erro ao redefinir a senha.');
+    expect(await screen.findByRole('alert')).toHaveTextContent('Password must contain a number');
   });
 });

@@ -1,5 +1,5 @@
 import { isRecord } from '../../core/guard/shape';
-import { ownText } from '../../core/format/serverText';
+import { serverText } from '../../core/format/serverText';
 /** The actions whose failure has a text of its own. */
 export type ChatFailureAction = 'pin' | 'unpin' | 'star' | 'unstar' | 'react' | 'unreact' | 'delete';
 
@@ -25,7 +25,7 @@ export function chatActionErrorText(
       if (action === 'unpin') return 'Só quem está com o atendimento pode desafixar';
       return 'Só quem está com o atendimento pode fixar';
     case 'WHATSAPP_REJECTED':
-      return ownText('O WhatsApp recusou a reação', serverMessage, 'chat_reaction');
+      return serverText(serverMessage, 'chat_reaction') || 'O WhatsApp recusou a reação';
     case 'WINDOW_EXPIRED':
       return 'Fora da janela de 24 h do WhatsApp: a reação não chega ao cliente';
     case 'REACTION_TOO_OLD':
@@ -47,7 +47,7 @@ export function chatActionErrorText(
     case 'PIN_LIMIT_REACHED':
       return 'A conversa já tem o máximo de mensagens fixadas';
     case 'DELETE_WINDOW_EXPIRED':
-      return ownText('Passou o prazo para apagar para todos', serverMessage, 'chat_delete');
+      return serverText(serverMessage, 'chat_delete') || 'Passou o prazo para apagar para todos';
     case 'DELETE_NOT_ALLOWED':
       return 'Mensagens de atendimento não são apagadas';
     default:

@@ -199,8 +199,7 @@ describe('forwardTargetState', () => {
 
   it('reports each target', () => {
     expect(forwardResultText(false, 'x')).toBe('Encaminhada');
-    // The server's own text is logged, not shown.
-    expect(forwardResultText(true, 'Conversation closed')).toBe('Não foi possível encaminhar');
+    expect(forwardResultText(true, 'Conversa encerrada')).toBe('Conversa encerrada');
     expect(forwardResultText(true, '')).toBe('Não foi possível encaminhar');
   });
 });

@@ -3,7 +3,7 @@ import { conversationChannel } from './channels';
 import { conversationLock } from './locks';
 import { parseTime } from './time';
 import type { ChatChannel, ChatConversation, ChatLock, ChatMessage } from '../../session/records/chat';
-import { ownText } from '../../core/format/serverText';
+import { serverText } from '../../core/format/serverText';
 
 export type MessageAction =
   'react' | 'reply' | 'copy' | 'forward' | 'pin' | 'unpin' | 'star' | 'unstar' | 'delete';
@@ -143,7 +143,7 @@ export function forwardTargetState(
 
 export function forwardResultText(failed: boolean, serverMessage?: string | null): string {
   if (!failed) return 'Encaminhada';
-  return ownText('Não foi possível encaminhar', serverMessage, 'chat_forward');
+  return serverText(serverMessage, 'chat_forward') || 'Não foi possível encaminhar';
 }
 
 export interface DeleteOptions {

@@ -115,10 +115,8 @@ describe('transfer and close with a reason', () => {
       ok = await result.current.actions.onTransfer({ target_queue_id: 2 });
     });
     expect(ok).toBe(false);
-    // The server's own text is logged, not shown.
-    const text = 'Não foi possível transferir';
-    expect(toast).toHaveBeenCalledWith({ title: 'Transferência', body: text, type: 'chat' });
-    expect(useFlashStore.getState().items.map((f) => [f.text, f.tone])).toEqual([[text, 'error']]);
+    expect(toast).toHaveBeenCalledWith({ title: 'Transferência', body: 'Fila cheia', type: 'chat' });
+    expect(useFlashStore.getState().items.map((f) => [f.text, f.tone])).toEqual([['Fila cheia', 'error']]);
     expect(useSessionStore.getState().activeConversationId).toBe(1);
   });
 
@@ -141,11 +139,7 @@ describe('transfer and close with a reason', () => {
     });
     expect(ok).toBe(false);
     expect(closedFlag()).toBeFalsy();
-    expect(toast).toHaveBeenCalledWith({
-      title: 'Encerrar',
-      body: 'Não foi possível encerrar',
-      type: 'chat',
-    });
+    expect(toast).toHaveBeenCalledWith({ title: 'Encerrar', body: 'Já encerrado', type: 'chat' });
   });
 });
 

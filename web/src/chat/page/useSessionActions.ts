@@ -8,10 +8,9 @@ import type { ChatConversation, ChatSession, ChatTag } from '../../session/recor
 import { useSessionStore } from '../../session/sessionStore';
 import { isExternalConversation } from '../model/channels';
 import { canManageSession } from '../model/locks';
-import { apiErrorInfo } from '../model/errors';
 import { loadConversations } from './loadConversations';
 import type { TransferBody, TransferTargets } from './sessionForms';
-import { ownText } from '../../core/format/serverText';
+import { refusalText } from '../../core/format/serverText';
 
 export interface SessionNote {
   id: number;
@@ -107,7 +106,7 @@ export function useSessionActions({
     try {
       const answer = await portalApi.chatSessionTransfer(sessionId, body);
       if (answer?.success !== true) {
-        reportSessionFailure('Transferência', ownText(fallback, answer?.error?.message, 'chat_transfer'));
+        reportSessionFailure('Transferência', refusalText(answer, 'chat_transfer') || fallback);
         return false;
       }
       await loadConversations(true);
@@ -119,7 +118,7 @@ export function useSessionActions({
       });
       return true;
     } catch (error) {
-      reportSessionFailure('Transferência', ownText(fallback, apiErrorInfo(error).message, 'chat_transfer'));
+      reportSessionFailure('Transferência', refusalText(error, 'chat_transfer') || fallback);
       return false;
     }
   }, []);
@@ -132,13 +131,13 @@ export function useSessionActions({
     try {
       const answer = await portalApi.chatSessionClose(sessionId, reason, note);
       if (answer?.success !== true) {
-        reportSessionFailure('Encerrar', ownText(fallback, answer?.error?.message, 'chat_close'));
+        reportSessionFailure('Encerrar', refusalText(answer, 'chat_close') || fallback);
         return false;
       }
       setClosedFlag(id, true);
       return true;
     } catch (error) {
-      reportSessionFailure('Encerrar', ownText(fallback, apiErrorInfo(error).message, 'chat_close'));
+      reportSessionFailure('Encerrar', refusalText(error, 'chat_close') || fallback);
       return false;
     } finally {
       setClosing(false);

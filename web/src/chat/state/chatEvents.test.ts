@@ -294,8 +294,7 @@ describe('the hub events', () => {
       ext_number: '1001',
     });
     expect(useFlashStore.getState().items.map((i) => [i.text, i.tone])).toEqual([
-      // The provider's own text is logged, not shown.
-      ['A reação não chegou ao cliente: o WhatsApp não entregou', 'error'],
+      ['A reação não chegou ao cliente: Sem rede', 'error'],
     ]);
   });
 

@@ -13,7 +13,7 @@ import { isOwnMessage } from '../model/channels';
 import { mediaPreviewText } from '../model/previews';
 import { MESSAGES_PAGE_SIZE, pendingOnly, trimToLatest } from '../model/ordering';
 import { applyDeleteForEveryone, applyPinnedIds, applyReactions, applyStarred } from './listOps';
-import { ownText } from '../../core/format/serverText';
+import { serverText } from '../../core/format/serverText';
 import { isRecord } from '../../core/guard/shape';
 
 interface StarsVersionState {
@@ -185,8 +185,8 @@ function onChatStatus(data: Data, conversationId: number): void {
 }
 
 function reactionErrorText(error: Data): string {
-  const said = [error.title, error.message].filter((t) => typeof t === 'string' && t !== '').join(' — ');
-  return ownText('A reação não chegou ao cliente: o WhatsApp não entregou', said, 'chat_reaction');
+  const said = serverText(error.title, 'chat_reaction') || serverText(error.message, 'chat_reaction');
+  return `A reação não chegou ao cliente: ${said || 'o WhatsApp não entregou'}`;
 }
 
 /** The hub's built-in chat handler. An event without its required fields changes nothing. */

@@ -107,10 +107,12 @@ describe('offers store', () => {
     api.chatSessionAccept.mockRejectedValue(httpError('Outro agente atendeu'));
     expect(await store().accept(1)).toBeNull();
     expect(store().offers).toEqual([]);
-    // The server's own text is logged, not shown.
-    const text = 'Essa oferta não vale mais: outro agente atendeu ou o tempo acabou';
-    expect(toasts.showToastWindow).toHaveBeenCalledWith({ title: 'Oferta', body: text, type: 'chat' });
-    expect(useFlashStore.getState().items.map((i) => i.text)).toEqual([text]);
+    expect(toasts.showToastWindow).toHaveBeenCalledWith({
+      title: 'Oferta',
+      body: 'Outro agente atendeu',
+      type: 'chat',
+    });
+    expect(useFlashStore.getState().items.map((i) => i.text)).toEqual(['Outro agente atendeu']);
     expect(log.warn).toHaveBeenCalledWith('omni_accept_failed', expect.objectContaining({ session_id: 1 }));
   });
 

@@ -8,10 +8,9 @@ import type { ChatOffer, QueueWaitingEntry } from '../../session/records/chat';
 import { readChatOffers, readQueueWaiting } from '../../session/records/chatShapes';
 import { useSessionStore } from '../../session/sessionStore';
 import { focusMainWindow, isAppWindowActive, showToastWindow } from '../../phone/toast/toastWindows';
-import { apiErrorInfo } from '../model/errors';
 import { parseTime, secondsUntil } from '../model/time';
 import { reloadConversationList } from './chatEvents';
-import { ownText } from '../../core/format/serverText';
+import { refusalText } from '../../core/format/serverText';
 
 export const OFFER_CHANNELS = ['whatsapp', 'webchat', 'sms', 'internal'] as const;
 export type OfferChannel = (typeof OFFER_CHANNELS)[number];
@@ -64,8 +63,8 @@ function reportFailure(title: string, body: string): void {
   if (isAppWindowActive()) showFlash(body, 'error');
 }
 
-function serverMessage(error: unknown): string | undefined {
-  return apiErrorInfo(error).message || undefined;
+function serverMessage(error: unknown, where: string): string | undefined {
+  return refusalText(error, where) || undefined;
 }
 
 function errorText(error: unknown): string {
@@ -120,16 +119,13 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
           reloadConversations();
           return conversationIdOf(answer.data) ?? offer?.conversation_id ?? null;
         }
-        reportFailure('Oferta', ownText('Essa oferta não vale mais', answer?.error?.message, 'chat_offer'));
+        reportFailure('Oferta', refusalText(answer, 'chat_offer') || 'Essa oferta não vale mais');
         return null;
       } catch (error) {
         reportFailure(
           'Oferta',
-          ownText(
+          serverMessage(error, 'chat_offer') ??
             'Essa oferta não vale mais: outro agente atendeu ou o tempo acabou',
-            serverMessage(error),
-            'chat_offer',
-          ),
         );
         appLog.warn('omni_accept_failed', { session_id: sessionId, message: errorText(error) });
         return null;
@@ -167,19 +163,12 @@ export const useOmniOffersStore = create<OffersState>()((set, get) => {
           void get().loadWaiting();
           return conversationIdOf(answer.data) ?? entry?.conversation_id ?? null;
         }
-        reportFailure(
-          'Fila',
-          ownText('Esse atendimento já saiu da fila', answer?.error?.message, 'chat_pick'),
-        );
+        reportFailure('Fila', refusalText(answer, 'chat_pick') || 'Esse atendimento já saiu da fila');
         return null;
       } catch (error) {
         reportFailure(
           'Fila',
-          ownText(
-            'Não foi possível atender: o atendimento já saiu da fila',
-            serverMessage(error),
-            'chat_pick',
-          ),
+          serverMessage(error, 'chat_pick') ?? 'Não foi possível atender: o atendimento já saiu da fila',
         );
         void get().loadWaiting();
         return null;

@@ -1,7 +1,7 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { HttpError } from '../../session/apiClient';
 import { makePreset, type ReportPeriod } from '../model/definition';
-import { buildRunQuery, resolvePeriod, runErrorText, saveErrorText } from './run';
+import { buildRunQuery, resolvePeriod, RUN_FAILED_TEXT, runErrorText, saveErrorText } from './run';
 
 function periodCases(zone: string) {
   describe(`resolvePeriod in ${zone}`, () => {
@@ -157,6 +157,15 @@ describe('error texts', () => {
       url: '/x',
     });
   const view = (message: string) => http(403, 'SUPERVISOR_VIEW_DISABLED', message);
+  const page = (status: number) =>
+    new HttpError({
+      message: 'x',
+      status,
+      body: '<!DOCTYPE html><html>Bad Request</html>',
+      requestSent: true,
+      method: 'POST',
+      url: '/x',
+    });
 
   it.each([
     [
@@ -175,20 +184,19 @@ describe('error texts', () => {
     [view('Tandu view disabled'), 'Tandu não liberado para o seu usuário'],
     [view('tandu view disabled'), 'Relatórios Históricos não liberados para o seu usuário'],
     [view('pesquisas'), 'Relatórios Históricos não liberados para o seu usuário'],
-    // The server's own texts are logged, not shown.
     [
-      http(403, 'SUPERVISOR_OUT_OF_SCOPE', 'Out of scope: queue 909'),
-      'Sem acesso a estes dados. Edite o relatório e escolha filas e agentes que você pode ver.',
+      http(403, 'SUPERVISOR_OUT_OF_SCOPE', 'Fora do seu escopo: fila 909'),
+      'Fora do seu escopo: fila 909. Edite o relatório e escolha filas e agentes que você pode ver.',
     ],
     [
       http(403, 'SUPERVISOR_OUT_OF_SCOPE'),
-      'Sem acesso a estes dados. Edite o relatório e escolha filas e agentes que você pode ver.',
+      '. Edite o relatório e escolha filas e agentes que você pode ver.',
     ],
     [http(403, 'FORBIDDEN', 'no'), 'Sem acesso a estes dados'],
-    [
-      http(400, 'VALIDATION_ERROR', 'Invalid period'),
-      'Não foi possível executar o relatório. Tente de novo.',
-    ],
+    [http(400, 'VALIDATION_ERROR', 'Período inválido'), 'Período inválido'],
+    // Not the server's words: the place's own text.
+    [http(400, 'NOT_FOUND', 'Cannot POST /api/v1/supervisor/reports/run'), RUN_FAILED_TEXT],
+    [page(400), RUN_FAILED_TEXT],
     [http(400), 'Não foi possível executar o relatório. Tente de novo.'],
     [http(500, 'X', 'down'), 'Não foi possível executar o relatório. Tente de novo.'],
   ])('run %#', (error, text) => {
@@ -202,10 +210,8 @@ describe('error texts', () => {
     ],
     [http(409, 'CONFLICT', 'dup'), 'Já existe um relatório com esse nome.'],
     [http(404), 'Este relatório não existe mais (foi excluído em outro computador).'],
-    [
-      http(400, 'VALIDATION_ERROR', 'name is required'),
-      'Não foi possível salvar o relatório. Tente de novo.',
-    ],
+    [http(400, 'VALIDATION_ERROR', 'Informe o nome do relatório'), 'Informe o nome do relatório'],
+    [page(400), 'Não foi possível salvar o relatório. Tente de novo.'],
     [http(500), 'Não foi possível salvar o relatório. Tente de novo.'],
   ])('save %#', (error, text) => {
     expect(saveErrorText(error)).toBe(text);

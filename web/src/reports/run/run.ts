@@ -6,7 +6,7 @@ import { findField, type ReportDefinition, type ReportPeriod } from '../model/de
 import type { ReportCatalog } from '../model/catalog';
 import { PERIOD_LABELS } from '../model/labels';
 import { rowKeyColumns, type KeyColumn, type ReportField, type ResultRow } from '../model/types';
-import { ownText } from '../../core/format/serverText';
+import { refusalText } from '../../core/format/serverText';
 
 export interface ReportRange {
   start: string;
@@ -177,13 +177,13 @@ interface ErrorFacts {
   message: string;
 }
 
-function factsOf(error: unknown): ErrorFacts {
+function factsOf(error: unknown, where: string): ErrorFacts {
   if (error instanceof HttpError) {
     return {
       answered: error.status > 0,
       status: error.status,
       code: error.error?.code ?? '',
-      message: typeof error.error?.message === 'string' ? error.error.message : '',
+      message: refusalText(error, where),
     };
   }
   return { answered: false, status: 0, code: '', message: '' };
@@ -193,7 +193,7 @@ const hasWord = (text: string, word: string, flags: string) =>
   new RegExp(`(^|[^\\p{L}\\p{N}_])${word}($|[^\\p{L}\\p{N}_])`, `u${flags}`).test(text);
 
 export function runErrorText(error: unknown): string {
-  const e = factsOf(error);
+  const e = factsOf(error, 'report_run');
   if (!e.answered) return NO_CONNECTION_TEXT;
   if (e.status === 404) return REPORTS_NEED_UPDATE_TEXT;
   if (e.status === 403 && e.code === 'SUPERVISOR_VIEW_DISABLED') {
@@ -204,16 +204,18 @@ export function runErrorText(error: unknown): string {
     return 'Relatórios Históricos não liberados para o seu usuário';
   }
   if (e.status === 403 && e.code === 'SUPERVISOR_OUT_OF_SCOPE') {
-    return `${ownText('Sem acesso a estes dados', e.message, 'report_run')}. Edite o relatório e escolha filas e agentes que você pode ver.`;
+    return `${e.message}. Edite o relatório e escolha filas e agentes que você pode ver.`;
   }
   if (e.status === 403) return 'Sem acesso a estes dados';
-  return ownText(RUN_FAILED_TEXT, e.message, 'report_run');
+  if (e.status === 400 && e.message) return e.message;
+  return RUN_FAILED_TEXT;
 }
 
 export function saveErrorText(error: unknown): string {
-  const e = factsOf(error);
+  const e = factsOf(error, 'report_save');
   if (!e.answered) return NO_CONNECTION_TEXT;
   if (e.status === 409) return 'Já existe um relatório com esse nome.';
   if (e.status === 404) return 'Este relatório não existe mais (foi excluído em outro computador).';
-  return ownText('Não foi possível salvar o relatório. Tente de novo.', e.message, 'report_save');
+  if (e.status === 400 && e.message) return e.message;
+  return 'Não foi possível salvar o relatório. Tente de novo.';
 }

@@ -205,15 +205,28 @@ describe('scheduleErrorText', () => {
     ],
     [
       '404 with message',
-      // The server's own texts are logged, not shown.
-      httpError(404, { code: 'NOT_FOUND', message: 'Report not found' }),
-      'Não foi possível concluir. Tente de novo.',
+      httpError(404, { code: 'NOT_FOUND', message: 'Relatório sumiu' }),
+      'Relatório sumiu',
     ],
     ['404 without', httpError(404), 'O envio por e-mail precisa da atualização do servidor (API 2.38).'],
+    // Not the server's words: as if it had sent none.
+    [
+      '404 with a route text',
+      httpError(404, {
+        code: 'NOT_FOUND',
+        message: 'No route for PUT /api/v1/supervisor/reports/7/schedule',
+      }),
+      'O envio por e-mail precisa da atualização do servidor (API 2.38).',
+    ],
+    [
+      '400 with a page',
+      Object.assign(httpError(400), { body: '<html><body>Bad Request</body></html>' }),
+      'Não foi possível concluir. Tente de novo.',
+    ],
     [
       '400 with message',
-      httpError(400, { code: 'VALIDATION_ERROR', message: 'Invalid hour' }),
-      'Não foi possível concluir. Tente de novo.',
+      httpError(400, { code: 'VALIDATION_ERROR', message: 'Hora inválida' }),
+      'Hora inválida',
     ],
     ['400 without', httpError(400), 'Não foi possível concluir. Tente de novo.'],
     ['500', httpError(500, { code: 'X', message: 'boom' }), 'Não foi possível concluir. Tente de novo.'],

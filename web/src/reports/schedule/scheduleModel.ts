@@ -4,7 +4,7 @@ import { HttpError } from '../../session/apiClient';
 import type { ChipTone } from '../../core/ui/Chip';
 import type { PeriodKind, ReportDefinition } from '../model/definition';
 import { PERIOD_LABELS } from '../model/labels';
-import { ownText } from '../../core/format/serverText';
+import { refusalText } from '../../core/format/serverText';
 
 export type ScheduleFrequency = 'daily' | 'weekdays' | 'weekly' | 'monthly';
 export type ScheduleFormat = 'pdf' | 'csv';
@@ -278,12 +278,13 @@ export const SCHEDULE_FAILED_TEXT = 'Não foi possível concluir. Tente de novo.
 export function scheduleErrorText(error: unknown): string {
   if (!(error instanceof HttpError) || error.status <= 0) return 'Sem conexão com o servidor. Tente de novo.';
   const code = error.error?.code ?? '';
-  const message = typeof error.error?.message === 'string' ? error.error.message : '';
+  const message = refusalText(error, 'report_schedule');
   if (error.status === 403 && code === 'SUPERVISOR_SCHEDULE_DISABLED') {
     return 'O envio por e-mail não está liberado para o seu usuário.';
   }
-  // A 404 without a message comes from a server that does not know the schedules at all.
-  if (error.status === 404 && !message)
-    return 'O envio por e-mail precisa da atualização do servidor (API 2.38).';
-  return ownText(SCHEDULE_FAILED_TEXT, message, 'report_schedule');
+  if (error.status === 404) {
+    return message || 'O envio por e-mail precisa da atualização do servidor (API 2.38).';
+  }
+  if (error.status === 400 && message) return message;
+  return SCHEDULE_FAILED_TEXT;
 }

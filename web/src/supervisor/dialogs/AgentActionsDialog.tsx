@@ -1,6 +1,5 @@
 import { Captions, Ear, LoaderCircle, LogOut, MessageCircle, Pause, Play, Users, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { HttpError } from '../../session/apiClient';
 import { Avatar } from '../../core/ui/Avatar';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
@@ -10,7 +9,7 @@ import { supervisorApi, type AgentAction } from '../data/supervisorApi';
 import { AgentStatePill } from '../widgets/AgentStatePill';
 import { formatWidgetDuration } from '../widgets/formats';
 import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
-import { ownText } from '../../core/format/serverText';
+import { refusalText } from '../../core/format/serverText';
 
 export const MONITOR_ACTIONS = [
   { action: 'listen', label: 'Ouvir', tooltip: 'Ouvir a ligação do agente, sem ser ouvido', Icon: Ear },
@@ -26,14 +25,9 @@ export const MONITOR_ACTIONS = [
 export const AGENT_ACTION_ERROR = 'Não foi possível concluir a ação';
 export const MONITOR_CLOSE_MS = 1_200;
 
-/** The text a failed action shows: the action's own; the server's message, when it gave one, is logged. */
+/** The text a failed action shows: the server's own message when it gave one. */
 export function actionErrorText(source: unknown, fallback: string): string {
-  if (source instanceof HttpError) return ownText(fallback, source.error?.message, 'agent_action');
-  if (source && typeof source === 'object' && 'error' in source) {
-    const error = (source as { error?: { message?: unknown } | null }).error;
-    return ownText(fallback, error?.message, 'agent_action');
-  }
-  return fallback;
+  return refusalText(source, 'agent_action') || fallback;
 }
 
 export interface AgentActionsDialogProps {

@@ -16,7 +16,7 @@ import { useCoordination } from '../../realtime/CoordinationProvider';
 import type { HubEventPayload } from '../../realtime/coordinationClient';
 import { hubEventShape } from '../../realtime/hubEventShapes';
 import { checkShape, isRecord } from '../../core/guard/shape';
-import { ownText } from '../../core/format/serverText';
+import { serverText } from '../../core/format/serverText';
 import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
 
 export const WATCH_FAILED = 'Não foi possível abrir a transcrição';
@@ -105,8 +105,7 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
       (reply) => {
         if (!current) return;
         if (reply?.success === false) {
-          // The hub's text may be anything (English, a code): it is logged, and the panel says its own.
-          const error = ownText(WATCH_FAILED, reply.error, 'transcript_watch');
+          const error = serverText(reply.error, 'transcript_watch') || WATCH_FAILED;
           setState((s) => ({ ...s, opening: false, error }));
           return;
         }

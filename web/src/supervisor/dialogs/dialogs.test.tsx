@@ -58,9 +58,8 @@ describe('AgentActionsDialog', () => {
   it.each([
     [
       'a refusal with a message',
-      () => Promise.resolve({ success: false, error: { code: 'X', message: 'Agent busy' } }),
-      // The server's own text is logged, not shown.
-      'Não foi possível concluir a ação',
+      () => Promise.resolve({ success: false, error: { code: 'X', message: 'Agente ocupado' } }),
+      'Agente ocupado',
     ],
     ['a refusal without one', () => Promise.resolve({ success: false }), 'Não foi possível concluir a ação'],
     [
@@ -81,9 +80,24 @@ describe('AgentActionsDialog', () => {
             requestId: null,
           } as never),
         ),
-      'Não foi possível concluir a ação',
+      'O agente não está em uma ligação',
     ],
     ['a network failure', () => Promise.reject(new Error('offline')), 'Não foi possível concluir a ação'],
+    [
+      "a proxy's page",
+      () =>
+        Promise.reject(
+          new HttpError({
+            message: 'x',
+            status: 502,
+            body: '<html><body>Bad Gateway</body></html>',
+            requestSent: true,
+            method: 'POST',
+            url: '/x',
+          }),
+        ),
+      'Não foi possível concluir a ação',
+    ],
   ])('shows %s and stays open', async (_name, answer, text) => {
     vi.spyOn(supervisorApi, 'agentAction').mockImplementation(answer as never);
     const onClose = vi.fn();
@@ -346,16 +360,16 @@ describe('LiveTranscriptPanel', () => {
   });
 
   it.each([
-    ['without a text', ''],
-    // The hub's own words are logged, not shown.
-    ["with the hub's text", 'Agent 2001 has no call'],
-  ])('shows a refusal %s in its own words and closes on Escape', async (_, error) => {
+    ['without a text', '', 'Não foi possível abrir a transcrição'],
+    ["with the hub's text", 'O agente 2001 não está em ligação', 'O agente 2001 não está em ligação'],
+    ['with a page', '<html><body>502 Bad Gateway</body></html>', 'Não foi possível abrir a transcrição'],
+  ])('shows a refusal %s and closes on Escape', async (_, error, text) => {
     const onClose = vi.fn();
     render(
       wrap(hub(true), <LiveTranscriptPanel agentNumber="2001" agentName="Ana Souza" onClose={onClose} />),
     );
     await act(async () => sent[0].resolve({ success: false, error }));
-    expect(status()).toBe('Tandu em Tempo Real · Não foi possível abrir a transcrição');
+    expect(status()).toBe(`Tandu em Tempo Real · ${text}`);
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
   });

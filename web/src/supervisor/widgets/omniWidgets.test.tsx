@@ -184,8 +184,7 @@ describe('ChatSessionActionDialog', () => {
       target: { value: '  fim  ' },
     });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Encerrar' })));
-    // The server's own text is logged, not shown.
-    expect(screen.getByRole('alert')).toHaveTextContent('Não foi possível concluir a ação');
+    expect(screen.getByRole('alert')).toHaveTextContent('Sessão já encerrada');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Encerrar' })));
     expect(close).toHaveBeenLastCalledWith(1, 'fim');
     expect(order).toEqual(['reload', 'close']);

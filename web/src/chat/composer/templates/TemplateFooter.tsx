@@ -4,7 +4,6 @@ import { portalApi } from '../../../auth/portalApi';
 import { Button } from '../../../core/ui/Button';
 import type { ChatConversation, ChatMessage } from '../../../session/records/chat';
 import { useSessionStore } from '../../../session/sessionStore';
-import { apiErrorInfo } from '../../model/errors';
 import { reloadConversationList } from '../../state/chatEvents';
 import { TemplateForm, useTemplates } from './TemplateForm';
 import {
@@ -13,7 +12,7 @@ import {
   validateTemplateValues,
   type TemplateValues,
 } from './templateModel';
-import { ownText } from '../../../core/format/serverText';
+import { refusalText } from '../../../core/format/serverText';
 
 export interface OutboundResult {
   conversation: ChatConversation;
@@ -82,7 +81,7 @@ export function TemplateFooter({ conversation, closed, onSent }: TemplateFooterP
         choose(null);
       }
     } catch (e) {
-      setError(ownText(TEMPLATE_SEND_FAILED, apiErrorInfo(e).message, 'chat_template'));
+      setError(refusalText(e, 'chat_template') || TEMPLATE_SEND_FAILED);
     } finally {
       setSending(false);
     }

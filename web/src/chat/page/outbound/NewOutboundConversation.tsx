@@ -13,7 +13,7 @@ import {
   validateTemplateValues,
   type TemplateValues,
 } from '../../composer/templates/templateModel';
-import { ownText } from '../../../core/format/serverText';
+import { refusalText } from '../../../core/format/serverText';
 
 export interface WhatsAppChannel {
   id: number;
@@ -26,16 +26,16 @@ const channelLabel = (c: WhatsAppChannel) =>
 
 /** What the agent reads for a refused outbound send. */
 export function outboundErrorText(error: unknown): string {
-  const info = apiErrorInfo(error);
-  switch (info.code) {
+  const said = refusalText(error, 'chat_outbound');
+  switch (apiErrorInfo(error).code) {
     case 'CONVERSATION_BUSY':
-      return ownText('Esta conversa já está em atendimento.', info.message, 'chat_outbound');
+      return said || 'Esta conversa já está em atendimento.';
     case 'TEMPLATE_PARAMS':
     case 'INVALID_PHONE':
     case 'TEMPLATE_NOT_APPROVED':
-      return ownText('Confira os dados do envio.', info.message, 'chat_outbound');
+      return said || 'Confira os dados do envio.';
     default:
-      return ownText('Não foi possível enviar o modelo. Tente de novo.', info.message, 'chat_outbound');
+      return said || 'Não foi possível enviar o modelo. Tente de novo.';
   }
 }
 

@@ -13,7 +13,6 @@ import { useSessionStore } from '../../../session/sessionStore';
 import { CheckBox } from '../../composer/CheckBox';
 import { normalizeChannel } from '../../model/channels';
 import { ConversationAvatar } from '../../model/ConversationAvatar';
-import { apiErrorInfo } from '../../model/errors';
 import { forwardResultText } from '../../model/messageRules';
 import { messagePreviewText, senderLabel, toReplyPreview } from '../../model/previews';
 import { reloadConversationList } from '../../state/chatEvents';
@@ -25,7 +24,7 @@ import {
   type ForwardResult,
   type ForwardTarget,
 } from './forwardTargets';
-import { ownText } from '../../../core/format/serverText';
+import { refusalText } from '../../../core/format/serverText';
 import { useSteadyList } from '../../../core/ui/steadyList';
 
 export interface ForwardDialogProps {
@@ -141,7 +140,7 @@ export function ForwardDialog(props: ForwardDialogProps) {
         );
       }
     } catch (error) {
-      showFlash(ownText(FORWARD_FAILED, apiErrorInfo(error).message, 'chat_forward'), 'error');
+      showFlash(refusalText(error, 'chat_forward') || FORWARD_FAILED, 'error');
     } finally {
       setSending(false);
     }
