@@ -4,6 +4,7 @@
 // twice; at the start and the end, the time of opening a fixed conversation. A benchmark: it asserts nothing.
 //
 //   node scripts/soak.mjs <host binary> [--minutes 20] [--warmup 2] [--unfocused] [--alternate] [--every 1] [--heap]
+//                         [--agent] [--messages 100] [--calls 3] [--offer-every 1] [--restart-every 1] [--turn 5] [--presence 0]
 //
 // --heap: also a heap snapshot of the main page at the start and at the end, and what grew between them
 // by constructor (objects and their own bytes).
@@ -11,9 +12,14 @@
 // largest number of them open at once is sampled twice a second.
 // --alternate: the window minimised and shown in turns, five minutes each, and an offer every minute that
 // the agent accepts from its card (it brings a minimised window forward; the window goes back down after).
+// The pace: --messages a minute (100; 120 unfocused), --calls a minute (3: one out, two in; 0.5 is one every
+// two minutes), an offer every --offer-every minutes, a hub restart every --restart-every minutes, window
+// turns of --turn minutes, and --presence status changes of other extensions a second. --agent is an
+// agent's own pace: 20 messages and a call every 2 minutes, an offer every 5, a hub restart every 15.
 // --every N: a report every N minutes (the default, every minute). Every report also gives the toast pages
 // made since the last one, how many of them told the main window they listen (so had the host's channel),
-// and the longest the main page took to answer a probe sent every 100 ms over the DevTools port.
+// and the longest the main page took to answer a probe sent every 100 ms over the DevTools port; and each
+// renderer's memory by allocator with its mappings by size (scripts/lib/renderer_memory.mjs).
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { existsSync, readFileSync } from 'node:fs';
@@ -22,10 +28,12 @@ import { join } from 'node:path';
 import { evaluateWithin, sleep, startDesktop, typeInto, waitFor } from './lib/host_e2e.mjs';
 import { CHROMIUM, openCaller } from './lib/host_call.mjs';
 import { growth, heapSummary } from './lib/heap_summary.mjs';
+import { describeBreakdown, liveSampled, rendererBreakdown, startSampling } from './lib/renderer_memory.mjs';
 import { go, rendererPids, signedInHost, treeMemoryMb } from './lib/signed_in_host.mjs';
 
 const args = process.argv.slice(2);
-const [binary] = args.filter((a, i) => !a.startsWith('--') && !args[i - 1]?.match(/^--(minutes|warmup|every)$/));
+const VALUED = ['minutes', 'warmup', 'every', 'messages', 'calls', 'offer-every', 'restart-every', 'turn', 'presence'];
+const [binary] = args.filter((a, i) => !a.startsWith('--') && !VALUED.includes(args[i - 1]?.slice(2)));
 const option = (name, fallback) => {
   const i = args.indexOf(`--${name}`);
   return i >= 0 ? Number(args[i + 1]) : fallback;
@@ -36,8 +44,19 @@ const UNFOCUSED = args.includes('--unfocused');
 const ALTERNATE = !UNFOCUSED && args.includes('--alternate');
 const EVERY = option('every', 1);
 const HEAP = args.includes('--heap');
-if (!binary || !(MINUTES > 0) || !(WARMUP >= 0) || !(EVERY >= 1)) {
-  console.error('usage: node scripts/soak.mjs <host binary> [--minutes N] [--warmup N] [--unfocused] [--alternate] [--every N] [--heap]');
+const AGENT_PACE = args.includes('--agent');
+const PER_MINUTE = option('messages', AGENT_PACE ? 20 : UNFOCUSED ? 120 : 100);
+const CALLS = UNFOCUSED ? 0 : option('calls', AGENT_PACE ? 0.5 : 3);
+const OFFER_EVERY = option('offer-every', AGENT_PACE ? 5 : 1);
+const RESTART_EVERY = option('restart-every', AGENT_PACE ? 15 : 1);
+const TURN = option('turn', 5);
+const PRESENCE = option('presence', 0);
+const paceOk = [PER_MINUTE, OFFER_EVERY, RESTART_EVERY, TURN].every((x) => x > 0) && CALLS >= 0 && PRESENCE >= 0;
+if (!binary || !(MINUTES > 0) || !(WARMUP >= 0) || !(EVERY >= 1) || !paceOk) {
+  console.error(
+    'usage: node scripts/soak.mjs <host binary> [--minutes N] [--warmup N] [--unfocused] [--alternate] [--every N] [--heap] ' +
+      '[--agent] [--messages N] [--calls N] [--offer-every N] [--restart-every N] [--turn N] [--presence N]',
+  );
   process.exit(2);
 }
 
@@ -85,7 +104,17 @@ proc.exited.then((code) => {
 
 try {
   log(`host pid ${proc.child.pid}, DevTools on 127.0.0.1:${host.port}, ${UNFOCUSED ? 'unfocused' : 'focused'}, ${MINUTES} min after ${WARMUP} min of warm-up`);
+  log(
+    `pace: ${PER_MINUTE} messages and ${CALLS} calls a minute` +
+      (ALTERNATE ? `, an offer every ${OFFER_EVERY} min, window turns of ${TURN} min` : '') +
+      `, a hub restart every ${RESTART_EVERY} min, ${PRESENCE} presence changes a second`,
+  );
   await page.send('Performance.enable');
+  // From here on, the engine samples the renderer's native allocations: the live ones are read at each report.
+  const sampling = await startSampling(page).then(
+    () => true,
+    (e) => (log(`no sampling of native allocations: ${e.message}`), false),
+  );
 
   // The conversations: Carlos's and Beatriz's direct ones with Ana, a dozen groups of Carlos's, Mariana's
   // WhatsApp; the fixed one that is opened for the timing is Paulo's, seeded and never written to.
@@ -132,7 +161,7 @@ try {
       sendFailures += 1;
     }
   }
-  const ratePerSecond = UNFOCUSED ? 2 : 100 / 60;
+  const ratePerSecond = PER_MINUTE / 60;
 
   // The toast pages the engine makes, from its own list of targets; and the probe of the main page.
   const WebSocket = createRequire(join(import.meta.dirname, '..', 'web', 'package.json'))('ws');
@@ -362,11 +391,27 @@ try {
     if (minimised) await page.plugin('window', 'minimize', { label: 'main' });
   }
 
-  /** One minute of the shift. */
+  // Other agents' phones changing state, as the hub tells every agent's page.
+  if (PRESENCE > 0) {
+    const others = ['1002', '1004', '1010', '1011', '1012'];
+    const states = ['inuse', 'ringing', 'idle', 'dnd', 'unavailable'];
+    background.push(
+      (async () => {
+        const t0 = Date.now();
+        for (let n = 1; !stopping; n += 1) {
+          await control('/presence', { extension: others[n % others.length], state: states[Math.floor(n / others.length) % states.length] }).catch(() => undefined);
+          await sleep(Math.max(0, t0 + (n * 1000) / PRESENCE - Date.now()));
+        }
+      })(),
+    );
+  }
+
+  /** One minute of the shift: the `n`th of the measured ones (0 in the warm-up). */
+  let callsMade = 0;
   async function minute(n = 0) {
     const end = Date.now() + 60000;
     if (ALTERNATE) {
-      const wanted = Math.floor(n / 5) % 2 === 1;
+      const wanted = Math.floor(n / TURN) % 2 === 1;
       if (wanted !== minimised) {
         minimised = wanted;
         if (minimised) await page.plugin('window', 'minimize', { label: 'main' });
@@ -375,13 +420,17 @@ try {
     }
     if (!UNFOCUSED) {
       await go(page, '/');
-      if (caller) for (const incoming of [false, true, true]) await oneCall(incoming);
+      // One call out, then two in, for as many as this minute's share of the pace.
+      const due = Math.floor((n + 1) * CALLS) - Math.floor(n * CALLS);
+      if (caller) for (let c = 0; c < due; c += 1) await oneCall(callsMade++ % 3 !== 0);
       await openConversation(watched.id).catch(() => undefined);
-      if (ALTERNATE) await oneOffer();
+      if (ALTERNATE && n % OFFER_EVERY === 0) await oneOffer();
     }
     await sleep(Math.max(0, end - 25000 - Date.now()));
-    await control('/hub/restart', { down_ms: 2000 });
-    restarts += 1;
+    if ((n + 1) % RESTART_EVERY === 0) {
+      await control('/hub/restart', { down_ms: 2000 });
+      restarts += 1;
+    }
     await sleep(Math.max(0, end - Date.now()));
   }
 
@@ -408,6 +457,19 @@ try {
         `; ${uptime()}`,
     );
     minuteMaxToasts = 0;
+    const live = sampling ? await liveSampled(page).catch(() => null) : null;
+    // The main page's renderer is the largest: the sampled live allocations are its own.
+    const readings = rendererPids(proc.child.pid)
+      .map((pid) => {
+        try {
+          return { pid, b: rendererBreakdown(pid) };
+        } catch {
+          return null; // ended meanwhile
+        }
+      })
+      .filter(Boolean)
+      .sort((x, y) => Object.values(y.b.kinds).reduce((a, v) => a + v, 0) - Object.values(x.b.kinds).reduce((a, v) => a + v, 0));
+    readings.forEach(({ pid, b }, i) => log(`${label}: renderer ${pid} by allocator (MB): ${describeBreakdown(b, i === 0 ? live : null)}`));
     return m;
   }
 
