@@ -26,14 +26,14 @@ const SIZES = [
   ['>= 16 MB', Infinity],
 ];
 
-/** The mappings of `pid`: start, end, path, Pss in KB. */
+/** The mappings of `pid`: start, end, whether writable, path, Pss in KB. */
 function mappings(pid) {
   const out = [];
   let current = null;
   for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
-    const m = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    const m = /^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$/.exec(line);
     if (m) {
-      current = { start: parseInt(m[1], 16), end: parseInt(m[2], 16), path: m[3], pss: 0 };
+      current = { start: parseInt(m[1], 16), end: parseInt(m[2], 16), writable: m[3].startsWith('rw'), path: m[4], pss: 0 };
       out.push(current);
     } else if (line.startsWith('Pss:') && current) {
       current.pss = Number(line.split(/\s+/)[1]);
@@ -43,11 +43,23 @@ function mappings(pid) {
 }
 
 /** The kind of a run of adjacent anonymous mappings (one reservation, its guard pages with it). */
-function anonymousKind(start, span) {
+function anonymousKind(span) {
   if (span >= POOL) return 'partition_alloc';
   if (span >= CAGE) return 'cages';
-  if (start % HEAP_SPAN === 0 && span % HEAP_SPAN === 0) return 'malloc_thread_heaps';
   return 'other_anonymous';
+}
+
+/**
+ * Whether mappings `i` (and `i + 1`) are one of glibc's thread heaps: 64 MB aligned, its used part writable
+ * and the rest reserved up to the next 64 MB. The kernel merges it with any anonymous neighbour of the same
+ * protection (a thread's stack, often), so it is told by its shape, not by its run. Answers how many mappings.
+ */
+function threadHeapAt(maps, i) {
+  const m = maps[i];
+  if (m.path || !m.writable || m.start % HEAP_SPAN !== 0) return 0;
+  if (m.end - m.start === HEAP_SPAN) return 1;
+  const rest = maps[i + 1];
+  return rest && !rest.path && !rest.writable && rest.start === m.end && rest.end >= m.start + HEAP_SPAN ? 2 : 0;
 }
 
 function fileKind(path) {
@@ -75,14 +87,19 @@ export function rendererBreakdown(pid) {
       i += 1;
       continue;
     }
+    const heap = threadHeapAt(maps, i);
+    if (heap) {
+      add('malloc_thread_heaps', m.pss);
+      threadHeaps += 1;
+      i += heap;
+      continue;
+    }
     let j = i;
     let pss = 0;
-    while (j < maps.length && !maps[j].path && (j === i || maps[j].start === maps[j - 1].end)) pss += maps[j++].pss;
-    const span = maps[j - 1].end - m.start;
-    const kind = anonymousKind(m.start, span);
+    while (j < maps.length && !maps[j].path && (j === i || maps[j].start === maps[j - 1].end) && !threadHeapAt(maps, j)) pss += maps[j++].pss;
+    const kind = anonymousKind(maps[j - 1].end - m.start);
     add(kind, pss);
     if (kind === 'cages') cages.push(pss / 1024);
-    if (kind === 'malloc_thread_heaps') threadHeaps += span / HEAP_SPAN;
     i = j;
   }
   const bySize = SIZES.map(([label]) => ({ label, count: 0, mb: 0 }));
@@ -110,7 +127,7 @@ export function describeBreakdown(b, live) {
   return (
     `partition_alloc ${mb(k.partition_alloc)}, cages ${b.cages.map(mb).join(' + ') || '0'} (V8 isolates and blink_gc), ` +
     `malloc ${mb((k.malloc_main_heap ?? 0) + (k.malloc_thread_heaps ?? 0))} (main ${mb(k.malloc_main_heap)}, ${b.threadHeaps} thread heaps ${mb(k.malloc_thread_heaps)}), ` +
-    `other anonymous ${mb(k.other_anonymous)}, shared memory ${mb(k.shared_memory)}, fonts ${mb(k.fonts)}, files ${mb(k.files)}, ` +
+    `other anonymous ${mb(k.other_anonymous)} (blocks mapped alone, thread stacks), shared memory ${mb(k.shared_memory)}, fonts ${mb(k.fonts)}, files ${mb(k.files)}, ` +
     `stacks ${mb(k.stacks_and_kernel)} MB; live native allocations sampled ${live === null ? '?' : mb(live)} MB; ` +
     `${b.mappings} mappings by size: ${b.bySize.map((r) => `${r.label} ${r.count} (${mb(r.mb)} MB)`).join(', ')}`
   );
