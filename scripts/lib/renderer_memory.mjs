@@ -111,10 +111,15 @@ export function rendererBreakdown(pid) {
   return { kinds, cages: cages.sort((a, b) => b - a), threadHeaps, mappings: maps.length, bySize };
 }
 
-/** The live allocations the engine's sampling heap profiler holds for `page` (started with `startSampling`), in MB. */
+/**
+ * The live native allocations the engine's sampling heap profiler holds for `page` (started with
+ * `startSampling`: only what was allocated since), and the size of V8's heap it reports beside them, in MB.
+ */
 export async function liveSampled(page) {
   const { profile } = await page.send('Memory.getSamplingProfile');
-  return profile.samples.reduce((sum, s) => sum + s.total, 0) / MB;
+  const v8 = profile.samples.filter((s) => s.stack.length === 1 && s.stack[0] === '<V8 Heap>');
+  const sum = (xs) => xs.reduce((a, s) => a + s.total, 0) / MB;
+  return { native: sum(profile.samples) - sum(v8), v8: sum(v8) };
 }
 
 /** Starts the engine's sampling of the native allocations in `page`'s renderer: one in about 128 KB allocated. */
@@ -128,7 +133,8 @@ export function describeBreakdown(b, live) {
     `partition_alloc ${mb(k.partition_alloc)}, cages ${b.cages.map(mb).join(' + ') || '0'} (V8 isolates and blink_gc), ` +
     `malloc ${mb((k.malloc_main_heap ?? 0) + (k.malloc_thread_heaps ?? 0))} (main ${mb(k.malloc_main_heap)}, ${b.threadHeaps} thread heaps ${mb(k.malloc_thread_heaps)}), ` +
     `other anonymous ${mb(k.other_anonymous)} (blocks mapped alone, thread stacks), shared memory ${mb(k.shared_memory)}, fonts ${mb(k.fonts)}, files ${mb(k.files)}, ` +
-    `stacks ${mb(k.stacks_and_kernel)} MB; live native allocations sampled ${live === null ? '?' : mb(live)} MB; ` +
+    `stacks ${mb(k.stacks_and_kernel)} MB; ` +
+    (live ? `the engine's own count: V8 heap ${mb(live.v8)} MB, live native allocations sampled ${mb(live.native)} MB; ` : '') +
     `${b.mappings} mappings by size: ${b.bySize.map((r) => `${r.label} ${r.count} (${mb(r.mb)} MB)`).join(', ')}`
   );
 }
