@@ -2,7 +2,8 @@
 # A compressed shift in the real host (built first) against the stand-in and the SIP server, on a display,
 # session bus, keyring and audio server of its own: prints the memory, the open time, the toasts and the
 # messages lost or repeated every minute. Arguments go to scripts/soak.mjs (--minutes 20, --warmup 2, --alternate, --every 10,
-# --unfocused). The tree's memory is counted within the tree (scripts/lib/tree_pss.mjs).
+# --unfocused, the pace: --agent, --messages, --calls, --offer-every, --restart-every, --turn, --presence). The tree's
+# memory is counted within the tree (scripts/lib/tree_pss.mjs), each renderer's by allocator (scripts/lib/renderer_memory.mjs).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${QLM_SOAK_PRESET:-default}"
