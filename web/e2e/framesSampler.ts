@@ -9,7 +9,10 @@ export interface Drift {
   frames: number;
 }
 
-/** Starts sampling; `selectors` maps a name to a CSS selector, and `[attr]` names each match by that attribute. */
+/**
+ * Starts sampling; `selectors` maps a name to a CSS selector, and `attr` names each match by that attribute
+ * ("text": by its accessible name or text, with its count among matches of the same text), else by its place.
+ */
 export async function startSampling(page: Page, selectors: Record<string, string>, attr?: string) {
   await page.evaluate(
     ({ selectors, attr }) => {
@@ -27,8 +30,15 @@ export async function startSampling(page: Page, selectors: Record<string, string
         if (state.stop) return;
         state.frames += 1;
         for (const [name, selector] of Object.entries(selectors)) {
+          const seen = new Map<string, number>();
           document.querySelectorAll(selector).forEach((el, i) => {
-            const key = `${name}:${attr && el.getAttribute(attr) ? el.getAttribute(attr) : i}`;
+            let id = String(i);
+            if (attr === 'text') {
+              const text = (el.getAttribute('aria-label') || el.textContent || '').trim();
+              seen.set(text, (seen.get(text) ?? 0) + 1);
+              id = `${text}#${seen.get(text)}`;
+            } else if (attr && el.getAttribute(attr)) id = el.getAttribute(attr)!;
+            const key = `${name}:${id}`;
             const box = el.getBoundingClientRect();
             const first = state.first.get(key);
             if (!first) {

@@ -1,5 +1,6 @@
+import { renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { steadyOrder, type SteadyEntry } from './steadyList';
+import { steadyOrder, useSteadyLists, type SteadyEntry } from './steadyList';
 
 interface Row {
   id: string;
@@ -35,5 +36,23 @@ describe('steadyOrder', () => {
       { item: { id: 'a', v: 2 }, gone: false },
       { item: { id: 'b', v: 1 }, gone: true },
     ]);
+  });
+});
+
+describe('useSteadyLists', () => {
+  it('splits what a list first drew from what came later, until its reset', () => {
+    const { result, rerender } = renderHook(({ reset }: { reset: string }) => useSteadyLists(reset), {
+      initialProps: { reset: 'x' },
+    });
+    const split = (live: string) => {
+      const { held, late } = result.current.split('q', rows(live), keyOf);
+      return [read(held), late.map((r) => r.id).join('')];
+    };
+    expect(split('ab')).toEqual(['ab', '']);
+    expect(split('cab')).toEqual(['ab', 'c']);
+    expect(split('cb')).toEqual(['(a)b', 'c']);
+    expect(result.current.drew('q', 'a')).toBe(true);
+    rerender({ reset: 'y' });
+    expect(split('cb')).toEqual(['cb', '']);
   });
 });

@@ -55,3 +55,56 @@ export function useSteadyList<T>(
   memo.current = { resetOn, items, entries };
   return entries;
 }
+
+export interface SteadyLists {
+  /** `steadyOrder` of the list called `name`, kept since the last reset. */
+  order<T>(name: string, items: readonly T[], keyOf: (item: T) => string): SteadyEntry<T>[];
+  /**
+   * The list called `name` split in two: `held`, the entries of its first drawing since the last reset, in
+   * their order (gone ones marked); and `late`, what arrived after it, in live order. A view that must not
+   * move anything it drew shows `late` after everything else.
+   */
+  split<T>(
+    name: string,
+    items: readonly T[],
+    keyOf: (item: T) => string,
+  ): { held: SteadyEntry<T>[]; late: T[] };
+  /** Whether the list called `name` drew an entry under `key` since the last reset. */
+  drew(name: string, key: string): boolean;
+}
+
+/**
+ * Several steady lists of one view by name, all taken afresh when `resetOn` changes: for a view whose lists
+ * come and go with its own choices, where one hook per list cannot be called.
+ */
+export function useSteadyLists(resetOn: unknown): SteadyLists {
+  type Kept = { entries: SteadyEntry<unknown>[]; keyOf: (item: unknown) => string; first: number };
+  const memo = useRef<{ resetOn: unknown; lists: Map<string, Kept> } | null>(null);
+  if (!memo.current || !Object.is(memo.current.resetOn, resetOn))
+    memo.current = { resetOn, lists: new Map() };
+  const lists = memo.current.lists;
+  const order = <T>(name: string, items: readonly T[], keyOf: (item: T) => string) => {
+    const kept = lists.get(name);
+    const entries = steadyOrder((kept?.entries as SteadyEntry<T>[] | undefined) ?? null, items, keyOf);
+    lists.set(name, { entries, keyOf, first: kept?.first ?? entries.length } as unknown as Kept);
+    return entries;
+  };
+  return {
+    order,
+    split<T>(name: string, items: readonly T[], keyOf: (item: T) => string) {
+      const entries = order(name, items, keyOf);
+      const first = lists.get(name)!.first;
+      return {
+        held: entries.slice(0, first),
+        late: entries
+          .slice(first)
+          .filter((e) => !e.gone)
+          .map((e) => e.item),
+      };
+    },
+    drew(name: string, key: string) {
+      const kept = lists.get(name);
+      return !!kept && kept.entries.some((e) => kept.keyOf(e.item) === key);
+    },
+  };
+}

@@ -1,5 +1,6 @@
 import { X } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
+import { useSteadyLists } from '../../core/ui/steadyList';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { IconButton } from '../../core/ui/IconButton';
@@ -78,14 +79,16 @@ function CallMetricChecklist({
   selected,
   onChange,
   surveys,
+  order = (items) => items,
 }: {
   selected: readonly string[];
   onChange: (keys: string[]) => void;
   surveys: boolean;
+  order?: (items: ChecklistItem[]) => ChecklistItem[];
 }) {
   return (
     <MetricChecklist
-      items={longItems(CALL_KPI_METRICS.filter((r) => surveys || !r.survey))}
+      items={order(longItems(CALL_KPI_METRICS.filter((r) => surveys || !r.survey)))}
       selected={selected}
       onChange={onChange}
     />
@@ -96,17 +99,21 @@ function CallMetricChecklist({
 function ScopeChips<K extends string | number>({
   allLabel,
   options,
+  shown = options,
   chosen,
   onSet,
 }: {
-  allLabel: string;
+  /** Without it the "all" chip is not drawn (a group of chips that came later). */
+  allLabel?: string;
   options: readonly { key: K; label: string }[];
+  /** The chips drawn, by default every option. */
+  shown?: readonly { key: K; label: string }[];
   chosen: readonly K[];
   onSet: (next: K[]) => void;
 }) {
   const inScope = options.filter((o) => chosen.includes(o.key)).map((o) => o.key);
   const ALL = '\u0000all';
-  const chips = [{ key: ALL as string | K, label: allLabel }, ...options];
+  const chips = [...(allLabel ? [{ key: ALL as string | K, label: allLabel }] : []), ...shown];
   return (
     <ChipToggleGroup<string | K>
       options={chips}
@@ -134,10 +141,21 @@ export function WidgetEditor({
   onSave,
   onCancel,
 }: WidgetEditorProps) {
-  // The offered rows and chips follow the data's switches and scope lists as they were when the drawer
-  // opened: an answer that comes later (the WFM figures turning out unavailable, a scope reload) would add
-  // or take away rows above the ones the supervisor is aiming at. The next opening shows the news.
-  const [data] = useState(liveData);
+  // What arrives while the drawer is open (a scope reload's queues, a switch turning on) is shown, but never
+  // above or between what is drawn: rows, chips and sections keep their places and the newcomers go after
+  // them, until the supervisor's own choice of type, format, grouping or indicator redraws the drawer. A
+  // switch that turns off meanwhile (the WFM figures turning out unavailable) takes nothing away until the
+  // next opening.
+  const latched = useRef({
+    tanduEnabled: false,
+    chatEnabled: false,
+    botsEnabled: false,
+    surveysEnabled: false,
+    wfmEnabled: false,
+  });
+  for (const k of Object.keys(latched.current) as (keyof typeof latched.current)[])
+    latched.current[k] = latched.current[k] || liveData[k];
+  const data = { ...liveData, ...latched.current };
   const cancelRef = useRef(onCancel);
   useEffect(() => {
     cancelRef.current = onCancel;
@@ -163,6 +181,36 @@ export function WidgetEditor({
   const heroKey = choiceOr(widget.metric, 'waiting');
   const heroRow = HERO_METRIC_BY_KEY[heroKey];
   const isHero = type === 'hero';
+  const keep = useSteadyLists(`${type}|${format}|${choiceOr(widget.surveyBy, '')}|${heroKey}`);
+  // The lists between the sections hold what they first drew: a row added there would push down every
+  // control under it. The scope's chips that come later are drawn after the last section instead.
+  const steady = <T,>(name: string, items: readonly T[], keyOf: (item: T) => string) =>
+    keep.split(name, items, keyOf).held.map((e) => e.item);
+  const steadyItems = (name: string) => (items: ChecklistItem[]) => steady(name, items, (i) => i.key);
+  const lateChips: { label: string; node: ReactNode }[] = [];
+  const scopeChips = <K extends string | number>(
+    label: string,
+    allLabel: string,
+    options: { key: K; label: string }[],
+    chosen: readonly K[],
+    onSet: (next: K[]) => void,
+  ) => {
+    const { held, late } = keep.split(label, options, (o) => String(o.key));
+    if (late.length > 0)
+      lateChips.push({
+        label,
+        node: <ScopeChips options={options} shown={late} chosen={chosen} onSet={onSet} />,
+      });
+    return (
+      <ScopeChips
+        allLabel={allLabel}
+        options={options}
+        shown={held.map((e) => e.item)}
+        chosen={chosen}
+        onSet={onSet}
+      />
+    );
+  };
   const set = <K extends keyof Widget>(field: K, value: Widget[K]) =>
     onChange((w) => {
       w[field] = value;
@@ -175,18 +223,21 @@ export function WidgetEditor({
     surveys || type === 'surveys',
   );
 
-  const sections: ReactNode[] = [];
+  const sections: { key: string; node: ReactNode }[] = [];
   const add = (label: string, node: ReactNode) =>
-    sections.push(
-      <EditorSection key={`${sections.length}-${label}`} label={label}>
-        {node}
-      </EditorSection>,
-    );
+    sections.push({
+      key: label,
+      node: (
+        <EditorSection key={label} label={label}>
+          {node}
+        </EditorSection>
+      ),
+    });
 
   add(
     'Conteúdo',
     <div role="radiogroup" aria-label="Conteúdo" className="flex flex-col">
-      {offered.map((t: WidgetType) => {
+      {steady('types', offered, (t) => t).map((t: WidgetType) => {
         const Icon = widgetIconOf(t);
         return (
           <CheckRow
@@ -270,7 +321,7 @@ export function WidgetEditor({
   );
   const checklist = (rows: readonly MetricDef[], field: keyof Widget, fallback: readonly string[]) => (
     <MetricChecklist
-      items={longItems(rows)}
+      items={steady(String(field), longItems(rows), (i) => i.key)}
       selected={listOr(widget[field], fallback)}
       onChange={(keys) => set(field, keys)}
     />
@@ -293,7 +344,11 @@ export function WidgetEditor({
     add(
       'Indicador',
       radios(
-        HERO_METRICS.filter((row) => row.key === heroKey || switchOn(row)),
+        steady(
+          'hero',
+          HERO_METRICS.filter((row) => row.key === heroKey || switchOn(row)),
+          (r) => r.key,
+        ),
         heroKey,
         (key) => set('metric', key),
       ),
@@ -313,6 +368,7 @@ export function WidgetEditor({
       'Indicadores',
       <CallMetricChecklist
         surveys={surveys}
+        order={steadyItems('metrics')}
         selected={listOr(widget.metrics, DEFAULT_KPI_METRICS)}
         onChange={(keys) => set('metrics', keys)}
       />,
@@ -324,6 +380,7 @@ export function WidgetEditor({
       format === 'cards' ? 'Números em cada fila' : 'Colunas',
       <CallMetricChecklist
         surveys={surveys}
+        order={steadyItems('columns')}
         selected={listOr(widget.columns, DEFAULT_QUEUE_COLUMNS)}
         onChange={(keys) => set('columns', keys)}
       />,
@@ -408,7 +465,11 @@ export function WidgetEditor({
 
   if (type === 'agents' && (format === 'table' || format === 'both')) {
     const chosen = listOr(widget.columns, DEFAULT_AGENT_COLUMNS);
-    const shown = AGENT_COLUMNS.filter((c) => (!c.wfm || data.wfmEnabled) && (!c.survey || surveys));
+    const shown = steady(
+      'agentColumns',
+      AGENT_COLUMNS.filter((c) => (!c.wfm || data.wfmEnabled) && (!c.survey || surveys)),
+      (c) => c.key,
+    );
     add(
       'Colunas',
       <div className="flex flex-col">
@@ -454,38 +515,47 @@ export function WidgetEditor({
   if (chatScope) {
     add(
       'Filas de chat',
-      <ScopeChips
-        allLabel="Todas as filas de chat"
-        options={data.chatQueues.map((q) => ({
-          key: q.queue_id,
-          label: q.queue_name || `Fila ${q.queue_id}`,
-        }))}
-        chosen={Array.isArray(widget.chatQueues) ? widget.chatQueues : []}
-        onSet={(next) => set('chatQueues', next)}
-      />,
+      scopeChips(
+        'Filas de chat',
+        'Todas as filas de chat',
+        data.chatQueues.map((q) => ({ key: q.queue_id, label: q.queue_name || `Fila ${q.queue_id}` })),
+        Array.isArray(widget.chatQueues) ? widget.chatQueues : [],
+        (next) => set('chatQueues', next),
+      ),
     );
   } else if (botScope) {
     add(
       'Bots',
-      <ScopeChips
-        allLabel="Todos os bots"
-        options={data.bots.map((b) => ({ key: b.flow_id, label: b.flow_name || `Bot ${b.flow_id}` }))}
-        chosen={Array.isArray(widget.bots) ? widget.bots : []}
-        onSet={(next) => set('bots', next)}
-      />,
+      scopeChips(
+        'Bots',
+        'Todos os bots',
+        data.bots.map((b) => ({ key: b.flow_id, label: b.flow_name || `Bot ${b.flow_id}` })),
+        Array.isArray(widget.bots) ? widget.bots : [],
+        (next) => set('bots', next),
+      ),
     );
-  } else if (type !== 'tandu' && type !== 'surveys' && !(isHero && (heroRow?.tandu || heroRow?.survey))) {
+  }
+  // An agents card drew "Filas" before the first chat queue came: it stays, and "Filas de chat" joins it.
+  if (
+    (!chatScope &&
+      !botScope &&
+      type !== 'tandu' &&
+      type !== 'surveys' &&
+      !(isHero && (heroRow?.tandu || heroRow?.survey))) ||
+    keep.drew('sections', 'Filas')
+  ) {
     add(
       'Filas',
-      <ScopeChips
-        allLabel="Todas as filas"
-        options={data.queues.map((q) => ({
+      scopeChips(
+        'Filas',
+        'Todas as filas',
+        data.queues.map((q) => ({
           key: String(q.queue_number),
           label: q.queue_name || String(q.queue_number),
-        }))}
-        chosen={Array.isArray(widget.queues) ? widget.queues.map(String) : []}
-        onSet={(next) => set('queues', next)}
-      />,
+        })),
+        Array.isArray(widget.queues) ? widget.queues.map(String) : [],
+        (next) => set('queues', next),
+      ),
     );
   }
 
@@ -495,6 +565,16 @@ export function WidgetEditor({
       <AlertRulesEditor widget={widget} onChange={onChange} wfm={data.wfmEnabled} surveys={surveys} />,
     );
   }
+
+  for (const { label, node } of lateChips)
+    sections.push({
+      key: `late:${label}`,
+      node: (
+        <EditorSection key={`late:${label}`} label={label}>
+          {node}
+        </EditorSection>
+      ),
+    });
 
   return (
     <>
@@ -514,7 +594,12 @@ export function WidgetEditor({
             <X size={16} />
           </IconButton>
         </header>
-        <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 py-3">{sections}</div>
+        <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 py-3 [scrollbar-gutter:stable]">
+          {keep
+            .order('sections', sections, (s) => s.key)
+            .filter((e) => !e.gone)
+            .map((e) => e.item.node)}
+        </div>
         <footer className="flex shrink-0 justify-end gap-2 border-t border-line px-4 py-3">
           <Button variant="secondary" onClick={onCancel}>
             Cancelar
