@@ -232,3 +232,24 @@ test('at 700 px wide the actions menu is a bottom sheet', async ({ page, request
   await shot(page, 'compact-sheet');
   await expect(page.getByRole('heading', { name: 'Carlos Pereira' })).toBeVisible();
 });
+
+test('a page of messages none of which can be read shows the failure, and "Tentar novamente" the messages', async ({
+  page,
+  request,
+}) => {
+  const id = await conversationId(request, ANA, 'Carlos Pereira');
+  await control(request, '/messaging/unreadable-messages', { conversation_id: id, answers: 1 });
+  await signInAgent(page, request);
+  await page.locator('nav [data-nav-key="chat"]').click();
+  await page.locator('[data-conversation-id]', { hasText: 'Carlos Pereira' }).click();
+  const view = page.getByRole('region', { name: 'Carlos Pereira' });
+  await expect(view.getByText('Não foi possível mostrar esta parte')).toBeVisible();
+  await expect(view.getByText('Nenhuma mensagem')).toHaveCount(0);
+  await expect(view.locator('[data-msg-id]')).toHaveCount(0);
+  await shot(page, 'messages-unreadable');
+
+  await view.getByRole('button', { name: 'Tentar novamente' }).click();
+  await expect(view.locator('[data-msg-id]').first()).toBeVisible();
+  await expect(view.getByText('Não foi possível mostrar esta parte')).toHaveCount(0);
+  await shot(page, 'messages-after-retry');
+});

@@ -237,3 +237,25 @@ describe('a newest page that cannot be had', () => {
     expect(screen.queryByText('Não foi possível mostrar esta parte')).toBeNull();
   });
 });
+
+describe('the conversation list', () => {
+  it.each([
+    ['no answer', () => Promise.reject(new Error('down'))],
+    [
+      'a list none of whose conversations can be read',
+      () => ({ success: true, data: [{ id: { n: 1 }, name: 'Beatriz Lima' }, 'Paulo'] }),
+    ],
+  ])('%s says so, not "0 conversas", and "Tentar novamente" shows the list', async (_, fail) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    useSessionStore.setState({ chatConversations: [] });
+    api.answers.chatConversations = fail;
+    renderRouted(<ChatPage />, '/chat');
+    expect(await screen.findByText('Não foi possível mostrar esta parte')).toBeTruthy();
+    expect(screen.queryByText('0 conversas')).toBeNull();
+    expect(screen.queryByText('Nenhuma conversa')).toBeNull();
+    api.answers.chatConversations = () => ({ success: true, data: [conv(1, 'Beatriz Lima')] });
+    await userEvent.click(screen.getByRole('button', { name: 'Tentar novamente' }));
+    expect(await screen.findByText('Beatriz Lima')).toBeTruthy();
+    expect(screen.queryByText('Não foi possível mostrar esta parte')).toBeNull();
+  });
+});

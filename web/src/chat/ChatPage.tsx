@@ -66,6 +66,13 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
   const [status, setStatus] = useState<StatusFilter>('all');
   const [kinds, setKinds] = useState<ConversationKind[]>([]);
   const [loadingConversations, setLoadingConversations] = useState(false);
+  const [conversationsFailed, setConversationsFailed] = useState(false);
+  const loadConversationList = useCallback((force: boolean) => {
+    setLoadingConversations(true);
+    void loadConversations(force)
+      .then((list) => setConversationsFailed(list === null))
+      .finally(() => setLoadingConversations(false));
+  }, []);
   const [detailsOpen, setDetailsOpen] = useState(() => !window.matchMedia?.(DETAILS_OVER_QUERY).matches);
   const [searchOpen, setSearchOpen] = useState(false);
   const [query, setQuery] = useState('');
@@ -100,13 +107,10 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
 
   // Mount: the list when the store has none, the capabilities; leaving: nothing stays open.
   useEffect(() => {
-    if (useSessionStore.getState().chatConversations.length === 0) {
-      setLoadingConversations(true);
-      void loadConversations().finally(() => setLoadingConversations(false));
-    }
+    if (useSessionStore.getState().chatConversations.length === 0) loadConversationList(false);
     void useChatCapabilitiesStore.getState().load();
     return () => useSessionStore.getState().setActiveConversation(null);
-  }, []);
+  }, [loadConversationList]);
 
   // "?open=<id>": opens a conversation from another page, across the two scopes, fetching it when unknown.
   const openParam = params.get('open');
@@ -422,6 +426,8 @@ export function ChatPage({ scope = 'internal' }: { scope?: ChatScope }) {
               scope={scope}
               conversations={conversations}
               loading={loadingConversations}
+              loadFailed={conversationsFailed}
+              onRetryLoad={() => loadConversationList(true)}
               activeId={activeId}
               status={status}
               onStatusChange={setStatus}

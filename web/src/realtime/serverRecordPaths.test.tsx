@@ -8,6 +8,7 @@ import { portalApi } from '../auth/portalApi';
 import { CUT_MARK, TEXT_LIMITS } from '../core/guard/shape';
 import { useSessionStore } from '../session/sessionStore';
 import { readContacts } from '../session/records/contact';
+import { readChatConversations, readChatMessages } from '../session/records/chatShapes';
 import { useCallHistoryStore } from '../phone/history/callHistoryStore';
 import { normalizeVoicemailList } from '../phone/voicemail/voicemailModel';
 import { agentApi } from '../agent/session/agentApi';
@@ -341,5 +342,40 @@ describe('records that only a REST answer carries are cut before a screen draws 
   it('a directory that fits is kept as the very list the answer brought', () => {
     const directory = [{ id: 1, display_name: 'Ana', extension_number: '1002' }];
     expect(readContacts(directory)).toBe(directory);
+  });
+});
+
+describe('a list answer none of whose entries can be read is an answer that cannot be read', () => {
+  const message = {
+    id: 1,
+    conversation_id: 9,
+    sender_kind: 'agent',
+    sender_name: 'Ana',
+    sent_by: 'Ana',
+    source: 'app',
+    content: 'Oi',
+    message_type: 'text',
+    created_at: SINCE,
+  };
+  const conversation = { id: 9, type: 'direct', name: 'Carlos', channel_type: 'internal' };
+  const voicemail = {
+    id: 3,
+    caller_name: 'Rui',
+    caller_number: '1003',
+    received_at: SINCE,
+    duration: 9,
+    is_read: false,
+  };
+  it.each<[string, (data: unknown) => unknown[] | null, unknown, unknown]>([
+    ['the messages', readChatMessages, message, { ...message, id: { value: 1 } }],
+    ['the conversation list', readChatConversations, conversation, { ...conversation, id: { n: 9 } }],
+    ['the contacts', readContacts, { id: 1, display_name: 'Ana' }, 'Ana'],
+    ['the voicemail box', normalizeVoicemailList, voicemail, { ...voicemail, id: null }],
+  ])('%s', (_, read, good, bad) => {
+    expect(read([bad, bad])).toBeNull();
+    expect(read('no list')).toBeNull();
+    // Unreadable entries among readable ones: the readable ones.
+    expect(read([bad, good, bad])).toHaveLength(1);
+    expect(read([])).toEqual([]);
   });
 });

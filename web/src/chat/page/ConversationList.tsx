@@ -30,6 +30,9 @@ export interface ConversationListProps {
   scope: ChatScope;
   conversations: ChatConversation[];
   loading: boolean;
+  /** The list could not be had (no answer, or one that cannot be read) and none is shown. */
+  loadFailed?: boolean;
+  onRetryLoad?(): void;
   activeId: number | null;
   status: StatusFilter;
   onStatusChange(status: StatusFilter): void;
@@ -86,7 +89,9 @@ export function ConversationList(props: ConversationListProps) {
   const byId = useMemo(() => new Map(conversations.map((c) => [c.id, c])), [conversations]);
   const unreadCount = conversations.filter((c) => (c.unread_count ?? 0) > 0).length;
 
-  const subtitle = [countText(conversations.length, 'conversa', 'conversas')];
+  const failed = !!props.loadFailed && !props.loading && conversations.length === 0;
+  // A list that could not be read is not "0 conversas".
+  const subtitle = failed ? [] : [countText(conversations.length, 'conversa', 'conversas')];
   if (unreadCount > 0) subtitle.push(countText(unreadCount, 'não lida', 'não lidas'));
   if (waiting.length > 0) subtitle.push(`${waiting.length} na fila`);
 
@@ -302,7 +307,19 @@ export function ConversationList(props: ConversationListProps) {
         {props.loading && conversations.length === 0 && (
           <div className="p-6 text-center text-[13px] text-fg-3">Carregando...</div>
         )}
+        {failed && (
+          <EmptyState
+            compact
+            title="Não foi possível mostrar esta parte"
+            action={
+              <Button size="sm" variant="secondary" onClick={props.onRetryLoad}>
+                Tentar novamente
+              </Button>
+            }
+          />
+        )}
         {!props.loading &&
+          !failed &&
           conversations.length === 0 &&
           waiting.length === 0 &&
           (external ? (

@@ -62,6 +62,21 @@ beforeEach(() => {
 });
 
 describe('ContactsPage', () => {
+  it.each([
+    ['no answer', () => api.contacts.mockRejectedValueOnce(new Error('down'))],
+    [
+      'a directory none of whose entries can be read',
+      () => api.contacts.mockResolvedValueOnce({ success: true, data: ['Ana', 7, null] }),
+    ],
+  ])('%s says so, not "Nenhum contato", and "Tentar novamente" shows the directory', async (_, fail) => {
+    fail();
+    show({ isConnected: true });
+    expect(await screen.findByText('Não foi possível mostrar esta parte')).toBeInTheDocument();
+    expect(screen.queryByText('Nenhum contato')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Tentar novamente' }));
+    expect(await screen.findByText('Beatriz Lima')).toBeInTheDocument();
+  });
+
   it("a card's call button calls without selecting; a click on the card opens its panel", async () => {
     const call = vi.fn(async () => undefined);
     show({ isConnected: true, call });

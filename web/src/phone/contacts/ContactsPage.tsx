@@ -71,6 +71,9 @@ export function ContactsPage() {
   const hasChat = Array.isArray(features) && features.includes('chat');
   const connected = !!sip?.isConnected;
 
+  // The last load got no directory that could be read; the store keeps what it had.
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   useEffect(() => {
     let live = true;
     portalApi
@@ -79,17 +82,20 @@ export function ContactsPage() {
         (answer) => {
           const contacts = readContacts(answer?.data);
           if (live && contacts) useSessionStore.getState().setContacts(contacts);
+          if (live) setFailed(!contacts);
         },
-        () => undefined,
+        () => {
+          if (live) setFailed(true);
+        },
       )
       .finally(() => {
         if (live) setLoaded(true);
       });
-    startPresenceTracker();
     return () => {
       live = false;
     };
-  }, []);
+  }, [attempt]);
+  useEffect(() => startPresenceTracker(), []);
 
   const view = useMemo(
     () => buildContactsView(contacts, presenceMap ?? {}, search, department, filter),
@@ -144,6 +150,19 @@ export function ContactsPage() {
   const total = contacts.length;
   if (view.shown.length === 0 && !loaded && total === 0) {
     body = <EmptyState icon={Users} title="Carregando contatos…" className="flex-1" />;
+  } else if (total === 0 && failed) {
+    body = (
+      <EmptyState
+        icon={Users}
+        title="Não foi possível mostrar esta parte"
+        className="flex-1"
+        action={
+          <Button size="sm" variant="secondary" onClick={() => setAttempt((n) => n + 1)}>
+            Tentar novamente
+          </Button>
+        }
+      />
+    );
   } else if (total === 0) {
     body = (
       <EmptyState

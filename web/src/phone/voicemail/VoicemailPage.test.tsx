@@ -104,9 +104,33 @@ describe('VoicemailPage', () => {
     expect(row(13)).toBeNull();
   });
 
-  it('a failed first load shows the empty box; an unread filter with all heard says so', async () => {
-    api.voicemailMessages.mockRejectedValueOnce(new Error('down'));
-    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  it.each([
+    ['no answer', () => api.voicemailMessages.mockRejectedValueOnce(new Error('down'))],
+    [
+      'a box none of whose messages can be read',
+      () =>
+        api.voicemailMessages.mockResolvedValueOnce({
+          success: true,
+          data: [{ caller_name: 'sem id' }, null],
+        }),
+    ],
+  ])(
+    'a first load with %s says so, not "no messages", and "Tentar novamente" shows the box',
+    async (_, fail) => {
+      fail();
+      vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+      render(<VoicemailPage />);
+      expect(await screen.findByText('Não foi possível mostrar esta parte')).toBeInTheDocument();
+      expect(screen.queryByText('Nenhuma mensagem')).toBeNull();
+      expect(screen.queryByText('0 mensagens')).toBeNull();
+      api.voicemailMessages.mockResolvedValueOnce({ success: true, data: box() });
+      fireEvent.click(screen.getByRole('button', { name: 'Tentar novamente' }));
+      expect(await screen.findByText(`${box().length} mensagens`)).toBeInTheDocument();
+    },
+  );
+
+  it('an empty box says so; an unread filter with all heard says so', async () => {
+    api.voicemailMessages.mockResolvedValueOnce({ success: true, data: [] });
     const { unmount } = render(<VoicemailPage />);
     expect(await screen.findByText('Nenhuma mensagem')).toBeInTheDocument();
     expect(screen.getByText('0 mensagens')).toBeInTheDocument();

@@ -38,6 +38,8 @@ export function VoicemailPage() {
   const compact = useIsCompact();
   const [messages, setMessages] = useState<VoicemailMessage[]>([]);
   const [firstLoad, setFirstLoad] = useState(true);
+  // The last load got no list that could be read: an empty box then says so rather than "no messages".
+  const [failed, setFailed] = useState(false);
   const [filter, setFilter] = useState<Filter>('all');
   const [loadedId, setLoadedId] = useState<Id | null>(null);
   const [playerMessage, setPlayerMessage] = useState<VoicemailMessage | null>(null);
@@ -64,12 +66,19 @@ export function VoicemailPage() {
     portalApi.voicemailMessages().then(
       (answer) => {
         if (!mountedRef.current) return;
-        if (answer && answer.data != null) setMessages(normalizeVoicemailList(answer.data));
+        if (answer && answer.data != null) {
+          const list = normalizeVoicemailList(answer.data);
+          if (list) setMessages(list);
+          else console.warn('Failed to load voicemail: an answer that cannot be read');
+          setFailed(!list);
+        }
         setFirstLoad(false);
       },
       (e: unknown) => {
         console.warn('Failed to load voicemail:', e);
-        if (mountedRef.current) setFirstLoad(false);
+        if (!mountedRef.current) return;
+        setFailed(true);
+        setFirstLoad(false);
       },
     );
   }, []);
@@ -256,7 +265,12 @@ export function VoicemailPage() {
 
   const unread = messages.filter((m) => !m.is_read).length;
   const visible = filter === 'unread' ? messages.filter((m) => !m.is_read) : messages;
-  const countText = firstLoad && messages.length === 0 ? 'Carregando…' : voicemailCountText(visible.length);
+  const countText =
+    firstLoad && messages.length === 0
+      ? 'Carregando…'
+      : failed && messages.length === 0
+        ? ''
+        : voicemailCountText(visible.length);
 
   let body;
   if (firstLoad && messages.length === 0) {
@@ -264,6 +278,19 @@ export function VoicemailPage() {
       <div className="flex flex-1 items-center justify-center" aria-label="Carregando">
         <LoaderCircle size={24} className="animate-spin text-fg-3" aria-hidden="true" />
       </div>
+    );
+  } else if (failed && messages.length === 0) {
+    body = (
+      <EmptyState
+        icon={Voicemail}
+        title="Não foi possível mostrar esta parte"
+        className="flex-1"
+        action={
+          <Button size="sm" variant="secondary" onClick={load}>
+            Tentar novamente
+          </Button>
+        }
+      />
     );
   } else if (messages.length === 0) {
     body = (

@@ -38,10 +38,10 @@ it('keeps the server order, empties placeholder names and drops elements without
     { id: 1, caller_name: ' Anonymous ', is_read: true, is_urgent: true },
     { id: 'a', caller_name: 'Paula' },
   ]);
-  expect(list.map((m) => [m.id, m.caller_name, m.is_read, m.is_urgent])).toEqual([
+  expect(list?.map((m) => [m.id, m.caller_name, m.is_read, m.is_urgent])).toEqual([
     [2, '', false, false],
     [1, '', true, true],
     ['a', 'Paula', false, false],
   ]);
-  expect(normalizeVoicemailList({ not: 'a list' })).toEqual([]);
+  expect(normalizeVoicemailList({ not: 'a list' })).toBeNull();
 });

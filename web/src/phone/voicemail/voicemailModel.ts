@@ -44,9 +44,12 @@ export function voicemailDisplayName(m: Pick<VoicemailMessage, 'caller_name' | '
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 
-/** One list answer as the page keeps it; elements without an id cannot be played or deleted and are dropped. */
-export function normalizeVoicemailList(data: unknown): VoicemailMessage[] {
-  if (!Array.isArray(data)) return [];
+/**
+ * One list answer as the page keeps it; elements without an id cannot be played or deleted and are dropped.
+ * Null for an answer that cannot be read: no list, or a list none of whose elements could be kept.
+ */
+export function normalizeVoicemailList(data: unknown): VoicemailMessage[] | null {
+  if (!Array.isArray(data)) return null;
   const out: VoicemailMessage[] = [];
   for (const raw of data as Array<Record<string, unknown> | null>) {
     if (!raw || typeof raw !== 'object') continue;
@@ -63,7 +66,7 @@ export function normalizeVoicemailList(data: unknown): VoicemailMessage[] {
       is_urgent: raw.is_urgent === true,
     });
   }
-  return out;
+  return out.length === 0 && data.length > 0 ? null : out;
 }
 
 /** Lowers the shared unread count by one; it never goes below 0. */

@@ -33,7 +33,8 @@ export function readRecord<T>(shape: Shape, value: unknown, what: string): T | n
 
 /**
  * A list of records from a REST answer, each checked: one that lacks what it needs is left out alone. Null
- * when `data` is no list at all, an answer that cannot be read.
+ * when the answer cannot be read: `data` is no list at all, or a list of which no entry could be read (the
+ * server sent something, and an empty list would tell the user there is nothing).
  */
 export function readList<T>(shape: Shape, data: unknown, what: string): T[] | null {
   if (!Array.isArray(data)) return null;
@@ -43,5 +44,6 @@ export function readList<T>(shape: Shape, data: unknown, what: string): T[] | nu
     if (one !== data[i]) out ??= data.slice(0, i) as T[];
     if (out && one !== null) out.push(one);
   }
-  return out ?? (data as T[]);
+  if (out === null) return data as T[];
+  return out.length === 0 && data.length > 0 ? null : out;
 }
