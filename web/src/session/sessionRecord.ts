@@ -4,6 +4,7 @@
  * its secrets. A window other than the main one keeps no secrets at all.
  */
 import { checkStored, isRecord } from '../core/guard/shape';
+import { appLog } from '../core/log/appLog';
 import {
   type Json,
   PERSISTED_FIELDS,
@@ -26,28 +27,35 @@ interface LoadResult {
   movedRefreshToken: string | null;
 }
 
-function readStoredRecord(): Json | null {
+/** The stored record, or null; `dropped` says why a record that is there was not taken. */
+function readStoredRecord(): { record: Json | null; dropped?: 'unreadable' | 'not_a_record' } {
   let text: string | null;
   try {
     text = localStorage.getItem(SESSION_STORAGE_KEY);
   } catch {
-    return null;
+    return { record: null };
   }
-  if (text === null) return null;
+  if (text === null) return { record: null };
   try {
     const parsed: unknown = JSON.parse(text);
-    return isRecord(parsed) ? parsed : null;
+    return isRecord(parsed) ? { record: parsed } : { record: null, dropped: 'not_a_record' };
   } catch {
-    return null;
+    return { record: null, dropped: 'unreadable' };
   }
 }
 
 export function loadSession(mainWindow: boolean): LoadResult {
   const fields = defaultSessionFields();
   const result: LoadResult = { fields, rewrite: false, movedPassword: null, movedRefreshToken: null };
-  const record = readStoredRecord();
-  if (!record) return result;
+  const { record, dropped } = readStoredRecord();
+  // Said once, by the window that owns the record (it writes it again at once); only names, never values.
+  const log = mainWindow ? appLog.warn : () => undefined;
+  if (!record) {
+    if (dropped) log('stored_session_dropped', { reason: dropped });
+    return result;
+  }
 
+  if ('state' in record && !isRecord(record.state)) log('stored_session_dropped', { reason: 'no_state' });
   const state: Json = isRecord(record.state) ? { ...record.state } : {};
   if (record.version !== SESSION_RECORD_VERSION) {
     const version = typeof record.version === 'number' ? record.version : 0;
@@ -72,13 +80,18 @@ export function loadSession(mainWindow: boolean): LoadResult {
   if (nonEmptyText(state.sipEncryptedPassword)) result.rewrite = true;
 
   const target = fields as unknown as Json;
+  const droppedFields: string[] = [];
   for (const key of PERSISTED_FIELDS) {
     if (!(key in state)) continue;
     // A value of another type keeps the field's default; the rest of the record still counts.
     const checked = checkStored(PERSISTED_SHAPES[key], state[key]);
     if (checked.ok) target[key] = checked.value === undefined ? null : checked.value;
-    else result.rewrite = true;
+    else {
+      result.rewrite = true;
+      droppedFields.push(key);
+    }
   }
+  if (droppedFields.length > 0) log('stored_session_fields_dropped', { fields: droppedFields });
   fields.refreshToken = null;
   if (!mainWindow) {
     // Other windows make no REST calls and may not reach the credential store: they keep no secrets.

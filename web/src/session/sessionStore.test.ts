@@ -243,6 +243,41 @@ describe('the persisted record', () => {
     expect(w.stored().state.theme).toBe('dark');
   });
 
+  it.each<[string, unknown, string, Record<string, unknown>]>([
+    ['text that is no JSON', '{not json', 'stored_session_dropped', { reason: 'unreadable' }],
+    ['JSON that is no record', '[1,2]', 'stored_session_dropped', { reason: 'not_a_record' }],
+    [
+      'a state that is no record',
+      { state: 'x', version: 2 },
+      'stored_session_dropped',
+      { reason: 'no_state' },
+    ],
+    [
+      'fields of the wrong type',
+      signedInRecord({ accessToken: 7, userEmail: { secret: 'ana@example.com' }, theme: 'purple' }),
+      'stored_session_fields_dropped',
+      { fields: ['theme', 'userEmail', 'accessToken'] },
+    ],
+  ])('says once what it drops of %s: the names, never the values', async (_, record, event, context) => {
+    const w = await openWindow({ record });
+    const lines = w.log.lines.filter((l) => l.message.startsWith('stored_session'));
+    expect(lines).toHaveLength(1);
+    expect(lines[0].message.startsWith(`${event} `)).toBe(true);
+    const said = JSON.parse(lines[0].message.slice(event.length + 1));
+    expect(said.fields ? { fields: [...said.fields].sort() } : said).toEqual(
+      'fields' in context ? { fields: [...(context.fields as string[])].sort() } : context,
+    );
+    expect(lines[0].message).not.toContain('ana@example.com');
+    // A toast window reads the same record and says nothing of it.
+    const toast = await openWindow({ record, label: 'toast-1' });
+    expect(toast.log.lines.filter((l) => l.message.startsWith('stored_session'))).toEqual([]);
+  });
+
+  it('says nothing of a record it reads whole', async () => {
+    const w = await openWindow({ record: signedInRecord() });
+    expect(w.log.lines.filter((l) => l.message.startsWith('stored_session'))).toEqual([]);
+  });
+
   it('is read but never written by a toast window, which keeps no secrets and never asks for them', async () => {
     const text = JSON.stringify(signedInRecord({ refreshToken: 'legacy', sipEncryptedPassword: 'wrapped' }));
     const w = await openWindow({ record: text, label: 'toast-3', vault: { 'refresh-token': 'r' } });
