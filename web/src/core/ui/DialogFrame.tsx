@@ -12,6 +12,7 @@ import { X } from 'lucide-react';
 import { cn } from './cn';
 import { IconButton } from './IconButton';
 import { RenderBoundary, framedName } from './RenderBoundary';
+import { useDialogFocus } from './useDialogFocus';
 import { useEscapeClose } from './useEscapeClose';
 
 export interface DialogFrameProps {
@@ -21,26 +22,6 @@ export interface DialogFrameProps {
   footer?: ReactNode;
   className?: string;
   children?: ReactNode;
-}
-
-const TEXT_INPUT_TYPES = new Set(['', 'text', 'search', 'email', 'password', 'tel', 'url', 'number']);
-
-/** Where the focus goes when a dialog opens: a marked element, else the first field or button. */
-function initialFocusTarget(panel: HTMLElement, closeButton: HTMLElement | null): HTMLElement | null {
-  const marked = panel.querySelector<HTMLElement>('[data-autofocus]');
-  if (marked) return marked;
-  const candidates = panel.querySelectorAll<HTMLElement>('input, textarea, button');
-  for (const el of Array.from(candidates)) {
-    if (el === closeButton) continue;
-    if (
-      el instanceof HTMLInputElement &&
-      !TEXT_INPUT_TYPES.has(el.getAttribute('type')?.toLowerCase() ?? '')
-    ) {
-      continue;
-    }
-    return el;
-  }
-  return null;
 }
 
 const LAYER_PADDING = 16;
@@ -75,15 +56,7 @@ export function DialogFrame({ open, onClose, title, footer, className, children 
   useEscapeClose(open, onClose);
   const top = useDrawnTop(open, panelRef);
 
-  useLayoutEffect(() => {
-    if (!open) return undefined;
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const panel = panelRef.current;
-    if (panel) initialFocusTarget(panel, closeRef.current)?.focus();
-    return () => {
-      if (previous && previous.isConnected) previous.focus();
-    };
-  }, [open]);
+  useDialogFocus(panelRef, open, { skip: closeRef });
 
   if (!open) return null;
 

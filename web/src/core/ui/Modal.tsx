@@ -1,8 +1,9 @@
-import type { MouseEvent, ReactNode } from 'react';
+import { useRef, type MouseEvent, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { cn } from './cn';
 import { IconButton } from './IconButton';
 import { RenderBoundary, framedName } from './RenderBoundary';
+import { useDialogFocus } from './useDialogFocus';
 import { useEscapeClose } from './useEscapeClose';
 
 export interface ModalProps {
@@ -15,7 +16,10 @@ export interface ModalProps {
 
 /** A bottom sheet over a darkened window, for the compact layout. */
 export function Modal({ open, onClose, title, className, children }: ModalProps) {
+  const sheetRef = useRef<HTMLDivElement>(null);
+  const closeRef = useRef<HTMLButtonElement>(null);
   useEscapeClose(open, onClose);
+  useDialogFocus(sheetRef, open, { skip: closeRef });
   if (!open) return null;
 
   const onLayerClick = (event: MouseEvent<HTMLDivElement>) => {
@@ -29,6 +33,10 @@ export function Modal({ open, onClose, title, className, children }: ModalProps)
       onClick={onLayerClick}
     >
       <div
+        ref={sheetRef}
+        role="dialog"
+        aria-modal="true"
+        aria-label={typeof title === 'string' ? title : undefined}
         className={cn(
           'max-h-[85vh] w-full overflow-y-auto rounded-t-2xl bg-surface pb-[env(safe-area-inset-bottom)] shadow-pop',
           className,
@@ -37,7 +45,7 @@ export function Modal({ open, onClose, title, className, children }: ModalProps)
         {title != null && (
           <div className="sticky top-0 z-10 flex items-center justify-between gap-2 bg-surface px-4 py-3">
             <h2 className="min-w-0 truncate text-[15px] font-semibold text-fg">{title}</h2>
-            <IconButton aria-label="Fechar" title="Fechar" onClick={onClose}>
+            <IconButton ref={closeRef} aria-label="Fechar" title="Fechar" onClick={onClose}>
               <X size={16} />
             </IconButton>
           </div>

@@ -10,6 +10,7 @@ import { Avatar } from '../../core/ui/Avatar';
 import { IconButton } from '../../core/ui/IconButton';
 import { Kbd } from '../../core/ui/Kbd';
 import { cn } from '../../core/ui/cn';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 import { normalizePresence, PRESENCE_LABELS, presenceTextClass } from '../../core/ui/presence';
 import { otherContacts, readContacts, type Contact } from '../../session/records/contact';
 import { useSessionStore } from '../../session/sessionStore';
@@ -204,6 +205,8 @@ export function TransferDialog({
               type="button"
               role="radio"
               aria-checked={mode === value}
+              tabIndex={mode === value ? 0 : -1}
+              onKeyDown={onRadioKeyDown}
               title={title}
               onClick={() => setMode(value)}
               className={cn(

@@ -18,6 +18,7 @@ import {
   X,
 } from 'lucide-react';
 import { IconButton } from '../../core/ui/IconButton';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 import { formatCallDuration } from '../../core/format/duration';
 import { formatVoicemailTime, voicemailDisplayName, type VoicemailMessage } from './voicemailModel';
 
@@ -56,6 +57,8 @@ export function VoicemailPlayer({
   onToggleMute,
 }: VoicemailPlayerProps) {
   const barRef = useRef<HTMLDivElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
   const [dragging, setDragging] = useState(false);
   const progress = duration > 0 ? Math.min(100, (elapsed / duration) * 100) : 0;
 
@@ -116,12 +119,20 @@ export function VoicemailPlayer({
       data-voicemail-player-backdrop
     >
       <div
+        ref={panelRef}
         role="dialog"
+        aria-modal="true"
         aria-label="Player de correio de voz"
         className="relative w-full max-w-[360px] rounded-xl bg-surface p-6 shadow-pop"
         data-voicemail-player
       >
-        <IconButton className="absolute right-2 top-2" title="Fechar" aria-label="Fechar" onClick={onClose}>
+        <IconButton
+          className="absolute right-2 top-2"
+          title="Fechar"
+          aria-label="Fechar"
+          data-dialog-close
+          onClick={onClose}
+        >
           <X size={16} aria-hidden="true" />
         </IconButton>
         <div className="flex flex-col items-center gap-1 text-center">

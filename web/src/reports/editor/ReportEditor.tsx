@@ -3,6 +3,7 @@
 import { Check, Play } from 'lucide-react';
 import { Button, FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 import { useIsCompact } from '../../core/ui/useIsCompact';
 import type {
   ScopeAgent,
@@ -129,6 +130,8 @@ export function ReportEditor(props: ReportEditorProps) {
                   type="button"
                   role="radio"
                   aria-checked={on}
+                  tabIndex={on ? 0 : -1}
+                  onKeyDown={onRadioKeyDown}
                   className={cn(
                     'flex items-start gap-3 rounded-lg border p-3 text-left transition-colors',
                     FOCUS_RING,
@@ -204,6 +207,7 @@ export function ReportEditor(props: ReportEditorProps) {
                       type="button"
                       role={perDay ? 'radio' : 'checkbox'}
                       aria-checked={m.on}
+                      onKeyDown={perDay ? onRadioKeyDown : undefined}
                       disabled={m.disabled}
                       title={m.title}
                       className={cn(

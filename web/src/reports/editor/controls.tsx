@@ -3,6 +3,7 @@ import { Check, ChevronDown } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 import { FOCUS_RING } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 import type { OptionList } from '../../supervisor/data/labels';
 import { toggleChip } from './filterGroups';
 
@@ -77,12 +78,14 @@ export function ChoiceChips({
 }) {
   return (
     <div role="radiogroup" aria-label={label} className="flex flex-wrap gap-2">
-      {options.map(([v, text]) => (
+      {options.map(([v, text], i) => (
         <button
           key={v}
           type="button"
           role="radio"
           aria-checked={v === value}
+          tabIndex={v === value || (i === 0 && !options.some(([o]) => o === value)) ? 0 : -1}
+          onKeyDown={onRadioKeyDown}
           className={cn(CHIP, FOCUS_RING, v === value && 'is-active')}
           onClick={() => {
             if (v !== value) onPick(v);

@@ -7,6 +7,7 @@
  */
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { CalendarClock, CalendarDays, LoaderCircle, Mail, Send, Trash2, X } from 'lucide-react';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
@@ -44,6 +45,8 @@ export interface ScheduleDialogProps {
 type Action = 'none' | 'save' | 'send' | 'delete';
 
 export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDialogProps) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
   const [edited, setEdited] = useState<ScheduleBody>(() =>
     defaultSchedule(report, useSessionStore.getState().userEmail),
   );
@@ -253,6 +256,7 @@ export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDi
       }}
     >
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby="schedule-title"
@@ -266,7 +270,7 @@ export function ScheduleDialog({ report, prepare, onClose, onSaved }: ScheduleDi
             </h2>
             <div className="truncate text-[12px] text-fg-3">{report.name}</div>
           </div>
-          <IconButton aria-label="Fechar" title="Fechar" onClick={onClose}>
+          <IconButton aria-label="Fechar" title="Fechar" data-dialog-close onClick={onClose}>
             <X size={16} />
           </IconButton>
         </div>

@@ -4,6 +4,7 @@
  */
 import { Chip } from '../../core/ui/Chip';
 import { cn } from '../../core/ui/cn';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 import {
   HOUR_OPTIONS,
   SCHEDULE_FREQUENCIES,
@@ -41,6 +42,8 @@ export function ScheduleWhen({
               type="button"
               role="radio"
               aria-checked={on}
+              tabIndex={on ? 0 : -1}
+              onKeyDown={onRadioKeyDown}
               disabled={locked}
               onClick={() => change(chooseFrequency(edited, code))}
               className={cn(

@@ -2,6 +2,7 @@ import { useEffect, useRef } from 'react';
 import { ChevronDown, Copy, Download, FileCode, FileSpreadsheet, FileText, X } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 import { Popover } from '../../core/ui/Popover';
 import type { ReportDefinition } from '../model/definition';
 import type { ExportFormat } from './exportFiles';
@@ -22,6 +23,8 @@ export interface DuplicateReportDialogProps {
 
 export function DuplicateReportDialog({ dup, onName, onCancel, onConfirm }: DuplicateReportDialogProps) {
   const fieldRef = useRef<HTMLInputElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
   const onCancelRef = useRef(onCancel);
   useEffect(() => {
     onCancelRef.current = onCancel;
@@ -49,6 +52,7 @@ export function DuplicateReportDialog({ dup, onName, onCancel, onConfirm }: Dupl
       }}
     >
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby="dup-title"
@@ -58,7 +62,7 @@ export function DuplicateReportDialog({ dup, onName, onCancel, onConfirm }: Dupl
           <h2 id="dup-title" className="text-[15px] font-semibold text-fg">
             Duplicar relatório
           </h2>
-          <IconButton size={30} aria-label="Fechar" title="Fechar" onClick={onCancel}>
+          <IconButton size={30} aria-label="Fechar" title="Fechar" data-dialog-close onClick={onCancel}>
             <X size={16} />
           </IconButton>
         </div>

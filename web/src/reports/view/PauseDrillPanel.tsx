@@ -1,4 +1,5 @@
 import { Coffee, Plus, X } from 'lucide-react';
+import { useRef } from 'react';
 import { Button } from '../../core/ui/Button';
 import { Chip } from '../../core/ui/Chip';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -14,6 +15,7 @@ import type { ReportResult } from '../run/run';
 import { pauseDrillReport, pauseDrillView } from './pauseDrill';
 import type { PauseDrillTarget } from './tableRules';
 import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 
 export interface PauseDrillPanelProps {
   result: ReportResult;
@@ -26,6 +28,8 @@ export function PauseDrillPanel({ result, target, onClose, onSaveAsReport }: Pau
   const view = pauseDrillView(result, target);
   // The panel's Escape reaches no other handler of the page.
   useTopmostEscape(onClose);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
 
   const total = view.pauses.reduce((a, p) => a + (Number(p.duration_sec) || 0), 0);
   const longest = view.pauses.length ? Math.max(...view.pauses.map((p) => Number(p.duration_sec) || 0)) : NaN;
@@ -39,6 +43,7 @@ export function PauseDrillPanel({ result, target, onClose, onSaveAsReport }: Pau
     <>
       <div className="fixed inset-0 z-40 bg-black/10 dark:bg-black/30" aria-hidden="true" onClick={onClose} />
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
@@ -51,7 +56,7 @@ export function PauseDrillPanel({ result, target, onClose, onSaveAsReport }: Pau
             </div>
             <div className="text-[12.5px] text-fg-3">{view.subtitle}</div>
           </div>
-          <IconButton size={30} title="Fechar" aria-label="Fechar" onClick={onClose}>
+          <IconButton size={30} title="Fechar" aria-label="Fechar" data-dialog-close onClick={onClose}>
             <X size={16} />
           </IconButton>
         </div>

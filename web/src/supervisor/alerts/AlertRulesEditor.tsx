@@ -1,6 +1,7 @@
 import { Check, Plus, Trash2 } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 import { IconButton } from '../../core/ui/IconButton';
 import { type Widget } from '../model/dashboardModel';
 import { newNodeId } from '../model/layoutTree';
@@ -184,6 +185,8 @@ function AlertRuleRow({ rule, subjects, hidden, onEdit, onRemove }: AlertRuleRow
                 type="button"
                 role="radio"
                 aria-checked={chosen}
+                tabIndex={chosen ? 0 : -1}
+                onKeyDown={onRadioKeyDown}
                 aria-label={c.label}
                 title={c.label}
                 onClick={() => onEdit((r) => (r.color = c.key))}

@@ -2,6 +2,7 @@ import { keyboardScrollProps, useKeyboardScroll } from '../../core/ui/ScrollPane
 import { Columns2, Rows2, Settings2, Trash2, type LucideIcon } from 'lucide-react';
 import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { cn } from '../../core/ui/cn';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 import { IconButton } from '../../core/ui/IconButton';
 import {
   WIDGET_FORMAT_LABELS,
@@ -90,11 +91,13 @@ const CardTools = memo(function CardTools({ format, formats, configurable, editi
                 type="button"
                 role="radio"
                 aria-checked={on}
+                tabIndex={on ? 0 : -1}
+                onKeyDown={onRadioKeyDown}
                 aria-label={WIDGET_FORMAT_LABELS[f]}
                 title={WIDGET_FORMAT_LABELS[f]}
                 onClick={() => !on && act({ kind: 'format', format: f })}
                 className={cn(
-                  'flex h-6 w-6 items-center justify-center rounded text-fg-3 transition-colors',
+                  'flex h-6 w-6 items-center justify-center rounded text-fg-3 transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
                   on ? 'bg-surface text-primary-600 shadow-card dark:text-primary-300' : 'hover:text-fg',
                 )}
               >

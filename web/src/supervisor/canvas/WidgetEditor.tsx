@@ -4,6 +4,8 @@ import { useSteadyLists } from '../../core/ui/steadyList';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { IconButton } from '../../core/ui/IconButton';
+import { onRadioKeyDown, radioTabIndex } from '../../core/ui/radioGroupKeys';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 import { AlertRulesEditor } from '../alerts/AlertRulesEditor';
 import { availableAlertSubjects } from '../alerts/alertRules';
 import {
@@ -156,6 +158,8 @@ export function WidgetEditor({
   for (const k of Object.keys(latched.current) as (keyof typeof latched.current)[])
     latched.current[k] = latched.current[k] || liveData[k];
   const data = { ...liveData, ...latched.current };
+  const panelRef = useRef<HTMLElement>(null);
+  useDialogFocus(panelRef, true);
   const cancelRef = useRef(onCancel);
   useEffect(() => {
     cancelRef.current = onCancel;
@@ -270,7 +274,7 @@ export function WidgetEditor({
     add(
       'Formato',
       <div role="radiogroup" aria-label="Formato" className="grid grid-cols-2 gap-1.5">
-        {formats.map((f) => {
+        {formats.map((f, i) => {
           const Icon = WIDGET_FORMAT_ICONS[f];
           const on = f === format;
           return (
@@ -279,9 +283,11 @@ export function WidgetEditor({
               type="button"
               role="radio"
               aria-checked={on}
+              tabIndex={radioTabIndex(on, i === 0 && !formats.some((g) => g === format))}
+              onKeyDown={onRadioKeyDown}
               onClick={() => set('format', f)}
               className={cn(
-                'flex h-9 items-center gap-2 rounded-lg border px-2.5 text-[12.5px] transition-colors',
+                'flex h-9 items-center gap-2 rounded-lg border px-2.5 text-[12.5px] transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
                 on
                   ? 'border-primary-500 bg-selected text-primary-700 dark:text-primary-300'
                   : 'border-line text-fg-2 hover:bg-hover',
@@ -584,13 +590,21 @@ export function WidgetEditor({
         onClick={onCancel}
       />
       <aside
+        ref={panelRef}
         role="dialog"
+        aria-modal="true"
         aria-label="Configurar card"
         className="fixed inset-y-0 right-0 z-50 flex w-[360px] max-w-full flex-col border-l border-line bg-surface shadow-xl"
       >
         <header className="flex h-12 shrink-0 items-center justify-between border-b border-line px-4">
           <h2 className="text-[14px] font-semibold text-fg">Configurar card</h2>
-          <IconButton size={28} title="Fechar sem salvar" aria-label="Fechar sem salvar" onClick={onCancel}>
+          <IconButton
+            size={28}
+            title="Fechar sem salvar"
+            aria-label="Fechar sem salvar"
+            data-dialog-close
+            onClick={onCancel}
+          >
             <X size={16} />
           </IconButton>
         </header>

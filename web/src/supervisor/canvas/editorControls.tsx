@@ -2,6 +2,7 @@
 import { Check } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { cn } from '../../core/ui/cn';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 
 export function EditorSection({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -30,6 +31,9 @@ export function CheckRow({
       type="button"
       role={radio ? 'radio' : 'checkbox'}
       aria-checked={on}
+      // A radio group is one stop for Tab, at its chosen row; the arrows move within it.
+      tabIndex={radio && !on ? -1 : undefined}
+      onKeyDown={radio ? onRadioKeyDown : undefined}
       onClick={onClick}
       className="flex min-h-8 w-full items-center gap-2 rounded-md px-2 py-1 text-left text-[13px] text-fg hover:bg-hover focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-primary-400"
     >

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Avatar } from '../../core/ui/Avatar';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 import type { DashboardData } from '../data/dashboardTypes';
 import { agentLiveOf, elapsedSeconds } from '../data/metrics';
 import { supervisorApi, type AgentAction } from '../data/supervisorApi';
@@ -49,6 +50,8 @@ export function AgentActionsDialog({ agentNumber, data, onClose, onTranscript }:
   });
   const alive = useRef(true);
   useTopmostEscape(onClose);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
   useEffect(() => {
     alive.current = true;
     return () => {
@@ -115,6 +118,7 @@ export function AgentActionsDialog({ agentNumber, data, onClose, onTranscript }:
       onMouseDown={(e) => e.target === e.currentTarget && onClose()}
     >
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-label={title}
@@ -129,7 +133,7 @@ export function AgentActionsDialog({ agentNumber, data, onClose, onTranscript }:
               {ext ? ` · Ramal ${ext}` : ''}
             </div>
           </div>
-          <IconButton size={30} title="Fechar" aria-label="Fechar" onClick={onClose}>
+          <IconButton size={30} title="Fechar" aria-label="Fechar" data-dialog-close onClick={onClose}>
             <X size={16} />
           </IconButton>
         </div>

@@ -1,5 +1,7 @@
 import { ArrowRightLeft, LoaderCircle, X, XCircle } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
+import { onRadioKeyDown } from '../../core/ui/radioGroupKeys';
 import { Button } from '../../core/ui/Button';
 import { cn } from '../../core/ui/cn';
 import { IconButton } from '../../core/ui/IconButton';
@@ -70,6 +72,8 @@ export function ChatSessionActionDialog({
   });
   const alive = useRef(true);
   useTopmostEscape(onClose);
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
   useEffect(() => {
     alive.current = true;
     return () => {
@@ -122,6 +126,7 @@ export function ChatSessionActionDialog({
       onMouseDown={(e) => e.target === e.currentTarget && onClose()}
     >
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-label={title}
@@ -142,7 +147,7 @@ export function ChatSessionActionDialog({
               {head}
             </div>
           </div>
-          <IconButton size={30} title="Fechar" aria-label="Fechar" onClick={onClose}>
+          <IconButton size={30} title="Fechar" aria-label="Fechar" data-dialog-close onClick={onClose}>
             <X size={16} />
           </IconButton>
         </div>
@@ -170,6 +175,8 @@ export function ChatSessionActionDialog({
                     type="button"
                     role="radio"
                     aria-checked={target === key}
+                    tabIndex={target === key ? 0 : -1}
+                    onKeyDown={onRadioKeyDown}
                     onClick={() => setTarget(key)}
                     className={cn(
                       'h-8 rounded-md text-[12.5px]',

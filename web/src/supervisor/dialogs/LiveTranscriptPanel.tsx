@@ -18,6 +18,7 @@ import { hubEventShape } from '../../realtime/hubEventShapes';
 import { checkShape, isRecord } from '../../core/guard/shape';
 import { serverText } from '../../core/format/serverText';
 import { useTopmostEscape } from '../../core/ui/useTopmostEscape';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 
 export const WATCH_FAILED = 'Não foi possível abrir a transcrição';
 
@@ -127,6 +128,9 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
   }, [connected, agentNumber, on, off, sendCommand, setSession]);
 
   useTopmostEscape(onClose);
+  // The page stays usable beside the panel (another agent can be picked): Tab may leave it.
+  const panelRef = useRef<HTMLElement>(null);
+  useDialogFocus(panelRef, true, { trap: false });
 
   const merge = useCallback(
     (fields: Partial<TranscriptSession>, id: string) => {
@@ -148,6 +152,7 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
 
   return (
     <aside
+      ref={panelRef}
       role="dialog"
       aria-label={`Transcrição ao vivo de ${agentName}`}
       className="fixed inset-y-0 right-0 flex w-[440px] max-w-[96vw] flex-col border-l border-line bg-surface shadow-xl"
@@ -162,7 +167,7 @@ export function LiveTranscriptPanel({ agentNumber, agentName, onClose }: LiveTra
             <span className="min-w-0 truncate">Tandu em Tempo Real · {watchStatusText(state)}</span>
           </div>
         </div>
-        <IconButton size={30} title="Fechar" aria-label="Fechar" onClick={onClose}>
+        <IconButton size={30} title="Fechar" aria-label="Fechar" data-dialog-close onClick={onClose}>
           <X size={16} />
         </IconButton>
       </header>

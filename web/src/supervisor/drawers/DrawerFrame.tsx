@@ -3,6 +3,7 @@ import { X } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
 import { IconButton } from '../../core/ui/IconButton';
 import { RenderBoundary, framedName } from '../../core/ui/RenderBoundary';
+import { useDialogFocus } from '../../core/ui/useDialogFocus';
 
 export interface DrawerFrameProps {
   title: ReactNode;
@@ -21,6 +22,8 @@ export function DrawerFrame({ title, chip, subtitle, onClose, children }: Drawer
   const titleId = useId();
   const close = useRef(onClose);
   close.current = onClose;
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Escape') return;
@@ -40,6 +43,7 @@ export function DrawerFrame({ title, chip, subtitle, onClose, children }: Drawer
         onClick={onClose}
       />
       <div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
@@ -55,7 +59,7 @@ export function DrawerFrame({ title, chip, subtitle, onClose, children }: Drawer
             </div>
             {subtitle && <p className="mt-0.5 truncate text-[12.5px] text-fg-3">{subtitle}</p>}
           </div>
-          <IconButton size={30} title="Fechar" aria-label="Fechar" onClick={onClose}>
+          <IconButton size={30} title="Fechar" aria-label="Fechar" data-dialog-close onClick={onClose}>
             <X size={16} aria-hidden="true" />
           </IconButton>
         </header>

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { Download, FileText, Pause, Play, X } from 'lucide-react';
+import { useDialogFocus } from '../../../core/ui/useDialogFocus';
 import { cn } from '../../../core/ui/cn';
 import { formatDuration } from '../../../core/format/duration';
 import type { ChatAttachment } from '../../../session/records/chat';
@@ -108,6 +109,8 @@ export function ImageLightbox(props: {
   onClose: () => void;
 }) {
   const { onClose } = props;
+  const panelRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(panelRef, true);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
@@ -127,6 +130,7 @@ export function ImageLightbox(props: {
     // The dark layer around the picture closes it at a click; Escape does from the keyboard.
     // eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions, jsx-a11y/click-events-have-key-events
     <div
+      ref={panelRef}
       role="dialog"
       aria-modal="true"
       aria-label={props.alt}
@@ -143,6 +147,7 @@ export function ImageLightbox(props: {
           className={round}
           title="Fechar (Esc)"
           aria-label="Fechar (Esc)"
+          data-dialog-close
           onClick={onClose}
         >
           <X size={18} aria-hidden="true" />
