@@ -59,18 +59,19 @@ const refused = (text: string) => (): unknown => {
   throw new HostCallError(text);
 };
 
-describe('saveExportFile', () => {
-  let downloads: string[];
-  beforeEach(() => {
-    downloads = [];
-    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-      downloads.push(this.download);
-    });
-    URL.createObjectURL = vi.fn(() => 'blob:fake');
-    URL.revokeObjectURL = vi.fn();
+// What the browser's download was given, by file name.
+let downloads: string[];
+beforeEach(() => {
+  downloads = [];
+  vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+    downloads.push(this.download);
   });
-  afterEach(() => vi.restoreAllMocks());
+  URL.createObjectURL = vi.fn(() => 'blob:fake');
+  URL.revokeObjectURL = vi.fn();
+});
+afterEach(() => vi.restoreAllMocks());
 
+describe('saveExportFile', () => {
   it.each(FILES)('$filterName: the chosen path gets the bytes, then "$filterName salvo"', async (file) => {
     const calls = fakeHost({ 'plugin:dialog|save': () => `/home/ana/${file.fileName}` });
     await expect(saveExportFile(file)).resolves.toBe(`${file.filterName} salvo`);
@@ -119,17 +120,6 @@ describe('saveExportFile', () => {
 
 describe('saveFileMadeOnDemand', () => {
   const { bytes, ...info } = FILES[2];
-  let downloads: string[];
-  beforeEach(() => {
-    downloads = [];
-    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-      downloads.push(this.download);
-    });
-    URL.createObjectURL = vi.fn(() => 'blob:fake');
-    URL.revokeObjectURL = vi.fn();
-  });
-  afterEach(() => vi.restoreAllMocks());
-
   it('asks for the place before the file is made, and makes nothing when the dialog is cancelled', async () => {
     const order: string[] = [];
     const make = async () => {
