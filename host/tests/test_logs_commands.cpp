@@ -457,3 +457,33 @@ TEST(LogCommandTable, ArgumentsAreCheckedBeforeTheCommandRuns) {
     ASSERT_TRUE(snippet.ok) << snippet.error;
     EXPECT_EQ(snippet.value.get<std::string>().rfind("--- Quilmo Desktop \u2014 Diagn\u00f3stico ---\n", 0), 0u);
 }
+
+TEST(LogFileTrouble, TheExportAndTheDiagnosticsTellOfLinesTheLogFileDidNotTake) {
+    TempDir dir;
+    fillFixture(dir / "logs");
+    const std::string target = (dir / "out.zip").string();
+    LogCommandEnv env = envFor(dir / "logs", {target});
+    log::LogFileTrouble trouble;
+    trouble.fault = FileFault::NoSpace;
+    trouble.cause = "No space left on device";
+    trouble.linesLost = 1;
+    trouble.since = wallClock(2026, 3, 5, 14, 7, 9);
+    env.logTrouble = [&] { return std::optional<log::LogFileTrouble>(trouble); };
+
+    // The archive is written all the same, and the answer says what it lacks.
+    const std::string said = errorOf([&] { exportLogsZip(env, target); });
+    EXPECT_EQ(said, std::string(kIncompleteExport) +
+                        "o arquivo de log n\u00e3o est\u00e1 sendo gravado desde 05/03 14:07:09 (sem espa\u00e7o em "
+                        "disco); 1 linha perdida at\u00e9 agora (" +
+                        target + ")");
+    EXPECT_EQ(readZip(target).size(), 5u);
+    EXPECT_NE(diagnosticSnippet(env, DiagnosticContext{})
+                  .find("\nFalha no log: o arquivo de log n\u00e3o est\u00e1 "
+                        "sendo gravado desde 05/03 14:07:09 (sem espa\u00e7o "
+                        "em disco)"),
+              std::string::npos);
+
+    env.logTrouble = [] { return std::optional<log::LogFileTrouble>(); };
+    EXPECT_EQ(exportLogsZip(env, target), target);
+    EXPECT_EQ(diagnosticSnippet(env, DiagnosticContext{}).find("Falha no log"), std::string::npos);
+}

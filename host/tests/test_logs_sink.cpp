@@ -353,3 +353,126 @@ TEST(LogStress, ManyThreadsAcrossManyRotationsLoseAndSplitNothing) {
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
     EXPECT_GT(files, 100u);
 }
+
+namespace {
+
+// The disk under the log file, as a test wants it: it takes lines, or refuses writes (and openings) with a
+// fault, and can take part of a line before it refuses.
+struct FakeDisk {
+    std::string text;
+    FileFault fault = FileFault::None;
+    bool refuseOpen = false;
+    std::size_t takesBeforeRefusing = 0;
+};
+
+class FakeFile final : public AppendTarget {
+public:
+    explicit FakeFile(std::shared_ptr<FakeDisk> disk) : disk_(std::move(disk)) {}
+    bool open(const fs::path&, std::uint64_t& size, std::string& cause) override {
+        if (disk_->refuseOpen) return refuse(cause);
+        open_ = true;
+        size = disk_->text.size();
+        return true;
+    }
+    bool write(const char* data, std::size_t n, std::size_t& written, std::string& cause) override {
+        written = 0;
+        if (disk_->fault == FileFault::None) {
+            disk_->text.append(data, n);
+            written = n;
+            return true;
+        }
+        written = std::min(n, disk_->takesBeforeRefusing);
+        disk_->text.append(data, written);
+        disk_->takesBeforeRefusing -= written;
+        return refuse(cause);
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    FileFault lastFault() const override { return last_; }
+
+private:
+    bool refuse(std::string& cause) {
+        last_ = disk_->fault;
+        cause = disk_->fault == FileFault::NoSpace ? "No space left on device" : "Permission denied";
+        return false;
+    }
+    std::shared_ptr<FakeDisk> disk_;
+    bool open_ = false;
+    FileFault last_ = FileFault::None;
+};
+
+}  // namespace
+
+TEST(LogFileTrouble, ALostLineIsRememberedWithItsCauseAndTheFileSaysSoWhenItTakesLinesAgain) {
+    TempDir dir;
+    auto disk = std::make_shared<FakeDisk>();
+    const auto at = [](int s) { return wallClock(2026, 3, 5, 14, 7, s); };
+    auto second = std::make_shared<int>(0);
+    log::LogFileSink sink(
+        dir.path(), kLimit, [second, at] { return at((*second)++); }, std::make_unique<FakeFile>(disk));
+    const auto when = localTime(2026, 3, 5, 14, 7, 9);
+    logTo(sink, log::Level::Info, "before", when);
+    EXPECT_FALSE(sink.trouble());
+
+    // The disk fills up in the middle of a line: that line and the next are lost, and nothing is thrown.
+    disk->fault = FileFault::NoSpace;
+    disk->takesBeforeRefusing = 10;
+    logTo(sink, log::Level::Info, "cut short", when);
+    logTo(sink, log::Level::Info, "lost", when);
+    auto trouble = sink.trouble();
+    ASSERT_TRUE(trouble);
+    EXPECT_EQ(trouble->fault, FileFault::NoSpace);
+    EXPECT_EQ(trouble->cause, "No space left on device");
+    EXPECT_EQ(trouble->linesLost, 2u);
+    EXPECT_FALSE(trouble->resumed);
+    EXPECT_EQ(log::troubleText(*trouble),
+              "o arquivo de log n\u00e3o est\u00e1 sendo gravado desde 05/03 14:07:00 (sem espa\u00e7o em disco); "
+              "2 linhas perdidas at\u00e9 agora");
+
+    // Space is freed: the next line comes after one that says what was lost, each on a line of its own.
+    disk->fault = FileFault::None;
+    logTo(sink, log::Level::Info, "after", when);
+    EXPECT_EQ(disk->text,
+              "[2026-03-05 14:07:09] [INFO] before\n"
+              "[2026-03-0\n"
+              "[2026-03-05 14:07:09] [WARN] Log file written again: 2 line(s) lost since 14:07:00 (No space left on "
+              "device)\n"
+              "[2026-03-05 14:07:09] [INFO] after\n");
+    EXPECT_EQ(sink.sizeCount(), disk->text.size());
+    trouble = sink.trouble();
+    ASSERT_TRUE(trouble);
+    EXPECT_TRUE(trouble->resumed);
+    EXPECT_EQ(log::troubleText(*trouble),
+              "o arquivo de log ficou sem gravar de 05/03 14:07:00 a 05/03 14:07:01 (sem espa\u00e7o em disco); "
+              "faltam 2 linhas");
+    logTo(sink, log::Level::Info, "later", when);
+    EXPECT_EQ(disk->text.find("written again", disk->text.find("after")), std::string::npos);
+}
+
+TEST(LogFileTrouble, AFileThatCannotBeOpenedLosesItsLinesUntilItCan) {
+    TempDir dir;
+    auto disk = std::make_shared<FakeDisk>();
+    auto raw = std::make_unique<FakeFile>(disk);
+    log::LogFileSink sink(
+        dir.path(), 200, [] { return wallClock(2026, 3, 5, 14, 7, 9); }, std::move(raw));
+    const std::string big(150, 'x');
+    logTo(sink, log::Level::Info, big);
+    // A rotation closes the file; opening the fresh one is refused, and so is every line after it.
+    disk->fault = FileFault::NoPermission;
+    disk->refuseOpen = true;
+    logTo(sink, log::Level::Info, big);
+    logTo(sink, log::Level::Info, "one more");
+    auto trouble = sink.trouble();
+    ASSERT_TRUE(trouble);
+    EXPECT_EQ(trouble->fault, FileFault::NoPermission);
+    EXPECT_EQ(trouble->linesLost, 2u);
+    EXPECT_EQ(log::faultWords(trouble->fault, trouble->cause), "sem permiss\u00e3o");
+    EXPECT_EQ(log::faultWords(FileFault::Other, "Input/output error"), "erro: Input/output error");
+
+    disk->fault = FileFault::None;
+    disk->refuseOpen = false;
+    logTo(sink, log::Level::Info, "back");
+    EXPECT_NE(disk->text.find("Log file written again: 2 line(s) lost since 14:07:09 (Permission denied)\n"),
+              std::string::npos);
+    EXPECT_NE(disk->text.find("] [INFO] back\n"), std::string::npos);
+}

@@ -10,6 +10,16 @@
 
 namespace qlm {
 
+namespace {
+
+FileFault faultOf(int error) {
+    if (error == ENOSPC || error == EDQUOT) return FileFault::NoSpace;
+    if (error == EACCES || error == EPERM || error == EROFS) return FileFault::NoPermission;
+    return FileFault::Other;
+}
+
+}  // namespace
+
 AppendFile::~AppendFile() {
     close();
 }
@@ -18,11 +28,13 @@ bool AppendFile::open(const std::filesystem::path& path, std::uint64_t& sizeAtOp
     close();
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
+        fault_ = faultOf(errno);
         cause = std::strerror(errno);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
+        fault_ = faultOf(errno);
         cause = std::strerror(errno);
         ::close(fd);
         return false;
@@ -35,6 +47,7 @@ bool AppendFile::open(const std::filesystem::path& path, std::uint64_t& sizeAtOp
 bool AppendFile::write(const char* data, std::size_t n, std::size_t& written, std::string& cause) {
     written = 0;
     if (!isOpen()) {
+        fault_ = FileFault::Other;
         cause = "file not open";
         return false;
     }
@@ -42,6 +55,7 @@ bool AppendFile::write(const char* data, std::size_t n, std::size_t& written, st
         const ssize_t r = ::write(static_cast<int>(handle_), data + written, n - written);
         if (r < 0) {
             if (errno == EINTR) continue;
+            fault_ = faultOf(errno);
             cause = std::strerror(errno);
             return false;
         }

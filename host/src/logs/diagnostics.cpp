@@ -134,7 +134,7 @@ std::string buildOsWords() {
 }
 
 std::string diagnosticText(const DiagnosticContext& ctx, const std::string& version, const std::string& osWords,
-                           const LocalMoment& when, const std::string& logDir) {
+                           const LocalMoment& when, const std::string& logDir, const std::string& logTrouble) {
     std::string t = "--- Quilmo Desktop \u2014 Diagn\u00f3stico ---\n";
     t += "Vers\u00e3o: " + version + "\n";
     t += "OS: " + osWords + "\n";
@@ -145,6 +145,7 @@ std::string diagnosticText(const DiagnosticContext& ctx, const std::string& vers
     if (ctx.identity_id) t += "Identity ID: " + std::to_string(*ctx.identity_id) + "\n";
     if (ctx.last_error) t += "\u00daltimo erro: " + *ctx.last_error + "\n";
     t += "Logs: " + logDir + "\n";
+    if (!logTrouble.empty()) t += "Falha no log: " + logTrouble + "\n";
     t += std::string(36, '-');
     return t;
 }

@@ -35,8 +35,9 @@ std::string formatRfc3339(const LocalMoment& m);
 // The operating system and processor family of this build, e.g. "linux x86_64" or "windows x86_64".
 std::string buildOsWords();
 
-// The diagnostics text: lines joined by LF, ending with 36 hyphens and no line feed.
+// The diagnostics text: lines joined by LF, ending with 36 hyphens and no line feed. `logTrouble`, when not
+// empty, says what the log file could not take.
 std::string diagnosticText(const DiagnosticContext& ctx, const std::string& version, const std::string& osWords,
-                           const LocalMoment& when, const std::string& logDir);
+                           const LocalMoment& when, const std::string& logDir, const std::string& logTrouble = "");
 
 }  // namespace qlm

@@ -182,6 +182,11 @@ std::string exportLogsZip(const LogCommandEnv& env, const std::string& targetPat
     }
     if (!out.flush()) fail("Failed to finalize zip: " + buffer.cause());
     if (!file.commit(cause)) fail("Failed to finalize zip: " + cause);
+    // The archive is there, but what support will read lacks lines: the user is told, not "exported".
+    if (env.logTrouble) {
+        if (const auto trouble = env.logTrouble())
+            throw CommandError(kIncompleteExport + log::troubleText(*trouble) + " (" + targetPath + ")");
+    }
     return targetPath;
 }
 
@@ -202,7 +207,9 @@ void openLogsFolder(const LogCommandEnv& env) {
 
 std::string diagnosticSnippet(const LogCommandEnv& env, const DiagnosticContext& ctx) {
     const fs::path dir = resolveLogDir(env);
-    return diagnosticText(ctx, env.version, buildOsWords(), localMoment(env.now()), pathTextLossy(dir));
+    const auto trouble = env.logTrouble ? env.logTrouble() : std::nullopt;
+    return diagnosticText(ctx, env.version, buildOsWords(), localMoment(env.now()), pathTextLossy(dir),
+                          trouble ? log::troubleText(*trouble) : "");
 }
 
 void logFromPage(const Json& args) {

@@ -11,6 +11,7 @@
 #include "json.h"
 #include "log_dir.h"
 #include "log_level_state.h"
+#include "log_sinks.h"
 
 namespace qlm {
 
@@ -23,7 +24,12 @@ struct LogCommandEnv {
     std::function<bool(const std::string& path)> savePathGranted;
     std::string version;
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+    // What the log file could not take, or none (the running host's file sink).
+    std::function<std::optional<log::LogFileTrouble>()> logTrouble;
 };
+
+// The start of the error text of an export whose ZIP was written from a log file that lacks lines.
+inline constexpr const char* kIncompleteExport = "Logs exportados, mas incompletos: ";
 
 // Adds set_log_level, clear_logs, export_logs_zip, open_logs_folder and get_diagnostic_snippet.
 void registerLogCommands(CommandTable& table, LogCommandEnv env);

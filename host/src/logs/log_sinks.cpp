@@ -88,9 +88,67 @@ std::string rotatedFileName(const std::string& stem, const std::tm& when) {
     return stem + stamp;
 }
 
-LogFileSink::LogFileSink(std::filesystem::path dir, std::uint64_t sizeLimit, RotationClock clock)
-    : dir_(std::move(dir)), limit_(sizeLimit), clock_(std::move(clock)) {
+namespace {
+
+std::string clockText(const std::tm& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+std::string dayAndClock(const std::tm& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_hour, t.tm_min,
+                  t.tm_sec);
+    return text;
+}
+
+std::mutex watchedMutex;
+std::weak_ptr<LogFileSink> watched;
+
+}  // namespace
+
+std::string faultWords(FileFault fault, const std::string& cause) {
+    switch (fault) {
+        case FileFault::NoSpace:
+            return "sem espa\u00e7o em disco";
+        case FileFault::NoPermission:
+            return "sem permiss\u00e3o";
+        default:
+            return "erro: " + cause;
+    }
+}
+
+std::string troubleText(const LogFileTrouble& t) {
+    const bool one = t.linesLost == 1;
+    const std::string count = std::to_string(t.linesLost);
+    const std::string why = " (" + faultWords(t.fault, t.cause) + "); ";
+    if (!t.resumed)
+        return "o arquivo de log n\u00e3o est\u00e1 sendo gravado desde " + dayAndClock(t.since) + why + count +
+               (one ? " linha perdida" : " linhas perdidas") + " at\u00e9 agora";
+    return "o arquivo de log ficou sem gravar de " + dayAndClock(t.since) + " a " + dayAndClock(t.resumedAt) + why +
+           (one ? "falta 1 linha" : "faltam " + count + " linhas");
+}
+
+void watchFileSink(std::weak_ptr<LogFileSink> sink) {
+    std::lock_guard lock(watchedMutex);
+    watched = std::move(sink);
+}
+
+std::optional<LogFileTrouble> watchedFileTrouble() {
+    std::shared_ptr<LogFileSink> sink;
+    {
+        std::lock_guard lock(watchedMutex);
+        sink = watched.lock();
+    }
+    return sink ? sink->trouble() : std::nullopt;
+}
+
+LogFileSink::LogFileSink(std::filesystem::path dir, std::uint64_t sizeLimit, RotationClock clock,
+                         std::unique_ptr<AppendTarget> file)
+    : dir_(std::move(dir)), limit_(sizeLimit), clock_(std::move(clock)), file_(std::move(file)) {
     if (!clock_) clock_ = [] { return localTimeOrUtc(std::time(nullptr)); };
+    if (!file_) file_ = std::make_unique<AppendFile>();
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
     if (ec) throw std::runtime_error("cannot create the log directory " + pathTextLossy(dir_) + ": " + ec.message());
@@ -106,15 +164,20 @@ std::uint64_t LogFileSink::sizeCount() {
     return count_;
 }
 
+std::optional<LogFileTrouble> LogFileSink::trouble() {
+    std::lock_guard lock(mutex_);
+    return trouble_;
+}
+
 bool LogFileSink::openCurrent(std::string& cause) {
     std::uint64_t size = 0;
-    if (!file_.open(currentPath(), size, cause)) return false;
+    if (!file_->open(currentPath(), size, cause)) return false;
     count_ = size;
     return true;
 }
 
 bool LogFileSink::rotate(std::string& cause) {
-    file_.close();
+    file_->close();
     std::filesystem::path rotated = dir_ / rotatedFileName(kStem, clock_());
     std::error_code ec;
     bool ok = true;
@@ -144,19 +207,48 @@ bool LogFileSink::rotate(std::string& cause) {
     return ok;
 }
 
+// A line the file did not take: counted, with the cause of the failure, for whoever asks what the file lacks.
+void LogFileSink::lost(const std::string& cause) {
+    if (!trouble_ || trouble_->resumed) {
+        trouble_ = LogFileTrouble{};
+        trouble_->since = clock_();
+    }
+    trouble_->fault = file_->lastFault();
+    trouble_->cause = cause;
+    ++trouble_->linesLost;
+}
+
+bool LogFileSink::writeLine(const std::string& line, std::string& cause) {
+    std::size_t written = 0;
+    const bool ok = file_->write(line.data(), line.size(), written, cause);
+    count_ += written;
+    if (ok || written > 0) partLine_ = !ok;
+    return ok;
+}
+
 void LogFileSink::sink_it_(const spdlog::details::log_msg& msg) {
     std::string line =
         formatLogRecord(fromSpdLevel(msg.level), std::string_view(msg.payload.data(), msg.payload.size()), msg.time);
     line += '\n';
     std::string cause;
-    if (!file_.isOpen() && !openCurrent(cause)) return;
+    if (!file_->isOpen() && !openCurrent(cause)) return lost(cause);
     // A line is never split: one that does not fit goes whole into a fresh file, even when it alone is
     // longer than the limit.
     if (count_ > 0 && count_ + line.size() > limit_) rotate(cause);
-    if (!file_.isOpen()) return;
-    std::size_t written = 0;
-    file_.write(line.data(), line.size(), written, cause);
-    count_ += written;
+    if (!file_->isOpen()) return lost(cause);
+    if (trouble_ && !trouble_->resumed) {
+        // The first line the file takes again says what it lacks, on a line of its own.
+        std::string note = partLine_ ? "\n" : "";
+        note += formatLogRecord(Level::Warn,
+                                "Log file written again: " + std::to_string(trouble_->linesLost) +
+                                    " line(s) lost since " + clockText(trouble_->since) + " (" + trouble_->cause + ")",
+                                msg.time);
+        note += '\n';
+        if (!writeLine(note, cause)) return lost(cause);
+        trouble_->resumed = true;
+        trouble_->resumedAt = clock_();
+    }
+    if (!writeLine(line, cause)) lost(cause);
 }
 
 void WebViewSink::setEmit(Emit send) {

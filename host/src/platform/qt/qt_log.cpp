@@ -61,6 +61,7 @@ void attachLogPlugin(QtApp& app) {
         });
         log::setMaxLevel(3);
         log::installSinks({file, web});
+        log::watchFileSink(file);
         previousHandler = qInstallMessageHandler(frameworkMessage);
         // The windows go away with the loop; lines logged after that only reach the file.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [web] { web->setEmit(nullptr); });
@@ -88,6 +89,7 @@ LogCommandEnv logCommandEnv() {
     env.openFolder = [](const std::filesystem::path& dir) { openFolderInFileManager(dir); };
     env.savePathGranted = [](const std::string& path) { return saveDialogReturned(path); };
     env.version = AppIdentity::version;
+    env.logTrouble = [] { return log::watchedFileTrouble(); };
     return env;
 }
 

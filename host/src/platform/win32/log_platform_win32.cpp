@@ -44,6 +44,12 @@ HANDLE handleOf(std::intptr_t h) {
     return reinterpret_cast<HANDLE>(h);
 }
 
+FileFault faultOf(DWORD code) {
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return FileFault::NoSpace;
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) return FileFault::NoPermission;
+    return FileFault::Other;
+}
+
 }  // namespace
 
 AppendFile::~AppendFile() {
@@ -55,12 +61,16 @@ bool AppendFile::open(const std::filesystem::path& path, std::uint64_t& sizeAtOp
     HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        cause = systemMessage(GetLastError());
+        const DWORD code = GetLastError();
+        fault_ = faultOf(code);
+        cause = systemMessage(code);
         return false;
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) {
-        cause = systemMessage(GetLastError());
+        const DWORD code = GetLastError();
+        fault_ = faultOf(code);
+        cause = systemMessage(code);
         CloseHandle(h);
         return false;
     }
@@ -72,6 +82,7 @@ bool AppendFile::open(const std::filesystem::path& path, std::uint64_t& sizeAtOp
 bool AppendFile::write(const char* data, std::size_t n, std::size_t& written, std::string& cause) {
     written = 0;
     if (!isOpen()) {
+        fault_ = FileFault::Other;
         cause = "file not open";
         return false;
     }
@@ -79,7 +90,9 @@ bool AppendFile::write(const char* data, std::size_t n, std::size_t& written, st
         const std::size_t chunk = n - written > 0x40000000u ? 0x40000000u : n - written;
         DWORD done = 0;
         if (!WriteFile(handleOf(handle_), data + written, static_cast<DWORD>(chunk), &done, nullptr)) {
-            cause = systemMessage(GetLastError());
+            const DWORD code = GetLastError();
+            fault_ = faultOf(code);
+            cause = systemMessage(code);
             return false;
         }
         written += done;

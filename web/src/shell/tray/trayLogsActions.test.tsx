@@ -100,6 +100,16 @@ describe('tray log actions', () => {
     expect(w.notes).toEqual(['Quilmo: Logs exportados: /home/ana/logs.zip']);
   });
 
+  it('an export from a log file that could not be written says so, not "Logs exportados"', async () => {
+    const said =
+      'Logs exportados, mas incompletos: o arquivo de log não está sendo gravado desde 05/03 14:07:09 (sem espaço em disco); 3 linhas perdidas até agora (/x/logs.zip)';
+    const w = await openWindow({ save: ['/x/logs.zip'], ask: [true], failing: { export_logs_zip: said } });
+    await w.runTrayLogsAction('logs:export-zip');
+    expect(w.notes).toEqual([`Quilmo: ${said}`]);
+    expect(w.stub.find('tray_logs_exported_incomplete')).toHaveLength(1);
+    expect(w.stub.find('tray_logs_action_failed')).toEqual([]);
+  });
+
   it('a failing host command is logged with its text and reported in general terms', async () => {
     const w = await openWindow({
       save: ['/x/logs.zip'],

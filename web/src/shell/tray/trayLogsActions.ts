@@ -7,6 +7,8 @@ import { askDialog, notifyDesktop, saveDialog, writeClipboardText } from './desk
 export const TRAY_LOGS_EVENT = 'tray-logs-action';
 const TITLE = 'Quilmo';
 export const TRAY_LOGS_FAILED_TEXT = 'Falha ao executar ação de logs — veja o arquivo de log';
+// How the host's answer begins when it wrote the ZIP from a log file that lacks lines (the rest says why).
+export const INCOMPLETE_EXPORT_PREFIX = 'Logs exportados, mas incompletos: ';
 
 export const EXPORT_QUESTION = [
   'O arquivo conterá histórico de erros e ações do app (sem senhas/tokens).',
@@ -69,7 +71,17 @@ async function exportZip(): Promise<void> {
     cancelLabel: 'Cancelar',
   });
   if (!go) return;
-  const written = await invoke<string>('export_logs_zip', { targetPath: path });
+  let written: string;
+  try {
+    written = await invoke<string>('export_logs_zip', { targetPath: path });
+  } catch (e) {
+    const said = messageOf(e);
+    if (!said.startsWith(INCOMPLETE_EXPORT_PREFIX)) throw e;
+    // The ZIP is there, but what it packs could not all be written: "exported" alone would mislead support.
+    appLog.warn('tray_logs_exported_incomplete', { target: path, message: said });
+    await notifyDesktop(TITLE, said);
+    return;
+  }
   appLog.info('tray_logs_exported', { target: written });
   await notifyDesktop(TITLE, `Logs exportados: ${written}`);
 }
