@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { ChevronDown, LoaderCircle, MessageSquarePlus, Search, SquarePen, Users, X } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
-import { EmptyState } from '../../core/ui/EmptyState';
+import { EmptyState, RetryNotice } from '../../core/ui/EmptyState';
 import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
 import type {
@@ -307,17 +307,7 @@ export function ConversationList(props: ConversationListProps) {
         {props.loading && conversations.length === 0 && (
           <div className="p-6 text-center text-[13px] text-fg-3">Carregando...</div>
         )}
-        {failed && (
-          <EmptyState
-            compact
-            title="Não foi possível mostrar esta parte"
-            action={
-              <Button size="sm" variant="secondary" onClick={props.onRetryLoad}>
-                Tentar novamente
-              </Button>
-            }
-          />
-        )}
+        {failed && <RetryNotice compact onRetry={props.onRetryLoad} />}
         {!props.loading &&
           !failed &&
           conversations.length === 0 &&

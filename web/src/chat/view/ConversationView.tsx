@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
 import { ArrowDown, LoaderCircle, MessageSquare } from 'lucide-react';
 import { Button } from '../../core/ui/Button';
-import { EmptyState } from '../../core/ui/EmptyState';
+import { EmptyState, RetryNotice } from '../../core/ui/EmptyState';
 import { showFlash } from '../../core/ui/flash';
 import type { PresenceState } from '../../core/ui/presence';
 import { useIsCompact } from '../../core/ui/useIsCompact';
@@ -412,15 +412,7 @@ export function ConversationView(props: ConversationViewProps) {
             {props.loadingMessages && messages.length === 0 ? (
               <div className="p-6 text-center text-[13px] text-fg-3">Carregando mensagens…</div>
             ) : props.messagesFailed && messages.length === 0 ? (
-              <EmptyState
-                compact
-                title="Não foi possível mostrar esta parte"
-                action={
-                  <Button size="sm" variant="secondary" onClick={props.onRetryMessages}>
-                    Tentar novamente
-                  </Button>
-                }
-              />
+              <RetryNotice compact onRetry={props.onRetryMessages} />
             ) : messages.length === 0 && !canLoadOlder ? (
               <EmptyState
                 compact

@@ -1,5 +1,6 @@
 import type { ComponentType, ReactNode } from 'react';
 import { cn } from './cn';
+import { Button } from './Button';
 
 export interface EmptyStateProps {
   icon?: ComponentType<{ size?: number | string; strokeWidth?: number | string; className?: string }>;
@@ -28,5 +29,23 @@ export function EmptyState({ icon: Icon, title, text, action, compact = false, c
       {text != null && <div className="max-w-[280px] text-[12.5px] text-fg-3">{text}</div>}
       {action != null && <div className="mt-2">{action}</div>}
     </div>
+  );
+}
+
+/** The notice of a part whose data could not be had (no answer, or one that cannot be read), with a retry. */
+export function RetryNotice({
+  onRetry,
+  ...props
+}: Pick<EmptyStateProps, 'icon' | 'compact' | 'className'> & { onRetry?: () => void }) {
+  return (
+    <EmptyState
+      {...props}
+      title="Não foi possível mostrar esta parte"
+      action={
+        <Button size="sm" variant="secondary" onClick={onRetry}>
+          Tentar novamente
+        </Button>
+      }
+    />
   );
 }

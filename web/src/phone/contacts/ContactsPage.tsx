@@ -8,7 +8,7 @@ import { useNavigate, useOutletContext } from 'react-router';
 import { portalApi } from '../../auth/portalApi';
 import { Avatar } from '../../core/ui/Avatar';
 import { Button } from '../../core/ui/Button';
-import { EmptyState } from '../../core/ui/EmptyState';
+import { EmptyState, RetryNotice } from '../../core/ui/EmptyState';
 import { FilterInput } from '../../core/ui/FilterInput';
 import { IconButton } from '../../core/ui/IconButton';
 import { RowMainButton } from '../../core/ui/RowMainButton';
@@ -151,18 +151,7 @@ export function ContactsPage() {
   if (view.shown.length === 0 && !loaded && total === 0) {
     body = <EmptyState icon={Users} title="Carregando contatos…" className="flex-1" />;
   } else if (total === 0 && failed) {
-    body = (
-      <EmptyState
-        icon={Users}
-        title="Não foi possível mostrar esta parte"
-        className="flex-1"
-        action={
-          <Button size="sm" variant="secondary" onClick={() => setAttempt((n) => n + 1)}>
-            Tentar novamente
-          </Button>
-        }
-      />
-    );
+    body = <RetryNotice icon={Users} className="flex-1" onRetry={() => setAttempt((n) => n + 1)} />;
   } else if (total === 0) {
     body = (
       <EmptyState

@@ -9,7 +9,7 @@ import { useCoordination } from '../../realtime/CoordinationProvider';
 import { Avatar } from '../../core/ui/Avatar';
 import { Button } from '../../core/ui/Button';
 import { Chip } from '../../core/ui/Chip';
-import { EmptyState } from '../../core/ui/EmptyState';
+import { EmptyState, RetryNotice } from '../../core/ui/EmptyState';
 import { IconButton } from '../../core/ui/IconButton';
 import { cn } from '../../core/ui/cn';
 import { useIsCompact } from '../../core/ui/useIsCompact';
@@ -280,18 +280,7 @@ export function VoicemailPage() {
       </div>
     );
   } else if (failed && messages.length === 0) {
-    body = (
-      <EmptyState
-        icon={Voicemail}
-        title="Não foi possível mostrar esta parte"
-        className="flex-1"
-        action={
-          <Button size="sm" variant="secondary" onClick={load}>
-            Tentar novamente
-          </Button>
-        }
-      />
-    );
+    body = <RetryNotice icon={Voicemail} className="flex-1" onRetry={load} />;
   } else if (messages.length === 0) {
     body = (
       <EmptyState
