@@ -14,6 +14,11 @@ describe('serverText', () => {
       'Motivo de pausa desconhecido: banheiro',
     ],
     ['English of the server', 'Queue is full', 'Queue is full'],
+    [
+      'a sentence that begins like a route text',
+      'Cannot delete a message older than 48 h',
+      'Cannot delete a message older than 48 h',
+    ],
     ['a route text', 'No route for POST /%20api/api/v1/auth/login', ''],
     ['another framework route text', 'Cannot POST /api/v1/portal/agent/pause', ''],
     ['a third framework route text', 'Route GET:/api/v1/x not found', ''],

@@ -6,7 +6,8 @@ const LOGGED_CHARS = 2_000;
 
 // What a web framework answers for a path it has no route for ("No route for POST /x", "Cannot POST /x",
 // "Route POST:/x not found"): no word of the contact-centre server's, even when it sits in an envelope.
-const ROUTE_TEXT = /^(?:no route for |cannot |route )(?:GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS)\b/i;
+// A method in capitals followed by a path: "Cannot delete this message" is the server's own sentence.
+const ROUTE_TEXT = /^(?:[Nn]o route for |Cannot |Route )(?:GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS)[ :]\//;
 // A page of a web server or a proxy in place of an answer.
 const PAGE_TEXT = /^\s*<(?:!doctype|html|head|body|title|h1|center|pre)\b/i;
 
