@@ -3,6 +3,7 @@
 import { spawn } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
 import { connect } from 'node:net';
+import { createSocket } from 'node:dgram';
 import WebSocket from 'ws';
 
 const md5 = (s) => createHash('md5').update(s).digest('hex');
@@ -90,6 +91,11 @@ export class SipPhoneAgent {
     return `<sip:${this.account.username}@${this.host};transport=ws>`;
   }
 
+  /** The transport and address of its Via lines. */
+  get sentBy() {
+    return `WS ${this.host}`;
+  }
+
   open() {
     this.ws = new WebSocket(`ws://127.0.0.1:${this.wsPort}`, ['sip']);
     this.ws.on('message', (raw) => {
@@ -153,7 +159,7 @@ export class SipPhoneAgent {
       this.cseq += 1;
       return [
         `REGISTER sip:${DOMAIN} SIP/2.0`,
-        `Via: SIP/2.0/WS ${this.host};branch=z9hG4bK${rand()};rport`,
+        `Via: SIP/2.0/${this.sentBy};branch=z9hG4bK${rand()};rport`,
         'Max-Forwards: 70',
         `To: <sip:${this.account.username}@${DOMAIN}>`,
         `From: <sip:${this.account.username}@${DOMAIN}>;tag=${tag}`,
@@ -175,7 +181,7 @@ export class SipPhoneAgent {
   }
 
   /** Places a call; resolves with the call handle once the proxy accepted the (authenticated) INVITE. */
-  async call(number, extra = []) {
+  async call(number, extra = [], offer = SDP) {
     const uri = `sip:${number}@${DOMAIN}`;
     const call = { callId: `${rand()}-call`, tag: rand(), uri, number, branch: null, cseq: 0, routeSet: [], target: uri, toHeader: `<${uri}>` };
     const from = `${this.displayName ? `"${this.displayName}" ` : ''}<sip:${this.account.username}@${DOMAIN}>;tag=${call.tag}`;
@@ -183,7 +189,7 @@ export class SipPhoneAgent {
       this.cseq += 1;
       call.cseq = this.cseq;
       call.branch = `z9hG4bK${rand()}`;
-      call.via = `SIP/2.0/WS ${this.host};branch=${call.branch};rport`;
+      call.via = `SIP/2.0/${this.sentBy};branch=${call.branch};rport`;
       return [
         `INVITE ${uri} SIP/2.0`,
         `Via: ${call.via}`,
@@ -199,10 +205,10 @@ export class SipPhoneAgent {
       ];
     };
     call.from = from;
-    this.send(build(), SDP);
+    this.send(build(), offer);
     const challenge = await this.responseTo(call.callId, call.cseq, 'INVITE', (m) => statusOf(m) >= 400);
     if (statusOf(challenge) !== 407 && statusOf(challenge) !== 401) throw new Error(`INVITE answered ${statusOf(challenge)}`);
-    this.send(build(this.digest(challenge, 'INVITE', uri)), SDP);
+    this.send(build(this.digest(challenge, 'INVITE', uri)), offer);
     return call;
   }
 
@@ -233,7 +239,7 @@ export class SipPhoneAgent {
   inDialog(call, method, cseq) {
     this.send([
       `${method} ${call.target} SIP/2.0`,
-      `Via: SIP/2.0/WS ${this.host};branch=z9hG4bK${rand()};rport`,
+      `Via: SIP/2.0/${this.sentBy};branch=z9hG4bK${rand()};rport`,
       'Max-Forwards: 70',
       ...call.routeSet.map((r) => `Route: ${r}`),
       `To: ${call.toHeader}`,
@@ -293,8 +299,8 @@ export class SipPhoneAgent {
   }
 
   /** Answers the next in-dialog request of `method` (BYE, CANCEL) with 200; for CANCEL also 487 to the INVITE. */
-  async acceptRequest(ringing, method) {
-    const req = await this.next((m) => m.startsWith(`${method} `));
+  async acceptRequest(ringing, method, timeoutMs = 5000) {
+    const req = await this.next((m) => m.startsWith(`${method} `), timeoutMs);
     const keep = req
       .split('\r\n\r\n')[0]
       .split('\r\n')
@@ -302,5 +308,76 @@ export class SipPhoneAgent {
     this.send(['SIP/2.0 200 OK', ...keep]);
     if (method === 'CANCEL') this.reply(ringing, 487, 'Request Terminated');
     return req;
+  }
+}
+
+/**
+ * A WebRTC-shaped offer for a browser phone to answer: no media flows (its candidate leads nowhere), but
+ * the call is set up as a real customer's is.
+ */
+export const WEBRTC_OFFER = [
+  'v=0',
+  'o=- 4611731400430051336 2 IN IP4 127.0.0.1',
+  's=-',
+  't=0 0',
+  'a=group:BUNDLE 0',
+  'a=msid-semantic: WMS',
+  'm=audio 9 UDP/TLS/RTP/SAVPF 111',
+  'c=IN IP4 0.0.0.0',
+  'a=rtcp:9 IN IP4 0.0.0.0',
+  'a=candidate:1 1 udp 2122260223 127.0.0.1 9 typ host',
+  'a=ice-ufrag:qlmF',
+  'a=ice-pwd:qlmfarpartypassword00000',
+  `a=fingerprint:sha-256 ${Array.from({ length: 32 }, (_, i) => ((i * 7 + 16) % 256).toString(16).padStart(2, '0').toUpperCase()).join(':')}`,
+  'a=setup:actpass',
+  'a=mid:0',
+  'a=sendrecv',
+  'a=rtcp-mux',
+  'a=rtpmap:111 opus/48000/2',
+  '',
+].join('\r\n');
+
+/**
+ * The same phone over plain UDP, as a customer's call comes in from a gateway: it keeps no connection to
+ * the proxy, so it stays reachable across a restart of the proxy. It lives on an address of its own
+ * (127.0.0.2): the proxy counts any port of its own address as itself, and would take the phone's
+ * in-dialog requests for its own.
+ */
+const UDP_PHONE_ADDR = '127.0.0.2';
+
+export class UdpSipPhone extends SipPhoneAgent {
+  constructor(account, udpPort, displayName = '') {
+    super(account, udpPort, displayName);
+    this.udpPort = udpPort;
+  }
+
+  get contact() {
+    return `<sip:${this.account.username}@${UDP_PHONE_ADDR}:${this.localPort}>`;
+  }
+
+  get sentBy() {
+    return `UDP ${UDP_PHONE_ADDR}:${this.localPort}`;
+  }
+
+  open() {
+    this.socket = createSocket('udp4');
+    this.socket.on('message', (raw) => {
+      this.inbox.push(raw.toString());
+      for (const w of [...this.waiters]) w();
+    });
+    return new Promise((resolve) => {
+      this.socket.bind(0, UDP_PHONE_ADDR, () => {
+        this.localPort = this.socket.address().port;
+        resolve();
+      });
+    });
+  }
+
+  close() {
+    this.socket?.close();
+  }
+
+  send(lines, body = '') {
+    this.socket.send([...lines, `Content-Length: ${Buffer.byteLength(body)}`, '', body].join('\r\n'), this.udpPort, '127.0.0.1');
   }
 }

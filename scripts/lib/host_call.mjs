@@ -2,7 +2,7 @@
 // plain SIP phone in Debian's Chromium that calls Ana's line, the sign-in through the form, the phone's state
 // and a real mouse click.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -14,14 +14,28 @@ export const CHROMIUM = '/usr/bin/chromium';
 export const ANA = { email: 'ana.souza@demo.quilmo.test', password: 'Quilmo@2024' };
 export const CALLER = { user: '1003', password: 'sip-1003-Pw8z', name: 'Beatriz Lima' };
 
-export async function startSip() {
+/** Kamailio on free ports; with `tracePort`, a copy of every SIP message goes there (the stand-in's call history). */
+export async function startSip({ tracePort = null } = {}) {
   const runtime = mkdtempSync(join(tmpdir(), 'qlm-call-sip-'));
   const [ws, sip, wss] = [await freePort(), await freePort(), await freePort()];
   const env = { ...process.env, SIP_RUNTIME_DIR: runtime, SIP_PORT: String(sip), SIP_WS_PORT: String(ws), SIP_WSS_PORT: String(wss) };
+  if (tracePort) env.SIP_TRACE_PORT = String(tracePort);
   // A group of its own: Kamailio forks, and all of it goes at the end.
   const child = spawn('bash', [join(root, 'sip', 'start.sh')], { env, detached: true, stdio: 'ignore' });
   await waitFor(() => portOpen(ws), 20000, 'the SIP server');
-  return { child, runtime, port: ws, url: `ws://127.0.0.1:${ws}` };
+  return { child, runtime, env, port: ws, udpPort: sip, url: `ws://127.0.0.1:${ws}` };
+}
+
+/** Stops the SIP server and starts it again on the same ports after `downMs`, as a restart of the server does. */
+export async function restartSip(sipServer, downMs, logFile = null) {
+  const gone = new Promise((resolve) => sipServer.child.once('exit', resolve));
+  process.kill(-sipServer.child.pid, 'SIGKILL');
+  await gone;
+  await waitFor(async () => !(await portOpen(sipServer.port)), 10000, 'the SIP server down');
+  await sleep(downMs);
+  const stdio = logFile ? ['ignore', 'ignore', openSync(logFile, 'w')] : 'ignore';
+  sipServer.child = spawn('bash', [join(root, 'sip', 'start.sh')], { env: sipServer.env, detached: true, stdio });
+  await waitFor(() => portOpen(sipServer.port), 20000, 'the SIP server back');
 }
 
 export function stopSip(sipServer) {
@@ -127,6 +141,12 @@ export const phoneState = (page) =>
     const s = window.__qlmPhone?.store.getState();
     return s ? { registered: s.registered, callState: s.callState, remoteNumber: s.remoteNumber } : null;
   });
+
+/** Presses "Atender" of the ringing call in the page's call panel. */
+export const answerInPanel = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Atender' && !b.closest('[aria-label="Na fila"]')).click(),
+  );
 
 /** A real mouse click on the centre of the element `selector` of `page`, once it can take it. */
 export async function click(page, selector) {
