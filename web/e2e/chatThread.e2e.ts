@@ -1,6 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import {
   ANA,
+  CHAT,
   CARLOS,
   DEVSERVER,
   as,
@@ -238,18 +239,25 @@ test('a page of messages none of which can be read shows the failure, and "Tenta
   request,
 }) => {
   const id = await conversationId(request, ANA, 'Carlos Pereira');
-  await control(request, '/messaging/unreadable-messages', { conversation_id: id, answers: 1 });
+  // Every page of this thread unreadable until said otherwise: reloads of its own meanwhile fail as well.
+  await control(request, '/messaging/unreadable-messages', { conversation_id: id, answers: 1000 });
   await signInAgent(page, request);
   await page.locator('nav [data-nav-key="chat"]').click();
   await page.locator('[data-conversation-id]', { hasText: 'Carlos Pereira' }).click();
   const view = page.getByRole('region', { name: 'Carlos Pereira' });
+  const retry = view.getByRole('button', { name: 'Tentar novamente' });
   await expect(view.getByText('Não foi possível mostrar esta parte')).toBeVisible();
+  await expect(retry).toBeVisible();
   await expect(view.getByText('Nenhuma mensagem')).toHaveCount(0);
   await expect(view.locator('[data-msg-id]')).toHaveCount(0);
   await shot(page, 'messages-unreadable');
 
-  await view.getByRole('button', { name: 'Tentar novamente' }).click();
+  await control(request, '/messaging/unreadable-messages', { conversation_id: id, answers: 0 });
+  const path = `${CHAT}/conversations/${id}/messages`;
+  const asked = (await requestsTo(request, path)).length;
+  await retry.click();
   await expect(view.locator('[data-msg-id]').first()).toBeVisible();
   await expect(view.getByText('Não foi possível mostrar esta parte')).toHaveCount(0);
+  expect((await requestsTo(request, path)).length).toBeGreaterThan(asked);
   await shot(page, 'messages-after-retry');
 });
