@@ -106,7 +106,8 @@ describe('SipPhone incoming calls', () => {
       const pauseStart = Date.now();
       // A stopped page runs no timers: the clock moves on without a tick.
       vi.setSystemTime(pauseStart + paused);
-      const headers = proxySkew === null ? {} : { date: [httpDate(pauseStart + relayed, proxySkew)] };
+      const headers: Record<string, string[]> =
+        proxySkew === null ? {} : { date: [httpDate(pauseStart + relayed, proxySkew)] };
       const session = invite(headers);
       if (rings) {
         expect(usePhoneStore.getState().callState).toBe('ringing');
