@@ -19,7 +19,7 @@ APT_PACKAGES=(
   # test peers and displays
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools pulseaudio pulseaudio-utils chromium openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules fonts-noto-color-emoji openbox wmctrl x11-utils
-  dunst xclip trayer xdotool
+  dunst xclip trayer xdotool faketime
   # readers the report PDF exports are checked with, and Arial's metrics for their widths
   qpdf poppler-utils fonts-liberation
   # the web UI and the stand-in server
