@@ -121,7 +121,7 @@ export function AgentStatusPanel() {
       <div className="min-w-[120px]">
         {inQueue && since ? (
           <>
-            <div className="text-[11px] font-medium uppercase tracking-wide text-fg-3">Tempo no status</div>
+            <div className="text-[11px] font-medium uppercase tracking-wide text-fg-2">Tempo no status</div>
             <div
               className={cn('font-mono text-[26px] font-semibold tabular-nums', tone.text)}
               data-agent-time

@@ -123,7 +123,7 @@ export function ConversationRow({
               <span
                 className={cn(
                   'shrink-0 text-[11px]',
-                  unread ? 'font-semibold text-primary-500' : 'text-fg-3',
+                  unread ? 'font-semibold text-primary-500 dark:text-primary-300' : 'text-fg-3',
                 )}
               >
                 {formatListTime(conversation.last_activity)}

@@ -103,7 +103,10 @@ export function SavedReportList({
                             </span>
                           )}
                         </span>
-                        <span className="w-full truncate text-[11.5px] text-fg-3" title={line}>
+                        <span
+                          className={cn('w-full truncate text-[11.5px]', current ? 'text-fg-2' : 'text-fg-3')}
+                          title={line}
+                        >
                           {line}
                         </span>
                       </button>

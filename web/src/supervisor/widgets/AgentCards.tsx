@@ -88,6 +88,7 @@ function AgentCardBody({
     <div
       key={r.number}
       data-agent={r.number}
+      data-logged-out={r.live.kind === 'logged_out' || undefined}
       title={hit?.title}
       role={onAgent ? 'button' : undefined}
       tabIndex={onAgent ? 0 : undefined}
@@ -97,7 +98,8 @@ function AgentCardBody({
         'relative overflow-hidden rounded-lg border border-line bg-surface-2 py-2 pl-3.5 pr-2.5',
         onAgent &&
           'cursor-pointer hover:ring-2 hover:ring-primary-400 focus:outline-none focus-visible:ring-2 focus-visible:ring-primary-400',
-        r.live.kind === 'logged_out' && 'opacity-60',
+        // Logged out: an outline of its own rather than a faded card, whose texts would drop under 4.5:1.
+        r.live.kind === 'logged_out' && 'border-dashed border-line-strong bg-surface',
         alertBlinkClass(hit),
       )}
       style={hit ? alertStyle(hit) : undefined}

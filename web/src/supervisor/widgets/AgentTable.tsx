@@ -86,7 +86,9 @@ function AgentTableRowView({ row: r, columns, widget, onAgent, rowIndex, sizer }
     <tr
       data-agent={sizer ? undefined : r.number}
       aria-rowindex={rowIndex}
-      className={r.live.kind === 'logged_out' ? 'opacity-60' : undefined}
+      data-logged-out={r.live.kind === 'logged_out' || undefined}
+      // Softer text, not a faded row: a faded row's name and figures would read under 4.5:1.
+      className={r.live.kind === 'logged_out' ? 'text-fg-2' : undefined}
     >
       <AgentTableCells row={r} columns={columns} widget={widget} onAgent={onAgent} sizer={sizer} />
     </tr>

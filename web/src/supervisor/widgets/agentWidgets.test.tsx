@@ -25,7 +25,7 @@ describe('agent widgets', () => {
     },
   });
 
-  it('shows the columns in catalogue order and orders by state, logged-out faded', () => {
+  it('shows the columns in catalogue order and orders by state, logged-out marked but not faded', () => {
     const withMarcos = {
       ...data,
       agents: [
@@ -41,7 +41,8 @@ describe('agent widgets', () => {
     ]);
     const rows = [...container.querySelectorAll('tbody tr')];
     expect(rows.map((r) => r.getAttribute('data-agent'))).toEqual(['2003', '2001', '2005']);
-    expect(rows[2]).toHaveClass('opacity-60');
+    expect(rows[2]).toHaveAttribute('data-logged-out');
+    expect(rows[2]).not.toHaveClass('opacity-60');
   });
 
   it.each([
