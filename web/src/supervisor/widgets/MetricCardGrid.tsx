@@ -4,7 +4,7 @@ import { alertBlinkClass, alertInk, alertStyle } from '../alerts/alertStyle';
 import type { MetricDef } from '../catalogues/metrics';
 import type { Widget } from '../model/dashboardModel';
 import { estimateLines, textWidthEm } from './formats';
-import { tileGridLayout } from './shared';
+import { COMPACT_ROW_PX, tileGridLayout } from './shared';
 
 export interface MetricCardGridProps {
   widget: Widget;
@@ -21,8 +21,14 @@ const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v
 /** The cards of the AI analysis, chat, bot and survey widgets, sized like the call KPI tiles. */
 export function MetricCardGrid({ widget, values, keys, defs, fmt, width, height }: MetricCardGridProps) {
   const shown = keys.filter((k) => defs[k]);
-  const layout = tileGridLayout(shown.length, width, height);
-  const { tileWidth: w, tileHeight: h } = layout;
+  // Its cards have no single-line form: a low card takes more of them a row before it cuts a row.
+  const layout = tileGridLayout(shown.length, width, height, 0, COMPACT_ROW_PX);
+  // A row too low for three lines but at least 34 px draws each card as one line: its title and figure side
+  // by side, the foot line in the tooltip, so the whole row stays in sight.
+  const fitted = (height - 24 - 10 * (layout.rows - 1)) / layout.rows;
+  const compact = fitted < 76 && fitted >= COMPACT_ROW_PX;
+  const w = layout.tileWidth;
+  const h = compact ? fitted : layout.tileHeight;
   const cards = shown.map((key) => {
     const def = defs[key];
     const value = values[key];
@@ -38,11 +44,21 @@ export function MetricCardGrid({ widget, values, keys, defs, fmt, width, height 
     Math.floor(
       clamp(Math.min(room, (w - 26) / Math.max(1.8, ...group.map((c) => textWidthEm(c.text)))), 18, 88),
     );
-  const durationFont = groupFont(cards.filter((c) => c.def.kind === 'duration'));
-  const otherFont = groupFont(cards.filter((c) => c.def.kind !== 'duration'));
+  const compactFont = (group: typeof cards) =>
+    Math.floor(
+      clamp(
+        Math.min(h - 14, (0.5 * (w - 24)) / Math.max(1.8, ...group.map((c) => textWidthEm(c.text)))),
+        13,
+        40,
+      ),
+    );
+  const fontOf = compact ? compactFont : groupFont;
+  const durationFont = fontOf(cards.filter((c) => c.def.kind === 'duration'));
+  const otherFont = fontOf(cards.filter((c) => c.def.kind !== 'duration'));
   return (
     <div
       className="grid gap-[10px] p-3"
+      data-compact={compact || undefined}
       style={{
         gridTemplateColumns: `repeat(${layout.columns}, minmax(0, 1fr))`,
         gridAutoRows: Math.floor(h),
@@ -51,6 +67,37 @@ export function MetricCardGrid({ widget, values, keys, defs, fmt, width, height 
       {cards.map((c) => {
         const ink = c.hit ? alertInk(c.hit) : undefined;
         const Icon = c.hit?.color.Icon;
+        const valueFont = c.def.kind === 'duration' ? durationFont : otherFont;
+        if (compact) {
+          return (
+            <div
+              key={c.key}
+              data-metric={c.key}
+              data-compact
+              title={c.hit?.title ?? (c.foot ? `${c.def.long} · ${c.foot}` : c.def.long)}
+              className={cn(
+                'flex min-w-0 flex-row items-center gap-2 rounded-lg border border-line bg-surface-2 px-3 py-1',
+                alertBlinkClass(c.hit),
+              )}
+              style={c.hit ? alertStyle(c.hit, 2) : undefined}
+            >
+              {Icon && <Icon size={13} aria-hidden="true" style={{ flexShrink: 0, color: ink }} />}
+              <div
+                className="min-w-0 flex-1 truncate font-medium text-fg-2"
+                style={{ fontSize: Math.min(13, Math.round(t)) }}
+              >
+                {c.def.long}
+              </div>
+              <div
+                className="shrink-0 whitespace-nowrap font-semibold tabular-nums text-fg"
+                data-clip-check
+                style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
+              >
+                {c.text}
+              </div>
+            </div>
+          );
+        }
         return (
           <div
             key={c.key}
@@ -68,11 +115,7 @@ export function MetricCardGrid({ widget, values, keys, defs, fmt, width, height 
             <div
               className="flex flex-1 items-center whitespace-nowrap font-semibold tabular-nums text-fg"
               data-clip-check
-              style={{
-                fontSize: c.def.kind === 'duration' ? durationFont : otherFont,
-                color: ink,
-                lineHeight: 1,
-              }}
+              style={{ fontSize: valueFont, color: ink, lineHeight: 1 }}
             >
               {c.text}
             </div>

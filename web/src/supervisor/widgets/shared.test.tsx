@@ -6,6 +6,8 @@ import type { Widget } from '../model/dashboardModel';
 import { ChartTableSplit, KpiTileGrid, SortableHeader, nextSort, tileGridLayout } from './shared';
 import { queueMetrics } from '../data/queueMetrics';
 import { w } from './widgetTestKit';
+import { CHAT_METRICS, CHAT_METRIC_BY_KEY } from '../catalogues/metrics';
+import { MetricCardGrid } from './MetricCardGrid';
 
 inTimeZone('America/Sao_Paulo');
 
@@ -56,7 +58,7 @@ describe('ChartTableSplit', () => {
     // width, height, table width, split, chart pane along the split
     [440, 325, 0, 'col', 170],
     [440, 200, 0, 'col', 132],
-    [440, 120, 0, 'col', 60],
+    [440, 120, 0, 'col', 52],
     [1100, 410, 0, 'row', 506],
     [1100, 410, 906, 'col', 188],
   ])('%i x %i px, a table of %i px: %s, chart pane %i px', (width, height, tableWidth, dir, pane) => {
@@ -85,6 +87,48 @@ describe('ChartTableSplit', () => {
     // Stacked, the table keeps its header and a row under the chart while the card has room for them.
     if (dir === 'col' && height >= 2 * 68) expect(height - pane).toBeGreaterThanOrEqual(68);
   });
+
+  it.each([
+    // card height, header drawn, chart pane: the table keeps its whole header and a row of figures
+    [200, 64, 100],
+    [250, 64, 150],
+    [420, 64, 193],
+    [140, 64, 40],
+    // too low for both: the table alone
+    [130, 64, 0],
+  ])('stacked in %i px under a header of %i px: chart pane %i px', (height, head, pane) => {
+    const spy = vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return this.tagName === 'THEAD' ? head : 0;
+    });
+    try {
+      const { container } = render(
+        <ChartTableSplit
+          width={440}
+          height={height}
+          chart={() => <svg role="img" aria-label="Gráfico" />}
+          table={
+            <table>
+              <thead>
+                <tr>
+                  <th>Chamadas</th>
+                </tr>
+                <tr>
+                  <th>Agente</th>
+                </tr>
+              </thead>
+            </table>
+          }
+        />,
+      );
+      const chartPane = container.firstElementChild!.firstElementChild as HTMLElement;
+      if (pane === 0) expect(screen.queryByRole('img', { name: 'Gráfico' })).toBeNull();
+      else expect(parseFloat(chartPane.style.height)).toBe(pane);
+    } finally {
+      spy.mockRestore();
+    }
+  });
 });
 
 describe('KpiTileGrid', () => {
@@ -93,6 +137,8 @@ describe('KpiTileGrid', () => {
     [890, 139, true],
     [890, 300, false],
     [890, 90, false],
+    // three rows would be cut: four tiles a row keep two whole rows of single lines
+    [600, 150, true],
   ])(
     'eight tiles in %i x %i px: single lines %s, every row inside the card when they fit',
     (width, height, compact) => {
@@ -127,6 +173,9 @@ describe('KpiTileGrid', () => {
   it('balances ten tiles in 1,000 px to two rows of five, and sizes durations apart from counts', () => {
     expect(tileGridLayout(10, 1000, 300)).toMatchObject({ columns: 5, rows: 2 });
     expect(tileGridLayout(3, 200, 100).tileHeight).toBe(76);
+    // Cards without a single-line form take more a row, never narrower than 110 px, before a row is cut.
+    expect(tileGridLayout(6, 800, 130, 0, 76)).toMatchObject({ columns: 6, rows: 1 });
+    expect(tileGridLayout(6, 700, 130, 0, 76)).toMatchObject({ columns: 3, rows: 2 });
     const data = dashboardFixture({
       today: { queues: [{ queue_number: '300', answered: 1234, avg_wait_sec: 12, avg_talk_sec: 3600 }] },
     });
@@ -178,5 +227,30 @@ describe('KpiTileGrid', () => {
       />,
     );
     expect(screen.getByText('Atenção · meta de 80%')).toBeInTheDocument();
+  });
+});
+
+describe('MetricCardGrid', () => {
+  it.each([
+    // width, height, single lines
+    [900, 90, true],
+    [900, 200, false],
+  ])('four cards in %i x %i px: single lines %s, the whole row inside the card', (width, height, compact) => {
+    const keys = CHAT_METRICS.slice(0, 4).map((m) => m.key);
+    const { container } = render(
+      <MetricCardGrid
+        widget={w('chats')}
+        values={{}}
+        keys={keys}
+        defs={CHAT_METRIC_BY_KEY}
+        fmt={() => '—'}
+        width={width}
+        height={height}
+      />,
+    );
+    const grid = container.firstElementChild as HTMLElement;
+    expect(grid.hasAttribute('data-compact')).toBe(compact);
+    expect(container.querySelectorAll('[data-metric]')).toHaveLength(4);
+    expect(24 + parseFloat(grid.style.gridAutoRows)).toBeLessThanOrEqual(height);
   });
 });

@@ -1,5 +1,5 @@
 /** Pieces every widget table, tile grid and split view of the dashboards shares. */
-import { memo, type ReactNode } from 'react';
+import { memo, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { LoaderCircle, ServerCog } from 'lucide-react';
 import { cn } from '../../core/ui/cn';
 import { EmptyState } from '../../core/ui/EmptyState';
@@ -119,13 +119,28 @@ export function chartTableSideBySide(width: number, height: number, tableWidth =
   return width > 1.55 * height && width > 760 && width - Math.floor(0.46 * width) >= tableWidth;
 }
 
-/** Room the stacked table keeps under its chart: its header row and one row of figures. */
+/** Room the stacked table keeps under its chart: one header row and one row of figures, until measured. */
 export const SPLIT_TABLE_ROOM = 68;
+/** A body row of a widget table (`TABLE_CELL_CLASS`). */
+const TABLE_ROW_PX = 36;
+/** A chart pane lower than this shows nothing readable: the table takes the card then. */
+const MIN_STACKED_CHART_PX = 40;
 
-/** The stacked chart pane's height: the table under it keeps its header and a row while the card allows. */
-export function stackedChartHeight(height: number): number {
+/**
+ * The stacked chart pane's height: the table under it keeps its header (`room`: the header and a row,
+ * measured from the drawn table, which may have two header rows and a scroll bar) before the chart grows.
+ */
+export function stackedChartHeight(height: number, room = SPLIT_TABLE_ROOM): number {
   const wanted = Math.max(170, Math.floor(0.46 * height));
-  return Math.min(wanted, Math.max(height - SPLIT_TABLE_ROOM, Math.floor(height / 2)));
+  const chart = Math.min(wanted, height - room);
+  return chart >= MIN_STACKED_CHART_PX ? chart : 0;
+}
+
+/** What the table pane needs to show its header and one row: 0 while it has no layout to measure. */
+function tableRoom(pane: HTMLElement | null): number {
+  const head = pane?.querySelector('thead');
+  if (!pane || !head || head.offsetHeight === 0) return 0;
+  return head.offsetHeight + TABLE_ROW_PX + (pane.offsetHeight - pane.clientHeight);
 }
 
 // The chart pane scrolls on its own: a chart of many rows grows taller than its pane and must not run into
@@ -146,7 +161,16 @@ export function ChartTableSplit({
   /** A wide table is stacked under its chart rather than cut beside it. */
   tableWidth?: number;
 }) {
-  if (chartTableSideBySide(width, height, tableWidth)) {
+  const tablePaneRef = useRef<HTMLDivElement>(null);
+  const [room, setRoom] = useState(SPLIT_TABLE_ROOM);
+  const stacked = !chartTableSideBySide(width, height, tableWidth);
+  // Measured once per size of the card, not per frame of the feed: a header's rows change with its columns.
+  useLayoutEffect(() => {
+    if (!stacked) return;
+    const need = tableRoom(tablePaneRef.current);
+    if (need > 0 && need !== room) setRoom(need);
+  }, [stacked, width, height, room]);
+  if (!stacked) {
     const paneW = Math.floor(0.46 * width);
     return (
       <div className="flex h-full" data-split="row">
@@ -161,17 +185,21 @@ export function ChartTableSplit({
       </div>
     );
   }
-  const paneH = stackedChartHeight(height);
+  const paneH = stackedChartHeight(height, room);
   return (
     <div className="flex h-full flex-col" data-split="col">
-      <ScrollPane
-        label="Gráfico"
-        className={cn(CHART_PANE_CLASS, 'border-b border-line')}
-        style={{ height: paneH }}
-      >
-        {chart(width - 24, paneH - 18)}
-      </ScrollPane>
-      <div className="min-h-0 flex-1 overflow-auto">{table}</div>
+      {paneH > 0 && (
+        <ScrollPane
+          label="Gráfico"
+          className={cn(CHART_PANE_CLASS, 'border-b border-line')}
+          style={{ height: paneH }}
+        >
+          {chart(width - 24, paneH - 18)}
+        </ScrollPane>
+      )}
+      <div ref={tablePaneRef} className="min-h-0 flex-1 overflow-auto">
+        {table}
+      </div>
     </div>
   );
 }
@@ -183,13 +211,37 @@ export interface TileGridLayout {
   tileHeight: number;
 }
 
-export function tileGridLayout(n: number, width: number, height: number, reserveTop = 0): TileGridLayout {
+/** The narrowest a tile is drawn when a low card takes more tiles a row to keep every row whole. */
+const MIN_NARROW_TILE_PX = 110;
+
+/**
+ * One size for all the tiles of a grid. `minRow`, when given, is the lowest a row may be drawn: a card too
+ * low for its rows at that height takes more tiles a row (down to 110 px wide) rather than cut the last row
+ * in half under its edge; when even that does not fit, the rows keep their height and the card scrolls.
+ */
+export function tileGridLayout(
+  n: number,
+  width: number,
+  height: number,
+  reserveTop = 0,
+  minRow?: number,
+): TileGridLayout {
   const count = Math.max(1, n);
-  const first = Math.min(count, Math.max(1, Math.floor((width - 14) / 160)));
+  const rowRoom = (rows: number) => (height - 24 - reserveTop - 10 * (rows - 1)) / rows;
+  const tileWidthOf = (columns: number) => (width - 24 - 10 * (columns - 1)) / columns;
+  let first = Math.min(count, Math.max(1, Math.floor((width - 14) / 160)));
+  if (minRow != null && rowRoom(Math.ceil(count / first)) < minRow) {
+    for (let c = first + 1; c <= count && tileWidthOf(c) >= MIN_NARROW_TILE_PX; c++) {
+      if (rowRoom(Math.ceil(count / c)) >= minRow) {
+        first = c;
+        break;
+      }
+    }
+  }
   const rows = Math.ceil(count / first);
   const columns = Math.ceil(count / rows);
-  const tileWidth = (width - 24 - 10 * (columns - 1)) / columns;
-  const tileHeight = Math.max(76, (height - 24 - reserveTop - 10 * (rows - 1)) / rows);
+  const tileWidth = tileWidthOf(columns);
+  const tileHeight = Math.max(76, rowRoom(rows));
   return { columns, rows, tileWidth, tileHeight };
 }
 
@@ -327,13 +379,16 @@ const KpiTile = memo(
     a.status?.color === b.status?.color,
 );
 
+/** The lowest row of tiles drawn as single lines. */
+export const COMPACT_ROW_PX = 34;
+
 export function KpiTileGrid({ widget, values, keys, width, height, goal, reserveTop = 0 }: KpiTileGridProps) {
   const theme = useSessionStore((s) => s.theme);
-  const layout = tileGridLayout(keys.length, width, height, reserveTop);
+  const layout = tileGridLayout(keys.length, width, height, reserveTop, COMPACT_ROW_PX);
   // Rows that would not fit at their smallest height would leave the last row's figures under the card's
-  // edge: down to 40 px they are drawn as single lines instead, and all of them stay in sight.
+  // edge: down to 34 px they are drawn as single lines instead, and all of them stay in sight.
   const fitted = (height - 24 - reserveTop - 10 * (layout.rows - 1)) / layout.rows;
-  const compact = fitted < 76 && fitted >= 40;
+  const compact = fitted < 76 && fitted >= COMPACT_ROW_PX;
   const w = layout.tileWidth;
   const h = compact ? fitted : layout.tileHeight;
   const record = values as unknown as Record<string, number>;
