@@ -13,14 +13,18 @@ import { ROOT } from './phoneCalls';
 import { TOUR_PAGES, go, openAs, settled, type Role } from './tourSupport';
 import { control, signInSupervisor } from './supervisorSupport';
 
-// Every page the host tour opens, at the sizes people use (a 1024 x 700 laptop, a 1440 x 900 desk screen, a
-// 1920 x 1080 wall-board) in both themes: a text that carries meaning (marked data-clip-check where it is
-// drawn) must not be cut, a text cut with "…" keeps its whole text as a tooltip, no two texts nor a chart and
-// a text of one dashboard card lie over each other, and nothing may lie outside the window unless it sits in a
-// scroll area. One sign-in per role; the sizes and themes change under the open page.
+// Every page the host tour opens, at the sizes people use (a 1366 x 768 laptop at 125 %, whose page is
+// 1093 x 614; a 1024 x 700 laptop, a 1440 x 900 desk screen, a 1920 x 1080 wall-board) in both themes: a text
+// that carries meaning (marked data-clip-check where it is drawn) must not be cut, a text cut with "…" keeps
+// its whole text as a tooltip, no two texts nor a chart and a text of one dashboard card lie over each other,
+// and nothing may lie outside the window unless it sits in a scroll area. Besides: every navigation entry is
+// in sight or in a scroll area that shows its scroll bar, every open dialog lies inside the window, a card's
+// table shows its header and a whole row, and no tile of a card is cut in half by the card's edge. One
+// sign-in per role; the sizes and themes change under the open page.
 const DEVSERVER = `http://127.0.0.1:${process.env.QLM_DEVSERVER_PORT ?? 4010}`;
 const ARTIFACTS = join(ROOT, 'test-artifacts', 'layout');
 const SIZES = [
+  { width: 1093, height: 614 },
   { width: 1024, height: 700 },
   { width: 1440, height: 900 },
   { width: 1920, height: 1080 },
@@ -29,12 +33,12 @@ const THEMES = ['light', 'dark'] as const;
 
 /** What a picture got wrong; computed in the page. */
 interface Fault {
-  kind: 'clipped' | 'outside' | 'overlap' | 'untitled';
+  kind: 'clipped' | 'outside' | 'overlap' | 'untitled' | 'unreachable' | 'dialog' | 'table' | 'tile';
   what: string;
 }
 
 /** Runs in the page: the marked texts that are cut, and the boxes outside the window but in no scroll area. */
-function layoutFaults(wallBoard: boolean): Fault[] {
+function layoutFaults([wallBoard, cardChecks]: [boolean, boolean]): Fault[] {
   const faults: Fault[] = [];
   const describe = (el: Element) => {
     const text = (el.getAttribute('placeholder') || el.textContent || '').trim().replace(/\s+/g, ' ');
@@ -239,6 +243,77 @@ function layoutFaults(wallBoard: boolean): Fault[] {
     });
   }
 
+  // Every navigation entry is in sight, or in a scroll area whose scroll bar shows that there is more.
+  const visibleIn = (el: Element) => {
+    const r = el.getBoundingClientRect();
+    let [top, bottom] = [r.top, r.bottom];
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      if (getComputedStyle(a).overflowY === 'visible') continue;
+      const box = a.getBoundingClientRect();
+      [top, bottom] = [
+        Math.max(top, box.top + a.clientTop),
+        Math.min(bottom, box.top + a.clientTop + a.clientHeight),
+      ];
+    }
+    return { seen: Math.max(0, Math.min(bottom, vh) - Math.max(top, 0)), whole: r.height };
+  };
+  for (const link of document.querySelectorAll('nav [data-nav-key]')) {
+    if (!shown(link)) continue;
+    const { seen, whole } = visibleIn(link);
+    if (seen >= whole - 1) continue;
+    let cue = false;
+    for (let a = link.parentElement; a && a !== document.body; a = a.parentElement) {
+      const oy = getComputedStyle(a).overflowY;
+      if (
+        (oy === 'auto' || oy === 'scroll') &&
+        a.scrollHeight > a.clientHeight &&
+        a.offsetWidth > a.clientWidth
+      )
+        cue = true;
+    }
+    if (!cue) faults.push({ kind: 'unreachable', what: `${describe(link)} out of sight with no scroll bar` });
+  }
+
+  // An open dialog or popover lies inside the window, whole.
+  for (const dialog of document.querySelectorAll('[role="dialog"], [role="menu"]')) {
+    if (!shown(dialog)) continue;
+    const r = dialog.getBoundingClientRect();
+    if (r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5)
+      faults.push({
+        kind: 'dialog',
+        what: `${describe(dialog)} at ${Math.round(r.left)},${Math.round(r.top)} to ${Math.round(r.right)},${Math.round(r.bottom)}`,
+      });
+  }
+
+  for (const card of cardChecks ? document.querySelectorAll('[data-testid="dashboard-card"]') : []) {
+    if (!shown(card)) continue;
+    const title = card.getAttribute('aria-label') ?? '';
+    // A card's table shows its header and at least one whole row of figures.
+    for (const table of card.querySelectorAll('table')) {
+      if (!shown(table) || table.closest('[aria-hidden="true"]')) continue;
+      const head = table.querySelector('thead');
+      const row = [...table.querySelectorAll('tbody tr')].find((tr) => tr.getBoundingClientRect().height > 8);
+      if (!row) continue;
+      const headSeen = head ? visibleIn(head) : { seen: 1, whole: 1 };
+      const rowSeen = visibleIn(row);
+      if (headSeen.seen < headSeen.whole - 1 || rowSeen.seen < rowSeen.whole - 1)
+        faults.push({
+          kind: 'table',
+          what: `in "${title}": header ${Math.round(headSeen.seen)} of ${Math.round(headSeen.whole)} px, first row ${Math.round(rowSeen.seen)} of ${Math.round(rowSeen.whole)} px in sight`,
+        });
+    }
+    // No tile of the card is cut across by the card's edge before anything is scrolled.
+    for (const tile of card.querySelectorAll('[data-kpi], [data-metric]')) {
+      if (!shown(tile)) continue;
+      const { seen, whole } = visibleIn(tile);
+      if (seen > 1 && seen < whole - 1)
+        faults.push({
+          kind: 'tile',
+          what: `in "${title}": ${describe(tile)} ${Math.round(seen)} of ${Math.round(whole)} px in sight`,
+        });
+    }
+  }
+
   // The innermost box outside the window says where; its parents only repeat it.
   return faults.filter(
     (f, i) =>
@@ -276,7 +351,7 @@ async function pictureAll(page: Page, role: Role, path: string, wallBoard = true
       await expect
         .poll(
           async () => {
-            seen = await page.evaluate(layoutFaults, wallBoard && size.width >= 1920);
+            seen = await page.evaluate(layoutFaults, [wallBoard && size.width >= 1920, wallBoard]);
             return seen.length;
           },
           { timeout: 3_000 },
@@ -326,6 +401,15 @@ async function agentStates(page: Page): Promise<string[]> {
   });
   await expect(page.getByTestId('active-call-panel')).toBeVisible();
   faults.push(...(await pictureAll(page, 'agent', '/call')));
+  // The transfer picker opens upwards from the call panel: on a low window it must not pass the top.
+  await page
+    .getByTestId('active-call-panel')
+    .getByRole('button', { name: 'Transferir', exact: true })
+    .click();
+  await expect(page.getByTestId('transfer-picker')).toBeVisible();
+  faults.push(...(await pictureAll(page, 'agent', '/call-transfer')));
+  await page.keyboard.press('Escape');
+  await expect(page.getByTestId('transfer-picker')).toHaveCount(0);
   await setPhone(page, {
     callState: 'idle',
     remoteName: '',
@@ -396,7 +480,7 @@ test.beforeEach(async ({ request }) => {
 });
 
 for (const role of ['guest', 'agent', 'supervisor'] as Role[]) {
-  test(`every page of the ${role === 'guest' ? 'signed-out user' : role} fits 1024 x 700 to 1920 x 1080, light and dark`, async ({
+  test(`every page of the ${role === 'guest' ? 'signed-out user' : role} fits 1093 x 614 to 1920 x 1080, light and dark`, async ({
     browser,
     request,
     baseURL,
@@ -511,7 +595,8 @@ test('the ready dashboards and a card of each type in each of its formats, under
       await radio.click();
       await expect(radio).toHaveAttribute('aria-checked', 'true');
     }
-    // A desk's dashboard of twelve cards, not a wall-board: a wide table may scroll sideways in its card.
+    // A desk's dashboard of twelve cards, not a wall-board: a wide table may scroll sideways in its card, and
+    // cards this small may scroll to their tables' rows and tiles.
     faults.push(...(await pictureAll(page, 'supervisor', `/every-format-${round + 1}`, false)));
   }
   await control(request, '/supervisor/load', { agents: 0 });

@@ -207,7 +207,7 @@ export function DialerPanel({ sip, onCall }: DialerPanelProps) {
     <aside
       aria-label="Teclado"
       data-dialer-panel
-      className="flex w-[272px] shrink-0 flex-col gap-4 border-r border-line bg-surface p-4 min-[1280px]:w-[300px] max-[767.98px]:w-full max-[767.98px]:border-r-0"
+      className="flex min-h-0 w-[272px] shrink-0 flex-col gap-4 overflow-y-auto border-r [&>*]:shrink-0 border-line bg-surface p-4 min-[1280px]:w-[300px] max-[767.98px]:w-full max-[767.98px]:border-r-0"
     >
       <h2 className="text-[14px] font-semibold text-fg max-[767.98px]:hidden">Nova chamada</h2>
       <Dialer sip={sip} onCall={onCall} />

@@ -2,7 +2,7 @@
  * The destination picker of the call panel: a typed number, a contact, a recent number or, for a transfer,
  * one of the agent's queues; a transfer is direct or supervised, an addition always consults first.
  */
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { Clock, Headset, PhoneForwarded, Search, UserPlus, X } from 'lucide-react';
 import { useAgentStore } from '../../agent/session/agentStore';
 import { portalApi } from '../../auth/portalApi';
@@ -122,6 +122,19 @@ export function TransferDialog({
     );
   }, []);
 
+  // Opened upwards from the call panel: no taller than the room above it, so its title and close button
+  // stay inside a low window.
+  const [roomAbove, setRoomAbove] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const measure = () => {
+      const anchor = boxRef.current?.offsetParent;
+      if (anchor) setRoomAbove(Math.max(120, Math.floor(anchor.getBoundingClientRect().top) - 16));
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    return () => window.removeEventListener('resize', measure);
+  }, []);
+
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
   useEffect(() => {
@@ -173,9 +186,10 @@ export function TransferDialog({
       role="dialog"
       aria-label={intent === 'conference' ? 'Adicionar à chamada' : 'Transferir para'}
       data-testid="transfer-picker"
+      style={roomAbove != null ? ({ '--qlm-room': `${roomAbove}px` } as CSSProperties) : undefined}
       className={cn(
         'absolute bottom-[calc(100%+8px)] z-40 flex flex-col overflow-hidden rounded-xl border border-line bg-surface shadow-pop',
-        'left-2 right-2 max-h-[70vh] md:left-auto md:right-5 md:max-h-[560px] md:w-[400px]',
+        'left-2 right-2 max-h-[min(var(--qlm-room,70vh),70vh)] md:left-auto md:right-5 md:max-h-[min(var(--qlm-room,560px),560px)] md:w-[400px]',
       )}
     >
       <div className="flex items-center gap-2 border-b border-line px-4 py-3">

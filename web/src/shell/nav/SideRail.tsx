@@ -70,7 +70,8 @@ export function SideRail() {
         <img src={LOGO_URL} alt="" width={32} height={32} draggable={false} className="h-8 w-8" />
         <span className="text-[11px] font-bold uppercase tracking-[0.16em] text-fg">QUILMO</span>
       </div>
-      <div className="no-scrollbar flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto py-1">
+      {/* A low window leaves entries below the fold: the scroll bar shows that there are more. */}
+      <div className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto py-1" data-rail-scroll>
         {unpinned.map((item) => (
           <RailLink
             key={item.key}
