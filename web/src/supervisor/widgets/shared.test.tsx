@@ -173,9 +173,9 @@ describe('KpiTileGrid', () => {
   it('balances ten tiles in 1,000 px to two rows of five, and sizes durations apart from counts', () => {
     expect(tileGridLayout(10, 1000, 300)).toMatchObject({ columns: 5, rows: 2 });
     expect(tileGridLayout(3, 200, 100).tileHeight).toBe(76);
-    // Cards without a single-line form take more a row, never narrower than 110 px, before a row is cut.
+    // A low card takes more tiles a row, never narrower than 100 px, before a row is cut.
     expect(tileGridLayout(6, 800, 130, 0, 76)).toMatchObject({ columns: 6, rows: 1 });
-    expect(tileGridLayout(6, 700, 130, 0, 76)).toMatchObject({ columns: 3, rows: 2 });
+    expect(tileGridLayout(6, 640, 130, 0, 76)).toMatchObject({ columns: 3, rows: 2 });
     const data = dashboardFixture({
       today: { queues: [{ queue_number: '300', answered: 1234, avg_wait_sec: 12, avg_talk_sec: 3600 }] },
     });

@@ -212,11 +212,11 @@ export interface TileGridLayout {
 }
 
 /** The narrowest a tile is drawn when a low card takes more tiles a row to keep every row whole. */
-const MIN_NARROW_TILE_PX = 110;
+const MIN_NARROW_TILE_PX = 100;
 
 /**
  * One size for all the tiles of a grid. `minRow`, when given, is the lowest a row may be drawn: a card too
- * low for its rows at that height takes more tiles a row (down to 110 px wide) rather than cut the last row
+ * low for its rows at that height takes more tiles a row (down to 100 px wide) rather than cut the last row
  * in half under its edge; when even that does not fit, the rows keep their height and the card scrolls.
  */
 export function tileGridLayout(
