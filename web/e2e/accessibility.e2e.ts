@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
 import { expect, test, type Page } from '@playwright/test';
 import { ROOT } from './phoneCalls';
-import { TOUR_PAGES, go, openAs, settled, type Role } from './tourSupport';
+import { TOUR_PAGES, go, openAs, setTheme, settled, type Role } from './tourSupport';
 import { control } from './supervisorSupport';
 
 // Every page the host tour opens, signed out, as the agent and as the supervisor, in both themes, scanned
@@ -60,14 +60,6 @@ async function scan(page: Page, label: string, theme: Theme): Promise<string[]> 
 }
 
 const THEMES: Theme[] = ['light', 'dark'];
-
-const setTheme = (page: Page, theme: Theme) =>
-  page.evaluate((t) => {
-    const s = (
-      window as unknown as { __qlmSession: { store: { getState(): { setTheme(t: string): void } } } }
-    ).__qlmSession;
-    s.store.getState().setTheme(t);
-  }, theme);
 
 /** Colours read while a theme change still fades would be neither theme's. */
 const transitionsDone = (page: Page) =>

@@ -10,7 +10,7 @@ import {
 import { newLeaf, newSplit } from '../src/supervisor/model/layoutTree';
 import { READY_DASHBOARDS } from '../src/supervisor/model/readyDashboards';
 import { ROOT } from './phoneCalls';
-import { TOUR_PAGES, go, openAs, settled, type Role } from './tourSupport';
+import { TOUR_PAGES, go, openAs, setTheme, settled, type Role } from './tourSupport';
 import { control, signInSupervisor } from './supervisorSupport';
 
 // Every page the host tour opens, at the sizes people use (a 1366 x 768 laptop at 125 %, whose page is
@@ -328,14 +328,6 @@ const slug = (path: string) =>
     .slice(1)
     .replace(/[^a-z0-9]+/gi, '-') || 'home';
 
-const setTheme = (page: Page, theme: (typeof THEMES)[number]) =>
-  page.evaluate((t) => {
-    const s = (
-      window as unknown as { __qlmSession: { store: { getState(): { setTheme(t: string): void } } } }
-    ).__qlmSession;
-    s.store.getState().setTheme(t);
-  }, theme);
-
 /**
  * Pictures the open page at every size and theme; answers the faults, each prefixed with where it was seen.
  * A fault is read again until the layout has settled (a resize reaches resize observers a frame later).
@@ -351,7 +343,10 @@ async function pictureAll(page: Page, role: Role, path: string, wallBoard = true
       await expect
         .poll(
           async () => {
-            seen = await page.evaluate(layoutFaults, [wallBoard && size.width >= 1920, wallBoard]);
+            seen = await page.evaluate(layoutFaults, [wallBoard && size.width >= 1920, wallBoard] as [
+              boolean,
+              boolean,
+            ]);
             return seen.length;
           },
           { timeout: 3_000 },

@@ -56,3 +56,12 @@ export async function openAs(
   if (role === 'guest') await page.goto('/login');
   return page;
 }
+
+/** Switches the open page's theme the way the settings page does. */
+export const setTheme = (page: Page, theme: 'light' | 'dark') =>
+  page.evaluate((t) => {
+    const s = (
+      window as unknown as { __qlmSession: { store: { getState(): { setTheme(t: string): void } } } }
+    ).__qlmSession;
+    s.store.getState().setTheme(t);
+  }, theme);
