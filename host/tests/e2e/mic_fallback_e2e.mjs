@@ -185,8 +185,6 @@ try {
     { selector: '[data-testid="active-call-panel"] button', text: 'Atender' },
     async () => (await phoneState(main))?.callState === 'connected',
     'the call answered',
-    // The answer opens the chosen microphone first: on a busy machine its audio stream has taken long.
-    60000,
   );
   await waitFor(() => caller.page.evaluate(() => window.__confirmed === true), 20000, 'the call connected');
 

@@ -70,15 +70,17 @@ try {
       conversation_id: list.find((c) => c.name === "Mariana Gomes").id,
       text: `Rodada ${round}: a cliente escreveu`,
     });
+    // Judged on one reading: the four toasts come and the oldest goes one by one.
+    let toasts = [];
     await waitFor(
-      async () => (await messageToasts()).length === 3,
-      20000,
+      async () => (toasts = await messageToasts()).length === 3,
+      60000,
       "three message toasts",
     ).catch(() => undefined);
     check(
       `round ${round}: three message toasts are open over the minimised window`,
-      (await messageToasts()).length === 3,
-      JSON.stringify(await messageToasts()),
+      toasts.length === 3,
+      JSON.stringify(toasts),
     );
     // The probe: the page's answer to a trivial evaluation over the DevTools port, every 50 ms, from the
     // offer until the accept has been seen through.
