@@ -77,6 +77,23 @@ describe('ContactsPage', () => {
     expect(await screen.findByText('Beatriz Lima')).toBeInTheDocument();
   });
 
+  it('an entry without a readable id is left out, one with a name of the wrong type is drawn nameless', async () => {
+    api.contacts.mockResolvedValueOnce({
+      success: true,
+      data: [
+        { id: {}, display_name: 42, extension_number: [], department_name: true },
+        { id: 99, display_name: 42, extension_number: '1009' },
+        ...directory,
+      ],
+    });
+    show({ isConnected: true });
+    expect(await screen.findByText('Beatriz Lima')).toBeInTheDocument();
+    expect(screen.getByText('José Prado')).toBeInTheDocument();
+    expect(screen.queryByText('Não foi possível mostrar esta parte')).toBeNull();
+    expect(document.querySelectorAll('[data-contact-id]')).toHaveLength(3);
+    expect(document.querySelector('[data-contact-id="99"]')).not.toBeNull();
+  });
+
   it("a card's call button calls without selecting; a click on the card opens its panel", async () => {
     const call = vi.fn(async () => undefined);
     show({ isConnected: true, call });

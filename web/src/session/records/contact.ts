@@ -1,4 +1,4 @@
-import { label, optional, record, text } from '../../core/guard/shape';
+import { label, optional, record, text, withDefault } from '../../core/guard/shape';
 import { readList } from './restRecords';
 
 /** A directory contact as the server sends it; only these members are relied on outside the phone. */
@@ -16,10 +16,14 @@ export function otherContacts<C extends Contact>(contacts: readonly C[], ownExte
   return own ? contacts.filter((c) => String(c.extension_number ?? '').trim() !== own) : contacts.slice();
 }
 
-/** A contact's drawn texts cut as a person's name is wherever it comes from; the others pass as they came. */
+/**
+ * A contact's drawn texts cut as a person's name is wherever it comes from; the others pass as they came.
+ * The directory is keyed, selected and called by id, so an entry without one is left out; a name of the
+ * wrong type is drawn as none rather than breaking the page that draws its avatar.
+ */
 const contactShape = record({
-  id: optional(label('code')),
-  display_name: optional(text('name')),
+  id: label('code'),
+  display_name: withDefault(text('name'), ''),
   extension_number: optional(label('code')),
   department_name: optional(text('name')),
 });
