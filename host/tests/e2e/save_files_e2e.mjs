@@ -158,10 +158,13 @@ try {
     }, longName);
     check('… and the full disk kept nothing of it', readdirSync(full).length === 0, readdirSync(full).join('|'));
     const before = new Set([written, basename(report.path)]);
+    // The engine writes a download under a name of its own and renames it when done: the bytes may all be
+    // there before the name is, so only a finished download is judged.
+    const unfinished = /\.(crdownload|download)$/;
     const downloaded = await waitFor(
       () =>
         readdirSync(downloads).find(
-          (n) => !before.has(n) && sha256(readFileSync(join(downloads, n))) === sha256(attachment),
+          (n) => !before.has(n) && !unfinished.test(n) && sha256(readFileSync(join(downloads, n))) === sha256(attachment),
         ),
       20000,
       'the fallback download',
