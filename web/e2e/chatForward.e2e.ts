@@ -113,9 +113,9 @@ test('two of three targets delivered show the results view', async ({ page, requ
   await expect(results.locator('li')).toHaveCount(3);
   await expect(results.locator('li', { hasText: 'Equipe Atendimento' })).toContainText('Encaminhada');
   await expect(results.locator('li', { hasText: 'Paulo Mendes' })).toContainText('Encaminhada');
-  // The server's own text is logged, not shown.
+  // The server's reason for the refused target is shown as it sent it.
   await expect(results.locator('li', { hasText: 'Beatriz Lima' })).toContainText(
-    'Não foi possível encaminhar',
+    'Beatriz não recebe encaminhamentos agora',
   );
   await shot(page, 'forward-results');
   await dialog.getByRole('button', { name: 'Fechar' }).last().click();
