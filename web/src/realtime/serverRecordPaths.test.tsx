@@ -314,7 +314,7 @@ describe('records that only a REST answer carries are cut before a screen draws 
           department_name: cut('name'),
           email: 'ana@x.com',
         },
-        { id: 2, display_name: undefined, extension_number: 1003 },
+        { id: 2, display_name: '', extension_number: 1003 },
       ],
     ],
     [
